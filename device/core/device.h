@@ -1,0 +1,277 @@
+// device.h - the simulated Pocket PC's shared state: clock, scheduler,
+// processes and their threads, windows, timers, kernel objects, the event
+// log and fault injection. Every platform call of winapi/ is implemented in
+// one of device/'s modules on top of this record; the modules reach it with
+// dev::device().
+//
+// The device is single-threaded and deterministic. Exactly one program runs
+// its own code at a time: a "native" program (the tool, a test program)
+// runs its entry point on the caller's stack and blocks in GetMessageW,
+// Sleep or a modal loop; while it blocks the device runs the world: scheduled
+// actions (scenario steps, answers to boxes, the stand-in host's work) and
+// the messages of "reactive" programs, whose window procedures the device
+// calls directly. The clock only moves while a native program waits.
+#ifndef VTALARM_DEVICE_CORE_DEVICE_H
+#define VTALARM_DEVICE_CORE_DEVICE_H
+
+#include <windows.h>
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <queue>
+#include <string>
+#include <vector>
+
+namespace dev {
+
+using Json = nlohmann::ordered_json;
+
+// Thrown out of a waiting platform call to stop the run: the device was
+// halted by the runner, ran past its time limit, or had nothing left to do.
+struct DeviceHalt {
+  std::string reason;
+};
+
+struct Process;
+struct Window;
+
+using ProgramEntry = int (*)(HINSTANCE, HINSTANCE, LPWSTR, int);
+
+// A program the device can start, found by the file name of the executable.
+struct Program {
+  std::string name;                                      // for events and the timeline
+  std::function<bool(const std::u16string& fileName)> matches;  // file name without folder
+  ProgramEntry entry = nullptr;                          // native: runs on the starter's stack
+  std::function<void(Process&)> start;                   // reactive: sets up windows, returns
+  const void* resources = nullptr;                       // the module's resource table, if any
+};
+
+struct Timer {
+  HWND window = nullptr;
+  UINT_PTR id = 0;
+  UINT period = 0;
+  uint64_t due = 0;
+  TIMERPROC proc = nullptr;
+};
+
+// A process and its one thread.
+struct Process {
+  DWORD pid = 0;
+  std::string name;
+  std::u16string exePath;
+  std::u16string commandLine;
+  const Program* program = nullptr;
+  bool native = false;
+  bool running = true;
+  int exitCode = 0;
+  HINSTANCE instance = nullptr;
+  DWORD lastError = 0;
+  // Thread state.
+  std::deque<MSG> posted;
+  // Work that must run on this thread when it next takes messages: messages
+  // sent from other processes, low-level hook calls.
+  std::deque<std::function<void()>> threadCalls;
+  bool quitPosted = false;
+  int quitCode = 0;
+  bool deliveryScheduled = false;  // reactive: a delivery action is pending
+  HWND focus = nullptr;
+  HWND active = nullptr;           // the thread's active window
+  WCHAR* tokenNext = nullptr;      // wcstok's hidden position
+  int modalDepth = 0;
+  std::shared_ptr<void> programState;  // a reactive program's own data
+};
+
+struct WindowClass {
+  WNDCLASSW cls{};
+  std::u16string name;
+  std::u16string menuName;
+  DWORD pid = 0;  // 0: a system class
+};
+
+struct Window {
+  HWND handle = nullptr;
+  std::u16string className;
+  std::u16string title;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  HWND parent = nullptr;  // child windows only
+  HWND owner = nullptr;   // owned top-level windows (boxes, dialogs)
+  DWORD pid = 0;
+  RECT rect{};            // top-level: screen; child: parent's client coordinates
+  WNDPROC proc = nullptr;
+  WNDPROC classProc = nullptr;
+  LONG userData = 0;
+  int id = 0;
+  HINSTANCE instance = nullptr;
+  HBRUSH background = nullptr;
+  bool visible = false;
+  bool enabled = true;
+  bool destroyed = false;
+  bool invalid = false;  // needs WM_PAINT
+  bool erase = false;    // WM_PAINT must erase the background first
+  std::shared_ptr<void> controlState;  // the data of a system control
+};
+
+struct Action {
+  uint64_t at = 0;
+  uint64_t seq = 0;
+  DWORD pid = 0;  // process on whose behalf it runs; 0 is the world
+  std::string label;
+  std::function<void()> fn;
+};
+
+// Kernel objects reached through HANDLE values.
+struct KernelObject {
+  enum class Kind { Mutex, File, Find, Process, Thread };
+  explicit KernelObject(Kind k = Kind::File) : kind(k) {}
+  Kind kind;
+  std::u16string name;                 // mutex name, file path
+  std::filesystem::path hostPath;      // file: where it lies on Linux
+  std::vector<std::u16string> found;   // find: remaining matches
+  DWORD pid = 0;                       // process / thread
+  uint64_t position = 0;
+  std::shared_ptr<void> data;          // a module's own data; freed on close
+};
+
+struct DeviceConfig {
+  int screenWidth = 240;
+  int screenHeight = 320;
+  std::filesystem::path root;      // the device root folder on Linux
+  std::string localTime = "2009-12-18T10:30:00";  // ISO date-time at t = 0
+  uint64_t timeLimitMs = 24ull * 3600 * 1000;     // no run goes past this
+};
+
+class Device {
+ public:
+  explicit Device(DeviceConfig config);
+  ~Device();
+  Device(const Device&) = delete;
+  Device& operator=(const Device&) = delete;
+
+  DeviceConfig config;
+
+  // ---- clock and scheduler ----
+  uint64_t now = 0;  // milliseconds of device time
+  uint64_t schedule(uint64_t at, DWORD pid, std::string label, std::function<void()> fn);
+  void cancel(uint64_t actionId);
+  std::optional<uint64_t> nextActionTime() const;
+  bool runDueAction();  // runs one action due at or before now
+  // Advance to the next thing due for the native process p (its timers, any
+  // action); throws DeviceHalt when nothing is left or time runs out.
+  void advance(Process& p);
+  void halt(std::string reason);  // the next wait throws DeviceHalt
+  std::optional<std::string> haltReason;
+
+  // ---- processes ----
+  std::vector<Program> programs;
+  std::map<DWORD, std::unique_ptr<Process>> processes;
+  Process* current = nullptr;  // whose code runs now; null: the world
+  Process& currentProcess();   // the world acts as a process of its own
+  Process* process(DWORD pid);
+  const Program* findProgram(const std::u16string& exePath) const;
+  // Starts a program found by exePath. A native program runs to the end of
+  // its entry before this returns; a reactive one is set up and returns.
+  // Gives the new process or null when no file or program matches.
+  Process* startProcess(const std::u16string& exePath, const std::u16string& commandLine);
+  void endProcess(Process& p, int exitCode);
+  DWORD nextPid = 100;
+
+  // ---- windows ----
+  std::vector<WindowClass> classes;
+  std::map<uintptr_t, std::unique_ptr<Window>> windows;
+  std::vector<HWND> zOrder;  // top-level windows, topmost first
+  HWND foreground = nullptr;
+  Window* window(HWND h);    // null for an unknown or destroyed window
+  uintptr_t nextWindow = 0x10000;
+
+  // ---- timers ----
+  std::vector<Timer> timers;
+
+  // ---- kernel objects ----
+  std::map<uintptr_t, KernelObject> objects;
+  uintptr_t nextObject = 0x100;
+  HANDLE addObject(KernelObject object);
+  KernelObject* object(HANDLE h);
+
+  // ---- events ----
+  std::vector<Json> events;  // every event of the run, in order
+  std::vector<std::function<void(const Json&)>> eventSinks;
+  void emit(const std::string& name, Json fields = Json::object());
+
+  // ---- fault injection ----
+  // A call named here fails on the listed call numbers (1-based), or on
+  // every call from failFrom on.
+  struct Fault {
+    std::vector<uint64_t> calls;
+    uint64_t failFrom = 0;
+    uint64_t count = 0;
+  };
+  std::map<std::string, Fault> faults;
+  bool shouldFail(const std::string& call);
+
+  // ---- per-module state, owned by the module that defines it ----
+  std::map<std::string, std::shared_ptr<void>> modules;
+  template <class T>
+  T& module(const std::string& name) {
+    auto& slot = modules[name];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+  }
+
+ private:
+  struct ActionOrder {
+    bool operator()(const Action& a, const Action& b) const {
+      return a.at != b.at ? a.at > b.at : a.seq > b.seq;
+    }
+  };
+  std::priority_queue<Action, std::vector<Action>, ActionOrder> actions_;
+  std::vector<uint64_t> cancelled_;
+  uint64_t seq_ = 0;
+  Process world_;
+};
+
+// The device the platform calls act on; set while a Device exists.
+Device& device();
+bool hasDevice();
+
+// Runs fn with `p` as the current process, restoring the previous one.
+template <class F>
+auto asProcess(Process* p, F&& fn) {
+  Device& d = device();
+  Process* saved = d.current;
+  d.current = p;
+  struct Restore {
+    Device& d;
+    Process* saved;
+    ~Restore() { d.current = saved; }
+  } restore{d, saved};
+  return fn();
+}
+
+// Handle <-> number helpers.
+inline uintptr_t handleValue(const void* h) { return reinterpret_cast<uintptr_t>(h); }
+template <class H>
+H makeHandle(uintptr_t v) {
+  return reinterpret_cast<H>(v);
+}
+
+// Case-insensitive comparison of names (ASCII and Latin-1 letters), as the
+// platform compares class names, file names and registry keys.
+char16_t foldCase(char16_t c);
+bool sameName(const std::u16string& a, const std::u16string& b);
+std::u16string toU16(const WCHAR* text);  // null gives ""
+
+// UTF-16 <-> UTF-8 for events, names and host paths.
+std::string utf8(const std::u16string& text);
+std::string utf8(const WCHAR* text);
+std::u16string utf16(const std::string& text);
+
+}  // namespace dev
+
+#endif

@@ -1,0 +1,193 @@
+// modal.cpp - modal message boxes and the file-open dialog. Each runs a
+// modal loop that keeps dispatching the caller's messages (so its timers
+// keep firing) until the scripted user answers it.
+#include "user/modal.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "kernel/storage.h"
+#include "user/window_manager.h"
+
+namespace dev {
+
+namespace {
+
+struct AnswerBook {
+  std::vector<Answer> answers;
+  std::vector<bool> used;
+};
+
+AnswerBook& book() { return device().module<AnswerBook>("answers"); }
+
+LRESULT CALLBACK boxProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
+
+const char16_t* BOX_CLASS = u"Dialog";
+
+// A top-level box window above everything, owned by `owner`'s top window.
+HWND openBoxWindow(HWND owner, const std::u16string& title) {
+  registerSystemClass(BOX_CLASS, boxProc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  Device& d = device();
+  int w = d.config.screenWidth, h = d.config.screenHeight, bar = shellBarHeight();
+  HWND box = CreateWindowExW(0, BOX_CLASS, title.c_str(), 0, w / 16, h / 3, w - w / 8, h / 3, owner, nullptr,
+                             nullptr, nullptr);
+  if (!box) return nullptr;
+  (void)bar;
+  if (Window* bw = d.window(box)) bw->visible = true;
+  activateWindow(box);
+  return box;
+}
+
+void closeBoxWindow(HWND box, HWND owner, HWND previousForeground) {
+  Device& d = device();
+  bool wasForeground = d.foreground == box;
+  if (d.window(box)) {
+    Window* bw = d.window(box);
+    bw->destroyed = true;
+    d.zOrder.erase(std::remove(d.zOrder.begin(), d.zOrder.end(), box), d.zOrder.end());
+    if (d.foreground == box) d.foreground = nullptr;
+  }
+  if (owner) EnableWindow(owner, TRUE);
+  if (wasForeground) {
+    HWND back = d.window(previousForeground) ? previousForeground : topLevelOf(owner);
+    if (d.window(back)) activateWindow(back);
+  }
+}
+
+// Runs the modal loop of the calling process until *done is set.
+void modalLoop(const std::shared_ptr<int>& done) {
+  Process& p = device().currentProcess();
+  ++p.modalDepth;
+  struct Leave {
+    Process& p;
+    ~Leave() { --p.modalDepth; }
+  } leave{p};
+  MSG m;
+  while (!*done && waitMessage(p, m, [&] { return *done != 0; })) {
+    if (m.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(m.wParam));
+      break;
+    }
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+}
+
+int resultFor(const std::string& answer, UINT type) {
+  if (answer == "yes") return IDYES;
+  if (answer == "no") return IDNO;
+  if (answer == "cancel") return IDCANCEL;
+  if (answer == "ok") return IDOK;
+  // The first button of the box.
+  return (type & 0xF) == MB_YESNO || (type & 0xF) == MB_YESNOCANCEL ? IDYES : IDOK;
+}
+
+const char* answerName(int result) {
+  switch (result) {
+    case IDYES: return "yes";
+    case IDNO: return "no";
+    case IDCANCEL: return "cancel";
+    default: return "ok";
+  }
+}
+
+}  // namespace
+
+void addAnswer(const Answer& answer) {
+  book().answers.push_back(answer);
+  book().used.push_back(false);
+}
+
+size_t unusedAnswers() { return static_cast<size_t>(std::count(book().used.begin(), book().used.end(), false)); }
+
+}  // namespace dev
+
+using namespace dev;
+
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+  Device& d = device();
+  if (d.shouldFail("MessageBoxW")) return 0;
+  std::u16string body = toU16(text), title = toU16(caption);
+  std::string answer;
+  uint64_t after = DEFAULT_ANSWER_MS;
+  AnswerBook& b = book();
+  for (size_t i = 0; i < b.answers.size(); ++i) {
+    if (b.used[i] || !b.answers[i].dialog.empty()) continue;
+    if (body.find(b.answers[i].match) == std::u16string::npos) continue;
+    b.used[i] = true;
+    answer = b.answers[i].answer;
+    after = b.answers[i].afterMs;
+    break;
+  }
+  int result = resultFor(answer, type);
+  d.emit("box", {{"text", utf8(body)}, {"caption", utf8(title)}, {"answer", answerName(result)},
+                 {"after", static_cast<double>(after) / 1000.0}});
+  HWND previous = d.foreground;
+  HWND ownerTop = owner ? topLevelOf(owner) : nullptr;
+  if (ownerTop) EnableWindow(ownerTop, FALSE);
+  HWND box = openBoxWindow(ownerTop, title);
+  auto done = std::make_shared<int>(0);
+  d.schedule(d.now + after, 0, "answer box", [done, result] { *done = result; });
+  try {
+    modalLoop(done);
+  } catch (...) {
+    closeBoxWindow(box, ownerTop, previous);
+    throw;
+  }
+  closeBoxWindow(box, ownerTop, previous);
+  return *done ? *done : result;
+}
+
+BOOL GetOpenFileNameW(LPOPENFILENAMEW ofn) {
+  Device& d = device();
+  auto& err = d.module<DWORD>("commdlgError");
+  err = 0;
+  if (!ofn || ofn->lStructSize != sizeof(OPENFILENAMEW) || d.shouldFail("GetOpenFileNameW")) {
+    err = CDERR_STRUCTSIZE;
+    return FALSE;
+  }
+  std::u16string title = ofn->lpstrTitle ? toU16(ofn->lpstrTitle) : std::u16string(u"開く");
+  const Answer* chosen = nullptr;
+  AnswerBook& b = book();
+  for (size_t i = 0; i < b.answers.size(); ++i) {
+    if (b.used[i] || b.answers[i].dialog != "open") continue;
+    b.used[i] = true;
+    chosen = &b.answers[i];
+    break;
+  }
+  uint64_t after = chosen ? chosen->afterMs : DEFAULT_ANSWER_MS;
+  std::u16string pick = chosen && !chosen->cancel ? chosen->pick : std::u16string();
+  // The dialog refuses a name that does not exist when the caller asks it
+  // to; the user then gives up.
+  if (!pick.empty() && (ofn->Flags & OFN_FILEMUSTEXIST) && !deviceFileExists(pick)) pick.clear();
+  d.emit("dialog", {{"title", utf8(title)}, {"answer", pick.empty() ? std::string("cancel") : utf8(pick)},
+                    {"after", static_cast<double>(after) / 1000.0}});
+  HWND previous = d.foreground;
+  HWND ownerTop = ofn->hwndOwner ? topLevelOf(ofn->hwndOwner) : nullptr;
+  if (ownerTop) EnableWindow(ownerTop, FALSE);
+  HWND box = openBoxWindow(ownerTop, title);
+  auto done = std::make_shared<int>(0);
+  d.schedule(d.now + after, 0, "answer dialog", [done] { *done = 1; });
+  try {
+    modalLoop(done);
+  } catch (...) {
+    closeBoxWindow(box, ownerTop, previous);
+    throw;
+  }
+  closeBoxWindow(box, ownerTop, previous);
+  if (pick.empty()) return FALSE;
+  if (!ofn->lpstrFile || pick.size() + 1 > ofn->nMaxFile) {
+    err = FNERR_BUFFERTOOSMALL;
+    return FALSE;
+  }
+  std::copy(pick.begin(), pick.end(), ofn->lpstrFile);
+  ofn->lpstrFile[pick.size()] = 0;
+  size_t slash = pick.find_last_of(u'\\');
+  size_t dot = pick.find_last_of(u'.');
+  ofn->nFileOffset = static_cast<WORD>(slash == std::u16string::npos ? 0 : slash + 1);
+  ofn->nFileExtension =
+      static_cast<WORD>(dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash) ? 0 : dot + 1);
+  return TRUE;
+}
+
+DWORD CommDlgExtendedError(void) { return device().module<DWORD>("commdlgError"); }
