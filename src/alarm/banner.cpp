@@ -1,0 +1,4 @@
+// banner.cpp - painting the alert banner.
+#include "alarm/banner.h"
+
+void drawAlertBanner(void) {}

@@ -1,0 +1,4 @@
+// proximity.cpp - the proximity pass.
+#include "alarm/proximity.h"
+
+void evaluateProximity(void) {}
