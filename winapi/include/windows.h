@@ -6,7 +6,7 @@
  * used at all; the tool's sources compile there unchanged.
  *
  * Calls that exist only on Windows CE (shell menu bar, extended power
- * status, VK_OFF) live in ce_only.h, which both builds share.
+ * status, VK_OFF) live in ../ce/ce_only.h, which both builds share.
  */
 #ifndef VTALARM_WINAPI_WINDOWS_H
 #define VTALARM_WINAPI_WINDOWS_H
