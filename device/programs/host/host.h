@@ -1,0 +1,86 @@
+// host.h - the stand-in host map application: a reactive program of the
+// device that answers the identifiers the tool relies on (window classes,
+// posted commands, registry values, command line, screen layout) and draws
+// a screen the tool can read. Its state is set from the scenario's `host`
+// object and changed by timeline steps.
+//
+// The program is split by concern:
+//   host.cpp           program, main window, state, scenario configuration
+//   host_screen.cpp    the screen: map, coordinate read-outs, bottom bar,
+//                      indicator
+//   host_lifecycle.cpp command line, registry values at start, centring on
+//                      a point, ending after a posted WM_DESTROY
+//   host_zoom.cpp      the zoom bar with its knob and the status window
+#ifndef VTALARM_DEVICE_PROGRAMS_HOST_HOST_H
+#define VTALARM_DEVICE_PROGRAMS_HOST_HOST_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/device.h"
+
+namespace host {
+
+struct ZoomBar {
+  bool present = true;
+  RECT rect{};                 // screen rectangle of the bar's window
+  int knobRow = -1;            // screen row of the knob's top, -1: no knob drawn
+  COLORREF knobColour = 0xFFFFFF;
+};
+
+struct HostState {
+  // Start state and changes from the scenario.
+  std::string layout = "a";    // scale 2 read-out layout: "a" (phase 0) or "b" (phase 1)
+  bool bottomBar = true;       // the bar along the bottom edge is in place
+  bool indicator = false;      // the fix indicator at the top right is lit
+  ZoomBar zoomBar;
+  std::optional<double> closeDelay = 1.0;  // seconds from WM_DESTROY to exit; empty: never
+  LONG lon = 0;                // position shown, arc-milliseconds
+  LONG lat = 0;
+  // Read-out texts drawn instead of the position (e.g. malformed ones);
+  // empty: drawn from lon / lat.
+  std::u16string lonText;
+  std::u16string latText;
+  // What happened to the running host.
+  DWORD pid = 0;               // the running host process, 0 when none
+  HWND mainWindow = nullptr;
+  std::u16string commandLine;
+  std::vector<WPARAM> commands;  // WM_COMMAND numbers received, in order
+};
+
+// The state of the stand-in host on the current device.
+HostState& hostState();
+
+// Adds the host to the device's program table (file names VontraD<n>.exe).
+void installHostProgram();
+// Sets the start state from a scenario's `host` object (keys as checked by
+// the runner); call before the host starts, or later to change it.
+void configureHost(const dev::Json& host);
+// Changes the position shown and repaints the read-outs when in front.
+void setHostPosition(LONG lon, LONG lat);
+// Repaints the whole host screen when the host is the foreground program.
+void repaintHost();
+
+// Read-out text for an arc-millisecond value: degrees, "°", minutes, "′",
+// seconds, ".", hundredths, as the host shows it (139°44′28.86).
+std::u16string readoutText(LONG arcMs);
+
+// ---- host_screen.cpp ----
+void paintHostScreen();
+
+// ---- host_lifecycle.cpp ----
+// Called once when the host process starts, after its main window exists.
+void hostLifecycleStart(dev::Process& process);
+// Called when the main window receives WM_DESTROY.
+void hostLifecycleDestroy();
+
+// ---- host_zoom.cpp ----
+// Creates the zoom bar and status windows (when present) after the main
+// window; paints the knob as part of the screen.
+void hostZoomCreate(HWND mainWindow);
+void paintZoomBar();
+
+}  // namespace host
+
+#endif
