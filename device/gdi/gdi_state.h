@@ -1,0 +1,78 @@
+// gdi_state.h - the graphics module's own records, shared by the files of
+// device/gdi/ only: the framebuffer, the device contexts handed out, and
+// the brushes, pens and fonts (stock and created). Other modules use the
+// painting calls of screen.h and text.h instead.
+#ifndef VTALARM_DEVICE_GDI_GDI_STATE_H
+#define VTALARM_DEVICE_GDI_GDI_STATE_H
+
+#include <windows.h>
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace dev::gdi {
+
+// Pen styles beyond the one the interface declares.
+constexpr int PEN_STYLE_NULL = 5;
+
+struct GdiObject {
+  enum class Kind { Brush, Pen, Font } kind = Kind::Brush;
+  bool stock = false;
+  bool hollow = false;        // NULL_BRUSH, NULL_PEN
+  COLORREF colour = 0;        // brush, pen
+  int width = 1;              // pen
+  LOGFONTW font{};            // font
+};
+
+// A device context: the window whose client area it covers (null: the
+// whole screen) and its drawing attributes.
+struct Dc {
+  HWND window = nullptr;
+  bool paint = false;  // handed out by BeginPaint
+  HGDIOBJ brush = nullptr;
+  HGDIOBJ pen = nullptr;
+  HGDIOBJ font = nullptr;
+  COLORREF textColour = 0x000000;
+  COLORREF bkColour = 0xFFFFFF;
+  int bkMode = OPAQUE;
+};
+
+// Where a device context draws, in screen coordinates: its logical (0, 0)
+// lies at (originX, originY); only pixels inside clip may change or be read.
+// Coordinates are 64-bit so that an offset added to any 32-bit value
+// cannot overflow.
+struct Area {
+  int64_t originX = 0;
+  int64_t originY = 0;
+  int64_t left = 0, top = 0, right = 0, bottom = 0;  // clip, right/bottom exclusive
+  bool contains(int64_t x, int64_t y) const { return x >= left && x < right && y >= top && y < bottom; }
+  bool empty() const { return left >= right || top >= bottom; }
+};
+
+struct ScreenState {
+  int width = 0;
+  int height = 0;
+  std::vector<COLORREF> pixels;  // row-major, width * height
+  std::map<uintptr_t, Dc> dcs;
+  uintptr_t nextDc = 0x5000000;
+  std::map<uintptr_t, GdiObject> objects;  // created objects only
+  uintptr_t nextObject = 0x4000000;
+};
+
+// The current device's graphics state, its framebuffer sized on first use.
+ScreenState& state();
+// The device context behind a handle, or null.
+Dc* dc(HDC h);
+// Where a device context draws now (its window may have moved or gone).
+Area area(const Dc& d);
+// A stock or created object, or null for an unknown handle.
+const GdiObject* object(HGDIOBJ h);
+// (0, 0, width, height) of a window's client area.
+RECT clientBox(HWND window);
+// Fills [left, right) x [top, bottom) (screen coordinates) within the area.
+void fill(const Area& a, int64_t left, int64_t top, int64_t right, int64_t bottom, COLORREF colour);
+
+}  // namespace dev::gdi
+
+#endif

@@ -1,0 +1,284 @@
+// screen.cpp - the framebuffer and the device contexts: GetDC, ReleaseDC,
+// BeginPaint, EndPaint, GetPixel, SetPixel, and where a window's client
+// area lies on the screen.
+#include "gdi/screen.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "core/device.h"
+#include "gdi/gdi_state.h"
+
+namespace dev {
+namespace gdi {
+
+namespace {
+
+// A screen side beyond this is a configuration error; it is clamped so that
+// the framebuffer stays a sane size.
+constexpr int MAX_SCREEN_SIDE = 4096;
+// Parent chains longer than this are treated as broken.
+constexpr int MAX_WINDOW_DEPTH = 64;
+
+struct Rect64 {
+  int64_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+Rect64 intersect(const Rect64& a, const Rect64& b) {
+  Rect64 r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+           std::min(a.bottom, b.bottom)};
+  if (r.left >= r.right || r.top >= r.bottom) return Rect64{};
+  return r;
+}
+
+// The window's client area on the screen and whether all of it is hidden
+// behind a hidden or unknown window; `visible` is the part inside every
+// ancestor's client area.
+bool clientArea(HWND window, Rect64& client, Rect64& visible, int depth = 0) {
+  Window* w = device().window(window);
+  if (!w || depth > MAX_WINDOW_DEPTH) return false;
+  Rect64 own{w->rect.left, w->rect.top, w->rect.right, w->rect.bottom};
+  if (own.right < own.left) own.right = own.left;
+  if (own.bottom < own.top) own.bottom = own.top;
+  bool shown = w->visible;
+  if (!w->parent) {
+    client = own;
+    visible = own;
+    return shown;
+  }
+  Rect64 parentClient, parentVisible;
+  bool parentShown = clientArea(w->parent, parentClient, parentVisible, depth + 1);
+  client = Rect64{own.left + parentClient.left, own.top + parentClient.top, own.right + parentClient.left,
+                  own.bottom + parentClient.top};
+  visible = intersect(client, parentVisible);
+  return shown && parentShown;
+}
+
+LONG clampLong(int64_t v) {
+  return static_cast<LONG>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+// (0, 0, width, height) of a window's client area.
+RECT clientBox(HWND window) {
+  RECT r = dev::clientScreenRect(window);
+  return RECT{0, 0, clampLong(int64_t{r.right} - r.left), clampLong(int64_t{r.bottom} - r.top)};
+}
+
+namespace {
+
+}  // namespace
+
+// Every pixel call needs the state, so it is remembered rather than looked
+// up by name each time; the weak reference notices when the device that
+// owned it is gone (a new device may reuse its address).
+ScreenState& state() {
+  static Device* owner = nullptr;
+  static std::weak_ptr<void> slot;
+  static ScreenState* cached = nullptr;
+  Device& d = device();
+  if (cached && owner == &d && !slot.expired()) return *cached;
+  ScreenState& s = d.module<ScreenState>("screen");
+  owner = &d;
+  slot = d.modules["screen"];
+  cached = &s;
+  if (s.pixels.empty()) {
+    s.width = std::clamp(device().config.screenWidth, 1, MAX_SCREEN_SIDE);
+    s.height = std::clamp(device().config.screenHeight, 1, MAX_SCREEN_SIDE);
+    s.pixels.assign(static_cast<size_t>(s.width) * s.height, RGB(255, 255, 255));
+  }
+  return s;
+}
+
+Dc* dc(HDC h) {
+  auto& dcs = state().dcs;
+  auto it = dcs.find(handleValue(h));
+  return it == dcs.end() ? nullptr : &it->second;
+}
+
+Area area(const Dc& d) {
+  ScreenState& s = state();
+  Rect64 screen{0, 0, s.width, s.height};
+  Area a;
+  if (!d.window) {
+    a.right = s.width;
+    a.bottom = s.height;
+    return a;
+  }
+  Rect64 client, visible;
+  if (!clientArea(d.window, client, visible)) visible = Rect64{};
+  Rect64 clip = intersect(visible, screen);
+  a.originX = client.left;
+  a.originY = client.top;
+  a.left = clip.left;
+  a.top = clip.top;
+  a.right = clip.right;
+  a.bottom = clip.bottom;
+  return a;
+}
+
+void fill(const Area& a, int64_t left, int64_t top, int64_t right, int64_t bottom, COLORREF colour) {
+  left = std::max(left, a.left);
+  top = std::max(top, a.top);
+  right = std::min(right, a.right);
+  bottom = std::min(bottom, a.bottom);
+  if (left >= right || top >= bottom) return;
+  colour &= 0x00FFFFFF;  // the framebuffer holds plain RGB values
+  ScreenState& s = state();
+  for (int64_t y = top; y < bottom; ++y) {
+    COLORREF* row = s.pixels.data() + y * s.width;
+    std::fill(row + left, row + right, colour);
+  }
+}
+
+}  // namespace gdi
+
+using gdi::state;
+
+int screenWidth() { return state().width; }
+int screenHeight() { return state().height; }
+RECT screenRect() { return RECT{0, 0, state().width, state().height}; }
+
+COLORREF screenPixel(int x, int y) {
+  gdi::ScreenState& s = state();
+  if (x < 0 || y < 0 || x >= s.width || y >= s.height) return CLR_INVALID;
+  return s.pixels[static_cast<size_t>(y) * s.width + x];
+}
+
+void setScreenPixel(int x, int y, COLORREF colour) {
+  gdi::ScreenState& s = state();
+  if (x < 0 || y < 0 || x >= s.width || y >= s.height) return;
+  s.pixels[static_cast<size_t>(y) * s.width + x] = colour & 0x00FFFFFF;
+}
+
+void fillScreenRect(const RECT& rect, COLORREF colour) { fillScreenRect(screenRect(), rect, colour); }
+
+void fillScreenRect(const RECT& clip, const RECT& rect, COLORREF colour) {
+  gdi::Area a;
+  a.left = std::max<int64_t>(clip.left, 0);
+  a.top = std::max<int64_t>(clip.top, 0);
+  a.right = std::min<int64_t>(clip.right, state().width);
+  a.bottom = std::min<int64_t>(clip.bottom, state().height);
+  gdi::fill(a, rect.left, rect.top, rect.right, rect.bottom, colour);
+}
+
+void clearScreen(COLORREF colour) {
+  auto& pixels = state().pixels;
+  std::fill(pixels.begin(), pixels.end(), colour);
+}
+
+RECT clientScreenRect(HWND window) {
+  gdi::Rect64 client, visible;
+  if (!device().window(window)) return RECT{};
+  gdi::clientArea(window, client, visible);
+  return RECT{gdi::clampLong(client.left), gdi::clampLong(client.top), gdi::clampLong(client.right),
+              gdi::clampLong(client.bottom)};
+}
+
+RECT visibleClientRect(HWND window) {
+  if (!window) return screenRect();
+  gdi::Dc probe;
+  probe.window = window;
+  gdi::Area a = gdi::area(probe);
+  if (a.empty()) return RECT{};
+  return RECT{static_cast<LONG>(a.left), static_cast<LONG>(a.top), static_cast<LONG>(a.right),
+              static_cast<LONG>(a.bottom)};
+}
+
+size_t openDCs() { return state().dcs.size(); }
+
+LRESULT eraseBackground(HWND window, HDC dc) {
+  Window* w = device().window(window);
+  if (!w) return 0;
+  COLORREF colour;
+  if (!brushColour(w->background, &colour)) return 0;
+  RECT box = gdi::clientBox(window);
+  return FillRect(dc, &box, w->background) ? 1 : 0;
+}
+
+}  // namespace dev
+
+// ---- platform calls ----
+
+namespace {
+
+HDC newDc(HWND window, bool paint) {
+  dev::gdi::ScreenState& s = dev::gdi::state();
+  dev::gdi::Dc d;
+  d.window = window;
+  d.paint = paint;
+  d.brush = GetStockObject(WHITE_BRUSH);
+  d.pen = GetStockObject(BLACK_PEN);
+  d.font = GetStockObject(SYSTEM_FONT);
+  uintptr_t value = s.nextDc++;
+  s.dcs.emplace(value, d);
+  return dev::makeHandle<HDC>(value);
+}
+
+}  // namespace
+
+HDC GetDC(HWND window) {
+  if (dev::device().shouldFail("GetDC")) return nullptr;
+  if (window && !dev::device().window(window)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  return newDc(window, false);
+}
+
+int ReleaseDC(HWND, HDC dc) {
+  // The window argument is not checked: the context alone says what it
+  // covers, and releasing it is what matters for the count.
+  return dev::gdi::state().dcs.erase(dev::handleValue(dc)) ? 1 : 0;
+}
+
+// The whole client area is painted and the window becomes valid. When the
+// window was marked for erasing, WM_ERASEBKGND is sent first; fErase tells
+// the caller that nobody erased it.
+HDC BeginPaint(HWND window, LPPAINTSTRUCT paint) {
+  dev::Window* w = dev::device().window(window);
+  if (!paint || !w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  bool erase = w->erase;
+  w->invalid = w->erase = false;
+  HDC dc = newDc(window, true);
+  *paint = PAINTSTRUCT{};
+  paint->hdc = dc;
+  paint->rcPaint = dev::gdi::clientBox(window);
+  if (erase) paint->fErase = SendMessageW(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+  return dc;
+}
+
+BOOL EndPaint(HWND, const PAINTSTRUCT* paint) {
+  // Always succeeds, as on the platform; a context from BeginPaint is freed.
+  if (paint) {
+    dev::gdi::Dc* d = dev::gdi::dc(paint->hdc);
+    if (d && d->paint) dev::gdi::state().dcs.erase(dev::handleValue(paint->hdc));
+  }
+  return TRUE;
+}
+
+COLORREF GetPixel(HDC dc, int x, int y) {
+  dev::gdi::Dc* d = dev::gdi::dc(dc);
+  if (!d) return CLR_INVALID;
+  dev::gdi::Area a = dev::gdi::area(*d);
+  int64_t sx = a.originX + x, sy = a.originY + y;
+  if (!a.contains(sx, sy)) return CLR_INVALID;
+  dev::gdi::ScreenState& s = dev::gdi::state();
+  return s.pixels[static_cast<size_t>(sy) * s.width + static_cast<size_t>(sx)];
+}
+
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour) {
+  dev::gdi::Dc* d = dev::gdi::dc(dc);
+  if (!d) return CLR_INVALID;
+  dev::gdi::Area a = dev::gdi::area(*d);
+  int64_t sx = a.originX + x, sy = a.originY + y;
+  if (!a.contains(sx, sy)) return CLR_INVALID;
+  dev::gdi::ScreenState& s = dev::gdi::state();
+  colour &= 0x00FFFFFF;
+  s.pixels[static_cast<size_t>(sy) * s.width + static_cast<size_t>(sx)] = colour;
+  return colour;
+}

@@ -1,0 +1,66 @@
+// screen.h - the device's screen for the device's own code (controls, the
+// stand-in host, the menu bar, the runner): the framebuffer, painting
+// without a device context, window client areas on the screen, leak
+// counters and PNG screenshots. Text painting is in text.h.
+//
+// There is one framebuffer per device, config.screenWidth x
+// config.screenHeight, holding colour values in the platform's packed form
+// (red in the lowest byte). It starts white. There is no compositor:
+// whoever paints, paints straight into it.
+#ifndef VTALARM_DEVICE_GDI_SCREEN_H
+#define VTALARM_DEVICE_GDI_SCREEN_H
+
+#include <windows.h>
+
+#include <cstddef>
+#include <filesystem>
+
+namespace dev {
+
+int screenWidth();
+int screenHeight();
+RECT screenRect();  // (0, 0, width, height)
+
+// One pixel of the screen; CLR_INVALID off the screen.
+COLORREF screenPixel(int x, int y);
+// Sets one pixel; a point off the screen is ignored.
+void setScreenPixel(int x, int y, COLORREF colour);
+// Fills [left, right) x [top, bottom), clipped to the screen.
+void fillScreenRect(const RECT& rect, COLORREF colour);
+// Fills rect clipped to clip and to the screen.
+void fillScreenRect(const RECT& clip, const RECT& rect, COLORREF colour);
+// Sets every pixel of the screen.
+void clearScreen(COLORREF colour);
+
+// A window's client area in screen coordinates, not clipped. Windows have
+// no frame on this device, so the client area is the whole window rect: a
+// top-level window's rect is already on the screen, a child's is offset by
+// its parent's client origin. An unknown window gives an empty rect.
+RECT clientScreenRect(HWND window);
+// The part of a window's client area that painting through its device
+// context reaches: the client area within every ancestor's client area and
+// the screen. Empty when the window or an ancestor is hidden or unknown.
+RECT visibleClientRect(HWND window);
+
+// The colour of a solid brush (stock or created). False for the null
+// brush and for an unknown handle.
+bool brushColour(HBRUSH brush, COLORREF* colour);
+// Default handling of WM_ERASEBKGND: fills the window's client area through
+// dc with the window's background brush. Returns 1 when it erased, 0 when
+// the window has no (solid) background brush.
+LRESULT eraseBackground(HWND window, HDC dc);
+
+// Device contexts handed out and not released yet.
+size_t openDCs();
+// Brushes, pens and fonts created and not deleted yet (stock objects are
+// not counted).
+size_t liveGdiObjects();
+
+// Writes the screen, or the part of it inside crop, as an 8-bit RGB PNG and
+// emits the event `screenshot` {"path": file as given}. False when the crop
+// holds no pixel of the screen or the file cannot be written (no event).
+bool writeScreenshot(const std::filesystem::path& file, const RECT* crop = nullptr);
+
+}  // namespace dev
+
+#endif

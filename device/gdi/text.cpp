@@ -1,0 +1,358 @@
+// text.cpp - text rendering: finds the Japanese face through fontconfig,
+// keeps one FreeType size and a cache of rendered one-bit glyphs per cell
+// height, lays text out in lines and draws it (DrawTextW and the painting
+// call drawScreenText). The face and its caches live for the whole process,
+// so after the first use of a size drawing costs no FreeType work.
+#include "gdi/text.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SIZES_H
+#include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <unordered_map>
+#include <vector>
+
+#include "core/device.h"
+#include "gdi/gdi_state.h"
+#include "gdi/screen.h"
+
+namespace dev {
+
+namespace {
+
+constexpr int DEFAULT_TEXT_HEIGHT = 12;
+constexpr int WIDE_SCREEN = 480;      // at this width and above everything is drawn twice as large
+constexpr LONG BOLD_WEIGHT = 600;     // lfWeight from which the face is emboldened
+constexpr char32_t REPLACEMENT = 0xFFFD;
+const char* const PREFERRED_FAMILY = "IPAGothic";
+const char* const MISSING_FONT =
+    "no font covering Japanese was found through fontconfig; install a Japanese font such as the "
+    "fonts-ipafont-gothic package (family IPAGothic)";
+
+struct Glyph {
+  int left = 0;     // from the pen position to the bitmap's first column
+  int top = 0;      // from the baseline up to the bitmap's first row
+  int width = 0;
+  int rows = 0;
+  int advance = 0;
+  std::vector<uint8_t> ink;  // width * rows, 1 where the glyph has ink
+};
+
+struct SizeCache {
+  FT_Size size = nullptr;
+  int cellHeight = 0;
+  int ascent = 0;
+  int halfWidth = 1;  // the half-width cell: half the em, rounded up
+  bool bold = false;
+  std::unordered_map<char32_t, Glyph> glyphs;
+};
+
+bool coversJapanese(FcPattern* font) {
+  FcCharSet* chars = nullptr;
+  if (FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch) return false;
+  for (FcChar32 c : {0x41u, 0x3042u, 0x30A2u, 0x65E5u, 0xFF21u}) {
+    if (!FcCharSetHasChar(chars, c)) return false;
+  }
+  return true;
+}
+
+bool fileOf(FcPattern* font, std::string& file, int& index) {
+  FcChar8* name = nullptr;
+  if (FcPatternGetString(font, FC_FILE, 0, &name) != FcResultMatch || !name) return false;
+  file = reinterpret_cast<const char*>(name);
+  if (FcPatternGetInteger(font, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+  return true;
+}
+
+// The preferred family first (fixed pitch: fontconfig calls the half- and
+// full-width cells of a Japanese face "dual" spacing); otherwise the best
+// font fontconfig offers for Japanese.
+bool findFont(std::string& file, int& index) {
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (!config) return false;
+  bool found = false;
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(PREFERRED_FAMILY));
+  FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+  FcPatternAddInteger(pattern, FC_SPACING, FC_DUAL);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result;
+  if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
+    found = coversJapanese(match) && fileOf(match, file, index);
+    FcPatternDestroy(match);
+  }
+  if (!found) {
+    if (FcFontSet* fonts = FcFontSort(config, pattern, FcTrue, nullptr, &result)) {
+      for (int i = 0; i < fonts->nfont && !found; ++i) {
+        found = coversJapanese(fonts->fonts[i]) && fileOf(fonts->fonts[i], file, index);
+      }
+      FcFontSetDestroy(fonts);
+    }
+  }
+  FcPatternDestroy(pattern);
+  FcConfigDestroy(config);
+  return found;
+}
+
+class FontCache {
+ public:
+  FontCache() {
+    if (!findFont(file_, index_)) throw std::runtime_error(MISSING_FONT);
+    if (FT_Init_FreeType(&library_)) throw std::runtime_error("FreeType could not be initialised");
+    if (FT_New_Face(library_, file_.c_str(), index_, &face_)) {
+      FT_Done_FreeType(library_);
+      throw std::runtime_error("FreeType could not open the font " + file_);
+    }
+    FT_Select_Charmap(face_, FT_ENCODING_UNICODE);
+    // The cell is the platform's: the face's Windows ascent and descent,
+    // or its ascender and descender when it has no such table.
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2));
+    if (os2 && os2->usWinAscent + os2->usWinDescent > 0) {
+      cellAscent_ = os2->usWinAscent;
+      cellUnits_ = os2->usWinAscent + os2->usWinDescent;
+    } else {
+      cellAscent_ = face_->ascender;
+      cellUnits_ = std::max(1, face_->ascender - face_->descender);
+    }
+    em_ = std::max<int>(1, face_->units_per_EM);
+  }
+  ~FontCache() {
+    FT_Done_Face(face_);  // also frees the sizes
+    FT_Done_FreeType(library_);
+  }
+  FontCache(const FontCache&) = delete;
+  FontCache& operator=(const FontCache&) = delete;
+
+  const std::string& file() const { return file_; }
+
+  int cellForEm(int64_t emPixels) const {
+    return static_cast<int>(std::clamp<int64_t>((emPixels * cellUnits_ + em_ / 2) / em_, 1, MAX_TEXT_HEIGHT));
+  }
+
+  SizeCache& size(int cellHeight, bool bold) {
+    cellHeight = std::clamp(cellHeight, 1, MAX_TEXT_HEIGHT);
+    auto& slot = sizes_[{cellHeight, bold}];
+    if (!slot) {
+      slot = std::make_unique<SizeCache>();
+      slot->cellHeight = cellHeight;
+      slot->bold = bold;
+      slot->ascent = static_cast<int>((int64_t{cellHeight} * cellAscent_ + cellUnits_ / 2) / cellUnits_);
+      FT_New_Size(face_, &slot->size);
+      FT_Activate_Size(slot->size);
+      int emPixels = std::max(1, static_cast<int>((int64_t{cellHeight} * em_ + cellUnits_ / 2) / cellUnits_));
+      slot->halfWidth = (emPixels + 1) / 2;
+      FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(emPixels));
+    }
+    return *slot;
+  }
+
+  const Glyph& glyph(SizeCache& s, char32_t c) {
+    auto it = s.glyphs.find(c);
+    if (it != s.glyphs.end()) return it->second;
+    Glyph g;
+    FT_Activate_Size(s.size);
+    FT_UInt index = FT_Get_Char_Index(face_, c);
+    FT_Int32 flags = FT_LOAD_TARGET_MONO | (s.bold ? FT_LOAD_NO_BITMAP : FT_LOAD_MONOCHROME);
+    if (!FT_Load_Glyph(face_, index, flags)) {
+      FT_GlyphSlot slot = face_->glyph;
+      if (s.bold) FT_GlyphSlot_Embolden(slot);
+      if (slot->format == FT_GLYPH_FORMAT_BITMAP || !FT_Render_Glyph(slot, FT_RENDER_MODE_MONO)) {
+        copyBitmap(slot, g);
+      }
+      // Fixed pitch: every advance is a whole number of half-width cells,
+      // so a full-width character is exactly two half-width ones.
+      int64_t half = s.halfWidth;
+      int64_t advance = (slot->advance.x + 32) >> 6;
+      g.advance = static_cast<int>((advance + half / 2) / half * half);
+    }
+    return s.glyphs.emplace(c, std::move(g)).first->second;
+  }
+
+ private:
+  static void copyBitmap(FT_GlyphSlot slot, Glyph& g) {
+    const FT_Bitmap& b = slot->bitmap;
+    g.left = slot->bitmap_left;
+    g.top = slot->bitmap_top;
+    g.width = static_cast<int>(b.width);
+    g.rows = static_cast<int>(b.rows);
+    g.ink.assign(static_cast<size_t>(g.width) * g.rows, 0);
+    for (int y = 0; y < g.rows; ++y) {
+      const unsigned char* row = b.buffer + static_cast<ptrdiff_t>(y) * b.pitch;
+      for (int x = 0; x < g.width; ++x) {
+        bool on = b.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x >> 3] >> (7 - (x & 7))) & 1 : row[x] >= 128;
+        g.ink[static_cast<size_t>(y) * g.width + x] = on ? 1 : 0;
+      }
+    }
+  }
+
+  std::string file_;
+  int index_ = 0;
+  FT_Library library_ = nullptr;
+  FT_Face face_ = nullptr;
+  int cellAscent_ = 0;
+  int cellUnits_ = 1;
+  int em_ = 1;
+  std::map<std::pair<int, bool>, std::unique_ptr<SizeCache>> sizes_;
+};
+
+FontCache& fonts() {
+  static FontCache cache;
+  return cache;
+}
+
+// UTF-16 to code points; an unpaired surrogate becomes U+FFFD.
+std::u32string codePoints(const char16_t* text, size_t count) {
+  std::u32string out;
+  out.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    char16_t u = text[i];
+    if (u >= 0xD800 && u < 0xDC00 && i + 1 < count && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+      out.push_back(0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+      ++i;
+    } else if (u >= 0xD800 && u < 0xE000) {
+      out.push_back(REPLACEMENT);
+    } else {
+      out.push_back(u);
+    }
+  }
+  return out;
+}
+
+std::vector<std::u32string> splitLines(const std::u32string& text, bool singleLine) {
+  std::vector<std::u32string> lines(1);
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (!singleLine && (c == U'\r' || c == U'\n')) {
+      if (c == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') ++i;
+      lines.emplace_back();
+    } else {
+      lines.back().push_back(c);
+    }
+  }
+  return lines;
+}
+
+int64_t lineWidth(SizeCache& s, const std::u32string& line) {
+  int64_t width = 0;
+  for (char32_t c : line) width += fonts().glyph(s, c).advance;
+  return width;
+}
+
+struct Box {
+  int64_t left, top, right, bottom;
+};
+
+// Draws text laid out in box, touching only pixels inside clip (screen
+// coordinates throughout).
+int renderText(const gdi::Area& clip, const Box& box, const char16_t* text, size_t count, int cellHeight,
+               bool bold, COLORREF colour, UINT format, COLORREF background) {
+  SizeCache& s = fonts().size(cellHeight, bold);
+  bool singleLine = format & DT_SINGLELINE;
+  std::vector<std::u32string> lines = splitLines(codePoints(text, count), singleLine);
+  int64_t height = static_cast<int64_t>(lines.size()) * s.cellHeight;
+  int64_t y = box.top;
+  if (singleLine && (format & DT_VCENTER)) y = box.top + (box.bottom - box.top - height) / 2;
+  gdi::Area a = clip;
+  if (!(format & DT_NOCLIP)) {
+    a.left = std::max(a.left, box.left);
+    a.top = std::max(a.top, box.top);
+    a.right = std::min(a.right, box.right);
+    a.bottom = std::min(a.bottom, box.bottom);
+  }
+  colour &= 0x00FFFFFF;
+  gdi::ScreenState& screen = gdi::state();
+  int64_t lineTop = y;
+  for (const std::u32string& line : lines) {
+    int64_t width = lineWidth(s, line);
+    int64_t x = box.left;
+    if (format & DT_CENTER) x = box.left + (box.right - box.left - width) / 2;
+    else if (format & DT_RIGHT) x = box.right - width;
+    if (background != CLR_INVALID) gdi::fill(a, x, lineTop, x + width, lineTop + s.cellHeight, background);
+    int64_t baseline = lineTop + s.ascent;
+    if (!a.empty()) {
+      for (char32_t c : line) {
+        const Glyph& g = fonts().glyph(s, c);
+        int64_t gx = x + g.left, gy = baseline - g.top;
+        for (int row = 0; row < g.rows; ++row) {
+          int64_t py = gy + row;
+          if (py < a.top || py >= a.bottom) continue;
+          for (int col = 0; col < g.width; ++col) {
+            int64_t px = gx + col;
+            if (g.ink[static_cast<size_t>(row) * g.width + col] && px >= a.left && px < a.right) {
+              screen.pixels[static_cast<size_t>(py) * screen.width + static_cast<size_t>(px)] = colour;
+            }
+          }
+        }
+        x += g.advance;
+      }
+    }
+    lineTop += s.cellHeight;
+  }
+  if (singleLine && (format & DT_VCENTER)) height += y - box.top;
+  return static_cast<int>(std::clamp<int64_t>(height, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+int defaultTextHeight() {
+  return screenWidth() >= WIDE_SCREEN ? 2 * DEFAULT_TEXT_HEIGHT : DEFAULT_TEXT_HEIGHT;
+}
+
+int fontCellHeight(const LOGFONTW& font) {
+  if (font.lfHeight == 0) return defaultTextHeight();
+  if (font.lfHeight > 0) return std::min<int>(font.lfHeight, MAX_TEXT_HEIGHT);
+  // 64-bit: negating the most negative lfHeight must not overflow.
+  return fonts().cellForEm(std::min<int64_t>(-int64_t{font.lfHeight}, MAX_TEXT_HEIGHT));
+}
+
+int textWidth(const std::u16string& text, int pixelHeight, bool bold) {
+  SizeCache& s = fonts().size(pixelHeight, bold);
+  int64_t width = lineWidth(s, codePoints(text.data(), text.size()));
+  return static_cast<int>(std::min<int64_t>(width, INT32_MAX));
+}
+
+int drawScreenText(const RECT& clip, const RECT& box, const std::u16string& text, int pixelHeight,
+                   COLORREF colour, UINT format, COLORREF background, bool bold) {
+  gdi::Area a;
+  a.left = std::max<int64_t>(clip.left, 0);
+  a.top = std::max<int64_t>(clip.top, 0);
+  a.right = std::min<int64_t>(clip.right, screenWidth());
+  a.bottom = std::min<int64_t>(clip.bottom, screenHeight());
+  return renderText(a, Box{box.left, box.top, box.right, box.bottom}, text.data(), text.size(), pixelHeight,
+                    bold, colour, format, background);
+}
+
+std::filesystem::path textFontFile() { return fonts().file(); }
+
+}  // namespace dev
+
+// ---- platform call ----
+
+// A negative count means the text runs to its terminator. Returns 0 when
+// nothing can be drawn (unknown context, no text or no rectangle).
+int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
+  dev::gdi::Dc* d = dev::gdi::dc(dc);
+  if (!d || !text || !rect) return 0;
+  size_t length = 0;
+  if (count < 0) {
+    while (text[length]) ++length;
+  } else {
+    length = static_cast<size_t>(count);
+  }
+  if (length == 0) return 0;
+  const dev::gdi::GdiObject* font = dev::gdi::object(d->font);
+  LOGFONTW logical = font && font->kind == dev::gdi::GdiObject::Kind::Font ? font->font : LOGFONTW{};
+  dev::gdi::Area a = dev::gdi::area(*d);
+  dev::Box box{a.originX + rect->left, a.originY + rect->top, a.originX + rect->right, a.originY + rect->bottom};
+  COLORREF background = d->bkMode == OPAQUE ? d->bkColour : CLR_INVALID;
+  return dev::renderText(a, box, text, length, dev::fontCellHeight(logical), logical.lfWeight >= dev::BOLD_WEIGHT,
+                         d->textColour, format, background);
+}

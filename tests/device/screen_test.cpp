@@ -1,0 +1,316 @@
+// screen_test.cpp - the device's framebuffer, device contexts, brushes and
+// pens, Rectangle / FillRect and PNG screenshots.
+#include <png.h>
+
+#include <climits>
+#include <vector>
+
+#include "device_fixture.h"
+#include "gdi/screen.h"
+
+namespace {
+
+using testsupport::DeviceFixture;
+
+constexpr COLORREF WHITE = RGB(255, 255, 255);
+constexpr COLORREF RED = RGB(255, 0, 0);
+constexpr COLORREF BLUE = RGB(0, 0, 255);
+
+class ScreenTest : public DeviceFixture {
+ protected:
+  // Runs body as a native program that owns a visible top-level window at
+  // (10, 40)-(110, 120) and a child at (5, 6)-(25, 16) in its client area.
+  void withWindows(const std::function<void(HWND top, HWND child)>& body, WNDPROC proc = DefWindowProcW) {
+    runNative([&] {
+      WNDCLASSW cls{};
+      cls.lpfnWndProc = proc;
+      cls.lpszClassName = u"ScreenTestWindow";
+      EXPECT_NE(RegisterClassW(&cls), 0);
+      HWND top = CreateWindowExW(0, u"ScreenTestWindow", u"", WS_VISIBLE, 10, 40, 100, 80, nullptr, nullptr,
+                                 nullptr, nullptr);
+      HWND child = CreateWindowExW(0, u"ScreenTestWindow", u"", WS_CHILD | WS_VISIBLE, 5, 6, 20, 10, top,
+                                   nullptr, nullptr, nullptr);
+      EXPECT_NE(top, nullptr);
+      EXPECT_NE(child, nullptr);
+      body(top, child);
+      return 0;
+    });
+  }
+};
+
+TEST_F(ScreenTest, WholeScreenContextReadsTheFramebuffer) {
+  EXPECT_EQ(dev::screenPixel(0, 0), WHITE);
+  HDC dc = GetDC(nullptr);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(dev::openDCs(), 1u);
+  dev::setScreenPixel(3, 4, RGB(1, 2, 3));
+  EXPECT_EQ(GetPixel(dc, 3, 4), RGB(1, 2, 3));
+  EXPECT_EQ(GetPixel(dc, 239, 319), WHITE);
+  EXPECT_EQ(SetPixel(dc, 5, 6, BLUE), BLUE);
+  EXPECT_EQ(dev::screenPixel(5, 6), BLUE);
+  const POINT off[] = {{-1, 0}, {0, -1}, {240, 0}, {0, 320}, {INT_MAX, INT_MAX}, {INT_MIN, 0}};
+  for (POINT p : off) {
+    EXPECT_EQ(GetPixel(dc, p.x, p.y), CLR_INVALID) << p.x << "," << p.y;
+    EXPECT_EQ(SetPixel(dc, p.x, p.y, RED), CLR_INVALID) << p.x << "," << p.y;
+  }
+  EXPECT_EQ(ReleaseDC(nullptr, dc), 1);
+  EXPECT_EQ(ReleaseDC(nullptr, dc), 0);
+  EXPECT_EQ(GetPixel(dc, 3, 4), CLR_INVALID);  // a released context reads nothing
+  EXPECT_EQ(dev::openDCs(), 0u);
+}
+
+TEST_F(ScreenTest, WindowContextsCoverTheirClientAreas) {
+  withWindows([&](HWND top, HWND child) {
+    EXPECT_EQ(dev::clientScreenRect(child).left, 15);
+    EXPECT_EQ(dev::clientScreenRect(child).top, 46);
+    dev::setScreenPixel(10, 40, RED);   // top-level client (0, 0)
+    dev::setScreenPixel(109, 119, RED); // its last pixel
+    dev::setScreenPixel(15, 46, BLUE);  // child client (0, 0)
+    HDC topDc = GetDC(top);
+    HDC childDc = GetDC(child);
+    ASSERT_NE(topDc, nullptr);
+    ASSERT_NE(childDc, nullptr);
+    EXPECT_EQ(GetPixel(topDc, 0, 0), RED);
+    EXPECT_EQ(GetPixel(topDc, 99, 79), RED);
+    EXPECT_EQ(GetPixel(topDc, 5, 6), BLUE);
+    EXPECT_EQ(GetPixel(childDc, 0, 0), BLUE);
+    EXPECT_EQ(GetPixel(childDc, 19, 9), WHITE);
+    const POINT topOff[] = {{-1, 0}, {0, -1}, {100, 0}, {0, 80}};
+    for (POINT p : topOff) EXPECT_EQ(GetPixel(topDc, p.x, p.y), CLR_INVALID) << p.x << "," << p.y;
+    const POINT childOff[] = {{-1, 0}, {20, 0}, {0, 10}};
+    for (POINT p : childOff) EXPECT_EQ(GetPixel(childDc, p.x, p.y), CLR_INVALID) << p.x << "," << p.y;
+    // Painting through the child stays inside the child.
+    RECT all{-50, -50, 500, 500};
+    EXPECT_EQ(FillRect(childDc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))), 1);
+    EXPECT_EQ(dev::screenPixel(15, 46), RGB(0, 0, 0));
+    EXPECT_EQ(dev::screenPixel(34, 55), RGB(0, 0, 0));
+    EXPECT_EQ(dev::screenPixel(35, 55), WHITE);
+    EXPECT_EQ(dev::screenPixel(14, 46), WHITE);
+    // A child reaching past its parent is cut at the parent's edge.
+    MoveWindow(child, 90, 70, 40, 40, FALSE);
+    EXPECT_EQ(GetPixel(childDc, 9, 9), RED);
+    EXPECT_EQ(GetPixel(childDc, 10, 9), CLR_INVALID);
+    // A hidden window's context reaches no pixel.
+    ShowWindow(top, SW_HIDE);
+    EXPECT_EQ(GetPixel(topDc, 0, 0), CLR_INVALID);
+    EXPECT_EQ(GetPixel(childDc, 0, 0), CLR_INVALID);
+    EXPECT_EQ(ReleaseDC(top, topDc), 1);
+    EXPECT_EQ(ReleaseDC(child, childDc), 1);
+  });
+  EXPECT_EQ(dev::openDCs(), 0u);
+}
+
+TEST_F(ScreenTest, GetDcFailsForUnknownWindowsAndInjectedFaults) {
+  EXPECT_EQ(GetDC(dev::makeHandle<HWND>(0x7777)), nullptr);
+  d().faults["GetDC"].calls = {2};
+  HDC first = GetDC(nullptr);
+  EXPECT_NE(first, nullptr);
+  EXPECT_EQ(GetDC(nullptr), nullptr);
+  EXPECT_EQ(dev::openDCs(), 1u);
+  ReleaseDC(nullptr, first);
+  EXPECT_EQ(GetPixel(nullptr, 0, 0), CLR_INVALID);
+}
+
+TEST_F(ScreenTest, RectangleFillsWithBrushAndOutlinesWithPen) {
+  HDC dc = GetDC(nullptr);
+  HBRUSH brush = CreateSolidBrush(RED);
+  HPEN pen = CreatePen(PS_SOLID, 1, BLUE);
+  EXPECT_EQ(dev::liveGdiObjects(), 2u);
+  HGDIOBJ oldBrush = SelectObject(dc, brush);
+  HGDIOBJ oldPen = SelectObject(dc, pen);
+  EXPECT_EQ(oldBrush, GetStockObject(WHITE_BRUSH));
+  EXPECT_EQ(oldPen, GetStockObject(BLACK_PEN));
+  EXPECT_TRUE(Rectangle(dc, 10, 10, 20, 15));
+  struct Probe {
+    int x, y;
+    COLORREF colour;
+  };
+  const Probe probes[] = {
+      {10, 10, BLUE}, {19, 10, BLUE}, {10, 14, BLUE}, {19, 14, BLUE}, {15, 10, BLUE},  // outline
+      {11, 11, RED},  {18, 13, RED},  {15, 12, RED},                                   // interior
+      {20, 10, WHITE}, {10, 15, WHITE}, {9, 10, WHITE}, {10, 9, WHITE},               // outside
+  };
+  for (const Probe& p : probes) EXPECT_EQ(GetPixel(dc, p.x, p.y), p.colour) << p.x << "," << p.y;
+
+  // Selection gives back the previous object of the same kind.
+  EXPECT_EQ(SelectObject(dc, oldBrush), brush);
+  EXPECT_EQ(SelectObject(dc, oldPen), pen);
+  EXPECT_EQ(SelectObject(dc, dev::makeHandle<HGDIOBJ>(0x1234)), nullptr);
+  // With the null pen the platform fills one pixel less right and bottom.
+  SelectObject(dc, GetStockObject(NULL_PEN));
+  SelectObject(dc, GetStockObject(BLACK_BRUSH));
+  Rectangle(dc, 30, 30, 34, 33);
+  EXPECT_EQ(GetPixel(dc, 30, 30), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 32, 31), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 33, 31), WHITE);
+  EXPECT_EQ(GetPixel(dc, 32, 32), WHITE);
+
+  EXPECT_TRUE(DeleteObject(brush));
+  EXPECT_TRUE(DeleteObject(pen));
+  EXPECT_FALSE(DeleteObject(pen));  // already gone
+  EXPECT_EQ(dev::liveGdiObjects(), 0u);
+  ReleaseDC(nullptr, dc);
+}
+
+TEST_F(ScreenTest, FillRectHonoursExclusiveEdgesAndContextOrigin) {
+  withWindows([&](HWND top, HWND) {
+    HDC dc = GetDC(top);
+    HBRUSH brush = CreateSolidBrush(RED);
+    RECT r{2, 3, 4, 5};
+    EXPECT_EQ(FillRect(dc, &r, brush), 1);
+    EXPECT_EQ(dev::screenPixel(12, 43), RED);
+    EXPECT_EQ(dev::screenPixel(13, 44), RED);
+    EXPECT_EQ(dev::screenPixel(14, 44), WHITE);
+    EXPECT_EQ(dev::screenPixel(13, 45), WHITE);
+    RECT inverted{8, 8, 6, 6};
+    EXPECT_EQ(FillRect(dc, &inverted, brush), 1);
+    EXPECT_EQ(dev::screenPixel(16, 46), WHITE);
+    EXPECT_EQ(FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(NULL_BRUSH))), 1);
+    EXPECT_EQ(FillRect(dc, nullptr, brush), 0);
+    DeleteObject(brush);
+    ReleaseDC(top, dc);
+  });
+}
+
+TEST_F(ScreenTest, ObjectsAndAttributesReportPreviousValues) {
+  HDC dc = GetDC(nullptr);
+  EXPECT_EQ(SetTextColor(dc, RED), RGB(0, 0, 0));
+  EXPECT_EQ(SetTextColor(dc, BLUE), RED);
+  EXPECT_EQ(SetBkColor(dc, RED), WHITE);
+  EXPECT_EQ(SetBkMode(dc, TRANSPARENT), OPAQUE);
+  EXPECT_EQ(SetBkMode(dc, 7), 0);  // not a mode: nothing changes
+  EXPECT_EQ(SetBkMode(dc, OPAQUE), TRANSPARENT);
+  EXPECT_EQ(SetTextColor(nullptr, RED), CLR_INVALID);
+
+  LOGFONTW lf{};
+  lf.lfHeight = 20;
+  HFONT font = CreateFontIndirectW(&lf);
+  ASSERT_NE(font, nullptr);
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  EXPECT_EQ(oldFont, GetStockObject(SYSTEM_FONT));
+  // Still selected: not deleted, and still counted.
+  EXPECT_FALSE(DeleteObject(font));
+  EXPECT_EQ(dev::liveGdiObjects(), 1u);
+  EXPECT_EQ(SelectObject(dc, oldFont), font);
+  EXPECT_TRUE(DeleteObject(font));
+  // Stock objects survive deletion.
+  EXPECT_TRUE(DeleteObject(GetStockObject(WHITE_BRUSH)));
+  EXPECT_EQ(SelectObject(dc, GetStockObject(WHITE_BRUSH)), GetStockObject(WHITE_BRUSH));
+  EXPECT_EQ(GetStockObject(99), nullptr);
+  EXPECT_EQ(dev::liveGdiObjects(), 0u);
+
+  d().faults["CreateFontIndirectW"].calls = {1};
+  EXPECT_EQ(CreateFontIndirectW(&lf), nullptr);
+  EXPECT_EQ(CreateFontIndirectW(nullptr), nullptr);
+  EXPECT_EQ(dev::liveGdiObjects(), 0u);
+  ReleaseDC(nullptr, dc);
+}
+
+LRESULT CALLBACK recordErase(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  static int erased = 0;
+  if (message == WM_ERASEBKGND) return ++erased, 0;  // claims it did not erase
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST_F(ScreenTest, BeginPaintGivesTheClientAreaAndValidates) {
+  withWindows(
+      [&](HWND top, HWND) {
+        InvalidateRect(top, nullptr, TRUE);
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(top, &ps);
+        ASSERT_NE(dc, nullptr);
+        EXPECT_EQ(ps.hdc, dc);
+        EXPECT_TRUE(ps.fErase);  // WM_ERASEBKGND answered 0
+        EXPECT_EQ(ps.rcPaint.right, 100);
+        EXPECT_EQ(ps.rcPaint.bottom, 80);
+        EXPECT_FALSE(d().window(top)->invalid);
+        SetPixel(dc, 0, 0, RED);
+        EXPECT_EQ(dev::screenPixel(10, 40), RED);
+        EXPECT_EQ(dev::openDCs(), 1u);
+        EXPECT_TRUE(EndPaint(top, &ps));
+        EXPECT_EQ(dev::openDCs(), 0u);
+        EXPECT_EQ(BeginPaint(dev::makeHandle<HWND>(0x7777), &ps), nullptr);
+      },
+      recordErase);
+}
+
+TEST_F(ScreenTest, EraseBackgroundFillsWithTheWindowBrush) {
+  withWindows([&](HWND top, HWND) {
+    HBRUSH brush = CreateSolidBrush(BLUE);
+    d().window(top)->background = brush;
+    HDC dc = GetDC(top);
+    EXPECT_EQ(dev::eraseBackground(top, dc), 1);
+    EXPECT_EQ(dev::screenPixel(10, 40), BLUE);
+    EXPECT_EQ(dev::screenPixel(109, 119), BLUE);
+    EXPECT_EQ(dev::screenPixel(110, 119), WHITE);
+    d().window(top)->background = nullptr;
+    EXPECT_EQ(dev::eraseBackground(top, dc), 0);
+    ReleaseDC(top, dc);
+    DeleteObject(brush);
+  });
+}
+
+// ---- screenshots ----
+
+struct Picture {
+  png_uint_32 width = 0, height = 0;
+  std::vector<png_byte> rgb;
+  COLORREF at(png_uint_32 x, png_uint_32 y) const {
+    const png_byte* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+    return RGB(p[0], p[1], p[2]);
+  }
+};
+
+bool readPng(const std::filesystem::path& file, Picture& out) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, file.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  out.width = image.width;
+  out.height = image.height;
+  out.rgb.resize(PNG_IMAGE_SIZE(image));
+  bool ok = png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr) != 0;
+  png_image_free(&image);
+  return ok;
+}
+
+TEST_F(ScreenTest, ScreenshotRoundTripsThroughPng) {
+  makeDevice(480, 640);
+  dev::setScreenPixel(0, 0, RGB(1, 2, 3));
+  dev::setScreenPixel(479, 639, RGB(200, 100, 50));
+  dev::fillScreenRect(RECT{100, 200, 110, 210}, RGB(0, 130, 255));
+  auto file = root() / "shot.png";
+  ASSERT_TRUE(dev::writeScreenshot(file));
+  Picture whole;
+  ASSERT_TRUE(readPng(file, whole));
+  EXPECT_EQ(whole.width, 480u);
+  EXPECT_EQ(whole.height, 640u);
+  EXPECT_EQ(whole.at(0, 0), RGB(1, 2, 3));
+  EXPECT_EQ(whole.at(479, 639), RGB(200, 100, 50));
+  EXPECT_EQ(whole.at(105, 205), RGB(0, 130, 255));
+  EXPECT_EQ(whole.at(1, 1), WHITE);
+
+  // A crop reaching past the screen is cut at its edge.
+  RECT crop{100, 200, 1000, 205};
+  auto part = root() / "part.png";
+  ASSERT_TRUE(dev::writeScreenshot(part, &crop));
+  Picture cut;
+  ASSERT_TRUE(readPng(part, cut));
+  EXPECT_EQ(cut.width, 380u);
+  EXPECT_EQ(cut.height, 5u);
+  EXPECT_EQ(cut.at(0, 0), RGB(0, 130, 255));
+  EXPECT_EQ(cut.at(10, 0), WHITE);
+
+  auto shots = eventsNamed("screenshot");
+  ASSERT_EQ(shots.size(), 2u);
+  EXPECT_EQ(shots[0]["path"], file.string());
+  EXPECT_EQ(shots[1]["path"], part.string());
+
+  // Nothing to write, or nowhere to write it: false and no event.
+  RECT empty{500, 0, 600, 10};
+  EXPECT_FALSE(dev::writeScreenshot(root() / "none.png", &empty));
+  EXPECT_FALSE(dev::writeScreenshot(root() / "no-such-folder" / "x.png"));
+  EXPECT_EQ(eventsNamed("screenshot").size(), 2u);
+}
+
+}  // namespace
