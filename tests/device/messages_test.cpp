@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "device_fixture.h"
+#include "kernel/processes.h"
 #include "user/window_manager.h"
 
 using testsupport::DeviceFixture;
@@ -35,6 +36,16 @@ HWND makeRecordingWindow() {
   RegisterClassW(&wc);
   return CreateWindowExW(0, u"rec", u"recorder", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                          CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+}
+
+// Takes and dispatches messages until one of `message` has been dispatched
+// (paint requests of the new window come in between).
+void dispatchUntil(UINT message) {
+  MSG m;
+  do {
+    GetMessageW(&m, nullptr, 0, 0);
+    DispatchMessageW(&m);
+  } while (m.message != message);
 }
 
 int pumpUntilQuit() {
@@ -68,11 +79,7 @@ TEST_F(MessagesTest, SentBeforePostedTimersLastQuitEndsTheLoop) {
     // waits on this thread and runs before the posted messages are taken.
     d().schedule(d().now, 0, "send", [w] { SendMessageW(w, WM_APP, 9, 0); });
     Sleep(0);
-    MSG m;
-    for (int i = 0; i < 3; ++i) {
-      GetMessageW(&m, nullptr, 0, 0);
-      DispatchMessageW(&m);
-    }
+    dispatchUntil(WM_TIMER);
     KillTimer(w, 7);
     PostQuitMessage(5);
     PostMessageW(w, WM_USER, 3, 0);  // posted after the quit message, taken before it
@@ -108,11 +115,7 @@ TEST_F(MessagesTest, SleepRunsOtherProgramsButNotTheCallersMessages) {
     Sleep(1000);
     EXPECT_TRUE(g_seen.empty());  // nothing of its own ran while it slept
     EXPECT_EQ(d().now, 1000u);
-    MSG m;
-    GetMessageW(&m, nullptr, 0, 0);
-    DispatchMessageW(&m);
-    GetMessageW(&m, nullptr, 0, 0);
-    DispatchMessageW(&m);
+    dispatchUntil(WM_TIMER);
     return 0;
   });
   EXPECT_EQ(worldRan, (std::vector<uint64_t>{300}));

@@ -146,7 +146,7 @@ TEST_F(WindowsTest, ModuleFileNameAndStartFailures) {
   runNative(
       [&] {
         WCHAR path[64];
-        EXPECT_EQ(GetModuleFileNameW(nullptr, path, 64), 18u);
+        EXPECT_EQ(GetModuleFileNameW(nullptr, path, 64), 17u);
         EXPECT_EQ(std::u16string(path), u"\\Windows\\tool.exe");
         EXPECT_EQ(GetModuleFileNameW(nullptr, path, 5), 5u);  // cut, and said so
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
