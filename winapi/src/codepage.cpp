@@ -1,0 +1,316 @@
+// codepage.cpp - MultiByteToWideChar and WideCharToMultiByte for the
+// system default code page (code page 932, Japanese) and UTF-8.
+//
+// Code page 932 tables are built once from glibc's iconv under the name
+// "CP932", which carries the platform's table (0x5C is the backslash, 0x7E
+// the tilde, 0x8160 is U+FF5E, and the NEC and IBM rows). Five lone bytes
+// that iconv rejects are mapped here as the platform maps them: 0x80 ->
+// U+0080, 0xA0 -> U+F8F0, 0xFD..0xFF -> U+F8F1..U+F8F3.
+//
+// Invalid code page 932 input (the platform substitutes, it never fails
+// the whole text unless MB_ERR_INVALID_CHARS is given):
+//   - a lead byte followed by a trail byte (0x40..0x7E, 0x80..0xFC) whose
+//     pair has no character becomes one U+30FB (the code page's default
+//     character, the katakana middle dot) for the pair;
+//   - a lead byte followed by anything else, or at the end of the input,
+//     becomes one U+30FB and the following byte is read on its own.
+// Invalid UTF-8 becomes U+FFFD for each maximal bad sequence.
+// On output, a character code page 932 lacks becomes the caller's default
+// character ("?" when none is given), one per character (a surrogate pair
+// counts as one); for UTF-8 a lone surrogate becomes U+FFFD.
+#include <iconv.h>
+#include <windows.h>
+
+#include <array>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "text_internal.h"
+
+namespace wtext {
+namespace {
+
+constexpr WCHAR CP932_DEFAULT_UNICODE = 0x30FB;
+constexpr WCHAR REPLACEMENT = 0xFFFD;
+constexpr UINT CODE_PAGE_932 = 932;
+
+bool isTrailByte(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+
+struct Cp932Tables {
+  std::array<WCHAR, 256> single{};         // 0 with a nonzero byte: not a single-byte character
+  std::vector<WCHAR> pairs;                // (lead << 8 | trail) -> unit, 0 = none
+  std::vector<uint16_t> encode;            // unit -> byte or (lead << 8 | trail), 0 = none
+};
+
+// One conversion of a short input through iconv; false when iconv rejects it.
+bool convert(iconv_t cd, const char* in, size_t inSize, char* out, size_t outSize, size_t& produced) {
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  char* inp = const_cast<char*>(in);
+  char* outp = out;
+  size_t outLeft = outSize;
+  if (iconv(cd, &inp, &inSize, &outp, &outLeft) == static_cast<size_t>(-1) || inSize != 0) return false;
+  produced = outSize - outLeft;
+  return true;
+}
+
+Cp932Tables buildTables() {
+  iconv_t toUnicode = iconv_open("UTF-16LE", "CP932");
+  iconv_t fromUnicode = iconv_open("CP932", "UTF-16LE");
+  if (toUnicode == reinterpret_cast<iconv_t>(-1) || fromUnicode == reinterpret_cast<iconv_t>(-1))
+    throw std::runtime_error("iconv lacks the CP932 code page");
+  Cp932Tables t;
+  t.pairs.assign(0x10000, 0);
+  t.encode.assign(0x10000, 0);
+  char out[8];
+  size_t n = 0;
+  for (int b = 1; b < 256; ++b) {
+    char in = static_cast<char>(b);
+    if (convert(toUnicode, &in, 1, out, sizeof out, n) && n == 2)
+      t.single[b] = static_cast<WCHAR>(static_cast<unsigned char>(out[0]) | static_cast<unsigned char>(out[1]) << 8);
+  }
+  t.single[0x80] = 0x0080;
+  t.single[0xA0] = 0xF8F0;
+  t.single[0xFD] = 0xF8F1;
+  t.single[0xFE] = 0xF8F2;
+  t.single[0xFF] = 0xF8F3;
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (!isCp932LeadByte(static_cast<unsigned char>(lead))) continue;
+    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+      if (!isTrailByte(static_cast<unsigned char>(trail))) continue;
+      char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      if (convert(toUnicode, in, 2, out, sizeof out, n) && n == 2)
+        t.pairs[lead << 8 | trail] =
+            static_cast<WCHAR>(static_cast<unsigned char>(out[0]) | static_cast<unsigned char>(out[1]) << 8);
+    }
+  }
+  // The encoder is iconv's own choice among duplicates (the NEC-selected
+  // and IBM rows share characters), which is the platform's.
+  for (uint32_t u = 1; u < 0x10000; ++u) {
+    if (u >= 0xD800 && u <= 0xDFFF) continue;
+    char in[2] = {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+    if (convert(fromUnicode, in, 2, out, sizeof out, n) && (n == 1 || n == 2))
+      t.encode[u] = n == 1 ? static_cast<unsigned char>(out[0])
+                           : static_cast<uint16_t>(static_cast<unsigned char>(out[0]) << 8 |
+                                                   static_cast<unsigned char>(out[1]));
+  }
+  t.encode[0x0080] = 0x80;
+  t.encode[0xF8F0] = 0xA0;
+  t.encode[0xF8F1] = 0xFD;
+  t.encode[0xF8F2] = 0xFE;
+  t.encode[0xF8F3] = 0xFF;
+  iconv_close(toUnicode);
+  iconv_close(fromUnicode);
+  return t;
+}
+
+const Cp932Tables& tables() {
+  static const Cp932Tables t = buildTables();
+  return t;
+}
+
+bool isHighSurrogate(WCHAR c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool isLowSurrogate(WCHAR c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+}  // namespace
+
+bool isCp932LeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+std::u16string decodeCp932(std::string_view bytes, bool* invalid) {
+  const Cp932Tables& t = tables();
+  std::u16string out;
+  out.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    unsigned char b = static_cast<unsigned char>(bytes[i]);
+    if (b == 0) {
+      out.push_back(0);
+    } else if (!isCp932LeadByte(b)) {
+      out.push_back(t.single[b]);
+    } else if (i + 1 < bytes.size() && isTrailByte(static_cast<unsigned char>(bytes[i + 1]))) {
+      WCHAR u = t.pairs[b << 8 | static_cast<unsigned char>(bytes[i + 1])];
+      ++i;
+      if (!u) {
+        u = CP932_DEFAULT_UNICODE;
+        if (invalid) *invalid = true;
+      }
+      out.push_back(u);
+    } else {
+      out.push_back(CP932_DEFAULT_UNICODE);
+      if (invalid) *invalid = true;
+    }
+  }
+  return out;
+}
+
+std::string encodeCp932(std::u16string_view text, std::string_view defaultChar, bool* usedDefault) {
+  const Cp932Tables& t = tables();
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (size_t i = 0; i < text.size(); ++i) {
+    WCHAR c = text[i];
+    uint16_t code = c ? t.encode[c] : 0;
+    if (c == 0) {
+      out.push_back(0);
+    } else if (code) {
+      if (code > 0xFF) out.push_back(static_cast<char>(code >> 8));
+      out.push_back(static_cast<char>(code & 0xFF));
+    } else {
+      if (isHighSurrogate(c) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) ++i;
+      out.append(defaultChar);
+      if (usedDefault) *usedDefault = true;
+    }
+  }
+  return out;
+}
+
+std::u16string decodeUtf8(std::string_view bytes, bool* invalid) {
+  std::u16string out;
+  out.reserve(bytes.size());
+  size_t i = 0;
+  auto bad = [&] {
+    out.push_back(REPLACEMENT);
+    if (invalid) *invalid = true;
+  };
+  while (i < bytes.size()) {
+    unsigned char b = static_cast<unsigned char>(bytes[i]);
+    if (b < 0x80) {
+      out.push_back(b);
+      ++i;
+      continue;
+    }
+    int length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    if (!length) {
+      bad();
+      ++i;
+      continue;
+    }
+    uint32_t cp = b & (0x7F >> length);
+    size_t j = 1;
+    for (; j < static_cast<size_t>(length) && i + j < bytes.size(); ++j) {
+      unsigned char c = static_cast<unsigned char>(bytes[i + j]);
+      // The second byte's range excludes overlong forms, surrogates and
+      // values beyond U+10FFFF.
+      unsigned char lo = 0x80, hi = 0xBF;
+      if (j == 1 && b == 0xE0) lo = 0xA0;
+      if (j == 1 && b == 0xED) hi = 0x9F;
+      if (j == 1 && b == 0xF0) lo = 0x90;
+      if (j == 1 && b == 0xF4) hi = 0x8F;
+      if (c < lo || c > hi) break;
+      cp = cp << 6 | (c & 0x3F);
+    }
+    if (j < static_cast<size_t>(length)) {
+      bad();
+      i += j;
+      continue;
+    }
+    i += j;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<WCHAR>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<WCHAR>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<WCHAR>(cp));
+    }
+  }
+  return out;
+}
+
+std::string encodeUtf8(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size() * 3);
+  for (size_t i = 0; i < text.size(); ++i) {
+    uint32_t cp = text[i];
+    if (isHighSurrogate(text[i]) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (isHighSurrogate(text[i]) || isLowSurrogate(text[i])) {
+      cp = REPLACEMENT;
+    }
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | cp >> 6));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | cp >> 12));
+      out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | cp >> 18));
+      out.push_back(static_cast<char>(0x80 | (cp >> 12 & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+  return out;
+}
+
+}  // namespace wtext
+
+namespace {
+
+enum class CodePage { Cp932, Utf8, Unknown };
+
+CodePage codePage(UINT cp) {
+  // The device is a Japanese one: its ANSI and OEM code pages are both 932.
+  if (cp == CP_ACP || cp == CP_OEMCP || cp == wtext::CODE_PAGE_932) return CodePage::Cp932;
+  if (cp == CP_UTF8) return CodePage::Utf8;
+  return CodePage::Unknown;
+}
+
+int fail(DWORD error) {
+  SetLastError(error);
+  return 0;
+}
+
+}  // namespace
+
+int MultiByteToWideChar(UINT cp, DWORD flags, LPCSTR multiByte, int multiByteCount, LPWSTR wideChar,
+                        int wideCharCount) {
+  CodePage page = codePage(cp);
+  if (page == CodePage::Unknown || !multiByte || multiByteCount == 0 || multiByteCount < -1 ||
+      wideCharCount < 0 || (wideCharCount > 0 && !wideChar))
+    return fail(ERROR_INVALID_PARAMETER);
+  // -1: the text up to and including its terminator.
+  size_t size = multiByteCount == -1 ? std::strlen(multiByte) + 1 : static_cast<size_t>(multiByteCount);
+  std::string_view bytes(multiByte, size);
+  bool invalid = false;
+  std::u16string text = page == CodePage::Cp932 ? wtext::decodeCp932(bytes, &invalid) : wtext::decodeUtf8(bytes, &invalid);
+  if (invalid && (flags & MB_ERR_INVALID_CHARS)) return fail(ERROR_NO_UNICODE_TRANSLATION);
+  if (wideCharCount == 0) return static_cast<int>(text.size());
+  if (text.size() > static_cast<size_t>(wideCharCount)) return fail(ERROR_INSUFFICIENT_BUFFER);
+  text.copy(wideChar, text.size());
+  return static_cast<int>(text.size());
+}
+
+int WideCharToMultiByte(UINT cp, DWORD /*flags*/, LPCWSTR wideChar, int wideCharCount, LPSTR multiByte,
+                        int multiByteCount, LPCSTR defaultChar, BOOL* usedDefaultChar) {
+  CodePage page = codePage(cp);
+  if (page == CodePage::Unknown || !wideChar || wideCharCount == 0 || wideCharCount < -1 ||
+      multiByteCount < 0 || (multiByteCount > 0 && !multiByte))
+    return fail(ERROR_INVALID_PARAMETER);
+  // UTF-8 has no default character: the platform refuses one.
+  if (page == CodePage::Utf8 && (defaultChar || usedDefaultChar)) return fail(ERROR_INVALID_PARAMETER);
+  size_t size = wideCharCount == -1 ? wcslen(wideChar) + 1 : static_cast<size_t>(wideCharCount);
+  std::u16string_view text(wideChar, size);
+  std::string bytes;
+  if (page == CodePage::Utf8) {
+    bytes = wtext::encodeUtf8(text);
+  } else {
+    // The default character is one character of the code page: a lead byte
+    // takes its trail byte with it.
+    std::string_view fallback = "?";
+    if (defaultChar && defaultChar[0]) {
+      size_t n = wtext::isCp932LeadByte(static_cast<unsigned char>(defaultChar[0])) && defaultChar[1] ? 2 : 1;
+      fallback = std::string_view(defaultChar, n);
+    }
+    bool used = false;
+    bytes = wtext::encodeCp932(text, fallback, &used);
+    if (usedDefaultChar) *usedDefaultChar = used ? TRUE : FALSE;
+  }
+  if (multiByteCount == 0) return static_cast<int>(bytes.size());
+  if (bytes.size() > static_cast<size_t>(multiByteCount)) return fail(ERROR_INSUFFICIENT_BUFFER);
+  bytes.copy(multiByte, bytes.size());
+  return static_cast<int>(bytes.size());
+}
