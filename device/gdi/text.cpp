@@ -314,7 +314,7 @@ int fontCellHeight(const LOGFONTW& font) {
 }
 
 int textWidth(const std::u16string& text, int pixelHeight, bool bold) {
-  SizeCache& s = fonts().size(pixelHeight, bold);
+  SizeCache& s = fonts().size(pixelHeight > 0 ? pixelHeight : defaultTextHeight(), bold);
   int64_t width = lineWidth(s, codePoints(text.data(), text.size()));
   return static_cast<int>(std::min<int64_t>(width, INT32_MAX));
 }
@@ -326,6 +326,7 @@ int drawScreenText(const RECT& clip, const RECT& box, const std::u16string& text
   a.top = std::max<int64_t>(clip.top, 0);
   a.right = std::min<int64_t>(clip.right, screenWidth());
   a.bottom = std::min<int64_t>(clip.bottom, screenHeight());
+  if (pixelHeight <= 0) pixelHeight = defaultTextHeight();
   return renderText(a, Box{box.left, box.top, box.right, box.bottom}, text.data(), text.size(), pixelHeight,
                     bold, colour, format, background);
 }

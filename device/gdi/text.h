@@ -3,8 +3,9 @@
 // without antialiasing, so every text pixel is exactly the text colour.
 //
 // Sizes are cell heights in pixels (the line height; a positive lfHeight
-// of a logical font means the same). Half-width characters take half the
-// cell's em width, full-width characters all of it.
+// of a logical font means the same); 0 or less takes the default height.
+// The pitch is fixed: a full-width character is exactly two half-width
+// cells wide.
 #ifndef VTALARM_DEVICE_GDI_TEXT_H
 #define VTALARM_DEVICE_GDI_TEXT_H
 
@@ -25,7 +26,8 @@ int defaultTextHeight();
 int fontCellHeight(const LOGFONTW& font);
 constexpr int MAX_TEXT_HEIGHT = 512;
 
-// Width in pixels of one line of text drawn at a cell height.
+// Width in pixels of one line of text drawn at a cell height (line breaks
+// are not interpreted here).
 int textWidth(const std::u16string& text, int pixelHeight, bool bold = false);
 
 // Draws text into box, in screen coordinates, exactly as DrawTextW would
