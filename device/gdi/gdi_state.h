@@ -42,13 +42,31 @@ struct Dc {
 // lies at (originX, originY); only pixels inside clip may change or be read.
 // Coordinates are 64-bit so that an offset added to any 32-bit value
 // cannot overflow.
+// A window's area also leaves out the parts covered by top-level windows in
+// front of it: there is no compositor, so a window behind another must not
+// paint over it.
+struct Cover {
+  int64_t left = 0, top = 0, right = 0, bottom = 0;
+  bool contains(int64_t x, int64_t y) const { return x >= left && x < right && y >= top && y < bottom; }
+};
+
 struct Area {
   int64_t originX = 0;
   int64_t originY = 0;
   int64_t left = 0, top = 0, right = 0, bottom = 0;  // clip, right/bottom exclusive
-  bool contains(int64_t x, int64_t y) const { return x >= left && x < right && y >= top && y < bottom; }
+  std::vector<Cover> covered;                        // left out of the clip
+  bool contains(int64_t x, int64_t y) const {
+    if (!(x >= left && x < right && y >= top && y < bottom)) return false;
+    for (const Cover& c : covered)
+      if (c.contains(x, y)) return false;
+    return true;
+  }
   bool empty() const { return left >= right || top >= bottom; }
 };
+
+// The visible top-level windows in front of the top-level window that holds
+// `window`, as covers.
+std::vector<Cover> coversInFrontOf(HWND window);
 
 struct ScreenState {
   int width = 0;

@@ -115,7 +115,22 @@ Area area(const Dc& d) {
   a.top = clip.top;
   a.right = clip.right;
   a.bottom = clip.bottom;
+  a.covered = coversInFrontOf(d.window);
   return a;
+}
+
+std::vector<Cover> coversInFrontOf(HWND window) {
+  std::vector<Cover> covers;
+  Device& dv = device();
+  HWND top = window;
+  for (Window* w = dv.window(top); w && w->parent; w = dv.window(w->parent)) top = w->parent;
+  for (HWND h : dv.zOrder) {
+    if (h == top) break;
+    Window* w = dv.window(h);
+    if (!w || !w->visible) continue;
+    covers.push_back(Cover{w->rect.left, w->rect.top, w->rect.right, w->rect.bottom});
+  }
+  return covers;
 }
 
 void fill(const Area& a, int64_t left, int64_t top, int64_t right, int64_t bottom, COLORREF colour) {
@@ -128,7 +143,12 @@ void fill(const Area& a, int64_t left, int64_t top, int64_t right, int64_t botto
   ScreenState& s = state();
   for (int64_t y = top; y < bottom; ++y) {
     COLORREF* row = s.pixels.data() + y * s.width;
-    std::fill(row + left, row + right, colour);
+    if (a.covered.empty()) {
+      std::fill(row + left, row + right, colour);
+      continue;
+    }
+    for (int64_t x = left; x < right; ++x)
+      if (a.contains(x, y)) row[x] = colour;
   }
 }
 

@@ -286,7 +286,8 @@ int renderText(const gdi::Area& clip, const Box& box, const char16_t* text, size
           if (py < a.top || py >= a.bottom) continue;
           for (int col = 0; col < g.width; ++col) {
             int64_t px = gx + col;
-            if (g.ink[static_cast<size_t>(row) * g.width + col] && px >= a.left && px < a.right) {
+            if (g.ink[static_cast<size_t>(row) * g.width + col] && px >= a.left && px < a.right &&
+                (a.covered.empty() || a.contains(px, py))) {
               screen.pixels[static_cast<size_t>(py) * screen.width + static_cast<size_t>(px)] = colour;
             }
           }

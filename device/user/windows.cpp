@@ -3,6 +3,7 @@
 // and focus, showing, moving and window text.
 #include <algorithm>
 
+#include "gdi/screen.h"
 #include "user/window_manager.h"
 
 namespace dev {
@@ -310,7 +311,7 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       return 0;
     }
     case WM_ERASEBKGND:
-      return 1;
+      return eraseBackground(window, reinterpret_cast<HDC>(wParam));
     default:
       return 0;
   }

@@ -160,3 +160,24 @@ TEST_F(WindowsTest, ModuleFileNameAndStartFailures) {
   ASSERT_EQ(procs.size(), 1u);
   EXPECT_EQ(procs[0]["ok"], false);
 }
+
+TEST_F(WindowsTest, AWindowBehindAnotherDoesNotPaintOverIt) {
+  runNative([&] {
+    HWND back = makeWindow(u"Back", u"back");
+    MoveWindow(back, 0, 0, 240, 320, FALSE);
+    HWND front = makeWindow(u"Front", u"front");
+    MoveWindow(front, 0, 100, 240, 100, FALSE);
+    EXPECT_EQ(GetForegroundWindow(), front);
+    HDC dc = GetDC(back);
+    RECT all{0, 0, 240, 320};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    EXPECT_EQ(GetPixel(dc, 10, 50), 0u);
+    EXPECT_EQ(GetPixel(dc, 10, 150), CLR_INVALID);  // behind the front window
+    ReleaseDC(back, dc);
+    HDC screen = GetDC(nullptr);
+    EXPECT_EQ(GetPixel(screen, 10, 50), 0u);
+    EXPECT_NE(GetPixel(screen, 10, 150), 0u);
+    ReleaseDC(nullptr, screen);
+    return 0;
+  });
+}
