@@ -1,0 +1,37 @@
+// storage_paths.h - how storage.cpp and storage_streams.cpp resolve a device
+// path against the device root folder. Private to the storage module.
+#ifndef VTALARM_DEVICE_KERNEL_STORAGE_PATHS_H
+#define VTALARM_DEVICE_KERNEL_STORAGE_PATHS_H
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace dev::storage {
+
+// A device path resolved against the root folder.
+struct Resolved {
+  std::vector<std::u16string> parts;  // components; existing ones in their stored case
+  std::filesystem::path host;         // root folder / parts
+  size_t existing = 0;                // leading parts found on the host
+  bool parentIsFolder = false;        // every part but the last exists and is a folder
+  bool removed = false;               // the path lies in a removed folder
+  bool parentRemoved = false;         // so does its parent folder
+
+  bool exists() const { return !removed && existing == parts.size(); }
+  bool isFolder() const;              // exists and is a folder (the root is one)
+  bool canCreate() const { return !removed && parentIsFolder && !parts.empty(); }
+  std::u16string devicePath() const;  // canonical form
+};
+
+Resolved resolve(const std::u16string& devicePath);
+
+// True when the entry `name` of folder lies in a removed folder.
+bool childRemoved(const Resolved& folder, const std::u16string& name);
+
+// True when name holds a character no file name may hold.
+bool invalidName(const std::u16string& name);
+
+}  // namespace dev::storage
+
+#endif

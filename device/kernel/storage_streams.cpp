@@ -1,0 +1,331 @@
+// storage_streams.cpp - the C streams of the device's storage: _wfopen and
+// the wide stream calls fgetws, fputws and fwprintf.
+//
+// _wfopen gives an ordinary C library FILE (made with fopencookie over the
+// host file, always binary underneath), so binary-mode streams are read and
+// positioned with the C library's own fgetc, feof, fseek and fclose. A side
+// table keeps what the wide calls need to know of each stream; closing the
+// stream removes its entry.
+//
+// Text mode (no 'b' in the mode), as the platform's C library does it for
+// a user opening such a file on a PC:
+//   - reading decodes code page 932, unless the file starts with a UTF-16LE
+//     byte-order mark (then UTF-16LE) or a UTF-8 one (then UTF-8); the mark
+//     is skipped, and a carriage return before a line feed is dropped;
+//   - writing converts to code page 932 (a character it lacks becomes "?")
+//     and writes each "\n" as "\r\n", whatever the file already holds.
+// Binary mode: fgetws and fputws move UTF-16LE units unchanged.
+//
+// Each complete line written with fputws or fwprintf is the event `file`
+// {path, line}: the canonical device path and the line without its line
+// end. Text after the last line feed waits for the rest of its line; a last
+// line the stream is closed without ending gives no event.
+//
+// fgetws decodes a whole line ahead; mixing it with the byte calls (fgetc,
+// fseek, ftell) on the same stream reads from after that line.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "../../winapi/src/text_internal.h"
+#include "kernel/storage.h"
+#include "kernel/storage_paths.h"
+
+using namespace dev;
+
+namespace {
+
+enum class Encoding { Unknown, Cp932, Utf8, Utf16 };
+
+struct Stream {
+  int fd = -1;
+  std::u16string devicePath;
+  bool text = true;
+  bool reading = false;
+  bool writing = false;
+  Encoding encoding = Encoding::Unknown;  // text reading: found at the first read
+  std::u16string pending;                 // decoded text not yet handed out
+  std::u16string partialLine;             // written text after the last line feed
+};
+
+// FILE* -> its stream. Global rather than per device: a stream belongs to
+// the C library and may outlive a device in a test.
+std::map<FILE*, std::unique_ptr<Stream>>& streams() {
+  static std::map<FILE*, std::unique_ptr<Stream>> table;
+  return table;
+}
+
+Stream* streamOf(FILE* f) {
+  auto it = streams().find(f);
+  return it == streams().end() ? nullptr : it->second.get();
+}
+
+// ---- the cookie functions over the host file ----
+
+ssize_t cookieRead(void* cookie, char* buffer, size_t size) {
+  auto* s = static_cast<Stream*>(cookie);
+  for (;;) {
+    ssize_t n = ::read(s->fd, buffer, size);
+    if (n < 0 && errno == EINTR) continue;
+    return n;
+  }
+}
+
+ssize_t cookieWrite(void* cookie, const char* buffer, size_t size) {
+  auto* s = static_cast<Stream*>(cookie);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(s->fd, buffer + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(done);  // 0 tells the C library of an error
+}
+
+int cookieSeek(void* cookie, off64_t* offset, int whence) {
+  auto* s = static_cast<Stream*>(cookie);
+  off_t at = ::lseek(s->fd, static_cast<off_t>(*offset), whence);
+  if (at < 0) return -1;
+  *offset = at;
+  return 0;
+}
+
+int cookieClose(void* cookie) {
+  auto* s = static_cast<Stream*>(cookie);
+  int rc = ::close(s->fd);
+  for (auto it = streams().begin(); it != streams().end(); ++it) {
+    if (it->second.get() == s) {
+      streams().erase(it);
+      break;
+    }
+  }
+  return rc;
+}
+
+struct Mode {
+  int flags = 0;
+  const char* cookieMode = nullptr;
+  bool text = true;
+  bool reading = false;
+  bool writing = false;
+};
+
+// "r", "w" or "a", then any of '+', 'b' and 't'. Anything else is refused.
+bool parseMode(const std::u16string& mode, Mode& m) {
+  if (mode.empty()) return false;
+  bool plus = false;
+  for (size_t i = 1; i < mode.size(); ++i) {
+    if (mode[i] == u'+')
+      plus = true;
+    else if (mode[i] == u'b')
+      m.text = false;
+    else if (mode[i] != u't')
+      return false;
+  }
+  switch (mode[0]) {
+    case u'r':
+      m.flags = plus ? O_RDWR : O_RDONLY;
+      m.cookieMode = plus ? "r+" : "r";
+      break;
+    case u'w':
+      m.flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+      m.cookieMode = plus ? "w+" : "w";
+      break;
+    case u'a':
+      m.flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+      m.cookieMode = plus ? "a+" : "a";
+      break;
+    default:
+      return false;
+  }
+  m.reading = mode[0] == u'r' || plus;
+  m.writing = mode[0] != u'r' || plus;
+  return true;
+}
+
+// ---- text-mode reading ----
+
+void findEncoding(FILE* f, Stream& s) {
+  s.encoding = Encoding::Cp932;
+  if (std::ftell(f) != 0) return;
+  int b0 = std::fgetc(f), b1 = b0 == EOF ? EOF : std::fgetc(f);
+  if (b0 == 0xFF && b1 == 0xFE) {
+    s.encoding = Encoding::Utf16;
+    return;
+  }
+  if (b0 == 0xEF && b1 == 0xBB) {
+    if (std::fgetc(f) == 0xBF) {
+      s.encoding = Encoding::Utf8;
+      return;
+    }
+  }
+  std::clearerr(f);
+  std::fseek(f, 0, SEEK_SET);
+}
+
+// Decodes the next line (with its line feed, if any) into s.pending.
+void readLine(FILE* f, Stream& s) {
+  if (s.encoding == Encoding::Unknown) findEncoding(f, s);
+  std::u16string line;
+  if (s.encoding == Encoding::Utf16) {
+    for (;;) {
+      int lo = std::fgetc(f);
+      if (lo == EOF) break;
+      int hi = std::fgetc(f);
+      if (hi == EOF) break;  // an odd last byte is no unit
+      WCHAR c = static_cast<WCHAR>(lo | hi << 8);
+      line.push_back(c);
+      if (c == u'\n') break;
+    }
+  } else {
+    // A line feed byte is never part of a double-byte character.
+    std::string bytes;
+    for (int c; (c = std::fgetc(f)) != EOF;) {
+      bytes.push_back(static_cast<char>(c));
+      if (c == '\n') break;
+    }
+    line = s.encoding == Encoding::Utf8 ? wtext::decodeUtf8(bytes) : wtext::decodeCp932(bytes);
+  }
+  if (line.size() >= 2 && line[line.size() - 1] == u'\n' && line[line.size() - 2] == u'\r')
+    line.erase(line.size() - 2, 1);
+  s.pending += line;
+}
+
+// ---- writing ----
+
+void emitLines(Stream& s, std::u16string_view text) {
+  for (WCHAR c : text) {
+    if (c != u'\n') {
+      s.partialLine.push_back(c);
+      continue;
+    }
+    std::u16string line;
+    line.swap(s.partialLine);
+    if (!line.empty() && line.back() == u'\r') line.pop_back();
+    if (hasDevice()) device().emit("file", {{"path", utf8(s.devicePath)}, {"line", utf8(line)}});
+  }
+}
+
+// Writes text in the stream's mode; false when the stream refuses it.
+bool writeText(FILE* f, std::u16string_view text) {
+  Stream* s = streamOf(f);
+  if (!s || !s->writing) {
+    errno = EBADF;
+    return false;
+  }
+  std::string bytes;
+  if (s->text) {
+    std::u16string crlf;
+    crlf.reserve(text.size() + 8);
+    for (WCHAR c : text) {
+      if (c == u'\n') crlf.push_back(u'\r');
+      crlf.push_back(c);
+    }
+    bytes = wtext::encodeCp932(crlf);
+  } else {
+    for (WCHAR c : text) {
+      bytes.push_back(static_cast<char>(c & 0xFF));
+      bytes.push_back(static_cast<char>(c >> 8));
+    }
+  }
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) return false;
+  emitLines(*s, text);
+  return true;
+}
+
+}  // namespace
+
+FILE* _wfopen(const WCHAR* fileName, const WCHAR* mode) {
+  if (device().shouldFail("_wfopen")) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    errno = ENOENT;
+    return nullptr;
+  }
+  Mode m;
+  if (!fileName || !mode || !parseMode(mode, m)) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  storage::Resolved r = storage::resolve(fileName);
+  if (r.isFolder() || r.parts.empty()) {
+    errno = EACCES;
+    return nullptr;
+  }
+  if (!r.exists() && (!(m.flags & O_CREAT) || !r.canCreate() || storage::invalidName(r.parts.back()))) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  auto s = std::make_unique<Stream>();
+  s->fd = ::open(r.host.c_str(), m.flags | O_CLOEXEC, 0644);
+  if (s->fd < 0) return nullptr;  // errno from the host
+  s->devicePath = r.devicePath();
+  s->text = m.text;
+  s->reading = m.reading;
+  s->writing = m.writing;
+  cookie_io_functions_t io{cookieRead, cookieWrite, cookieSeek, cookieClose};
+  FILE* f = fopencookie(s.get(), m.cookieMode, io);
+  if (!f) {
+    ::close(s->fd);
+    return nullptr;
+  }
+  streams()[f] = std::move(s);
+  return f;
+}
+
+WCHAR* fgetws(WCHAR* buffer, int count, FILE* stream) {
+  Stream* s = stream ? streamOf(stream) : nullptr;
+  if (!buffer || count <= 0 || !s || !s->reading) {
+    errno = EBADF;
+    return nullptr;
+  }
+  size_t room = static_cast<size_t>(count) - 1;
+  size_t n = 0;
+  if (s->text) {
+    if (s->pending.empty()) readLine(stream, *s);
+    if (s->pending.empty()) return nullptr;  // end of file
+    size_t lineEnd = s->pending.find(u'\n');
+    n = std::min(room, lineEnd == std::u16string::npos ? s->pending.size() : lineEnd + 1);
+    s->pending.copy(buffer, n);
+    s->pending.erase(0, n);
+  } else {
+    while (n < room) {
+      int lo = std::fgetc(stream);
+      if (lo == EOF) break;
+      int hi = std::fgetc(stream);
+      if (hi == EOF) break;
+      buffer[n++] = static_cast<WCHAR>(lo | hi << 8);
+      if (buffer[n - 1] == u'\n') break;
+    }
+    if (n == 0 && room > 0) return nullptr;
+  }
+  buffer[n] = 0;
+  return buffer;
+}
+
+int fputws(const WCHAR* text, FILE* stream) {
+  if (!text || !stream) {
+    errno = EINVAL;
+    return -1;
+  }
+  return writeText(stream, text) ? 0 : -1;
+}
+
+int fwprintf(FILE* stream, const WCHAR* format, ...) {
+  if (!stream || !format) {
+    errno = EINVAL;
+    return -1;
+  }
+  va_list args;
+  va_start(args, format);
+  std::u16string text = wtext::formatWide(format, args, 0);
+  va_end(args);
+  return writeText(stream, text) ? static_cast<int>(text.size()) : -1;
+}

@@ -1,0 +1,366 @@
+// storage_test.cpp - the device's storage: device paths on the root folder,
+// file search, attributes, CreateFileW handles, the C streams in text and
+// binary mode with their `file` events, injected faults and removed folders.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "device_fixture.h"
+#include "kernel/storage.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class StorageTest : public testsupport::DeviceFixture {
+ protected:
+  static std::string utf16le(const std::u16string& text) {
+    std::string bytes;
+    for (char16_t c : text) {
+      bytes.push_back(static_cast<char>(c & 0xFF));
+      bytes.push_back(static_cast<char>(c >> 8));
+    }
+    return bytes;
+  }
+  std::vector<std::u16string> linesOf(const std::u16string& path, int bufferUnits = 128) {
+    std::vector<std::u16string> lines;
+    FILE* f = _wfopen(path.c_str(), u"r");
+    EXPECT_NE(f, nullptr);
+    if (!f) return lines;
+    std::vector<WCHAR> buffer(static_cast<size_t>(bufferUnits));
+    while (fgetws(buffer.data(), bufferUnits, f)) lines.emplace_back(buffer.data());
+    std::fclose(f);
+    return lines;
+  }
+  std::vector<std::string> fileLines() const {
+    std::vector<std::string> out;
+    for (const auto& e : eventsNamed("file")) out.push_back(e["path"].get<std::string>() + "|" + e["line"].get<std::string>());
+    return out;
+  }
+};
+
+using Lines = std::vector<std::u16string>;
+
+TEST_F(StorageTest, DevicePathsMapIntoTheRootCaseInsensitively) {
+  dev::writeDeviceFile(u"\\Storage Card\\Log\\a.CSV", "x");
+  dev::writeDeviceFile(u"\\Données\\Élan.txt", "y");
+  const struct {
+    std::u16string path;
+    fs::path host;  // below the root
+    std::u16string canonical;
+  } cases[] = {
+      {u"\\Storage Card\\Log\\a.CSV", "Storage Card/Log/a.CSV", u"\\Storage Card\\Log\\a.CSV"},
+      {u"\\storage card\\LOG\\A.csv", "Storage Card/Log/a.CSV", u"\\Storage Card\\Log\\a.CSV"},
+      {u"/Storage Card/Log/a.CSV", "Storage Card/Log/a.CSV", u"\\Storage Card\\Log\\a.CSV"},
+      {u"Storage Card\\Log\\a.CSV", "Storage Card/Log/a.CSV", u"\\Storage Card\\Log\\a.CSV"},
+      {u"\\\\Storage Card\\.\\Log\\..\\Log\\\\a.CSV", "Storage Card/Log/a.CSV", u"\\Storage Card\\Log\\a.CSV"},
+      {u"\\..\\..\\etc\\passwd", "etc/passwd", u"\\etc\\passwd"},
+      {u"\\Storage Card\\..\\..\\..\\x", "x", u"\\x"},
+      {u"\\DONNÉES\\élan.TXT", "Données/Élan.txt", u"\\Données\\Élan.txt"},
+      {u"\\storage card\\New Folder\\Name.txt", "Storage Card/New Folder/Name.txt",
+       u"\\Storage Card\\New Folder\\Name.txt"},
+      {u"\\", "", u"\\"},
+      {u"", "", u"\\"},
+  };
+  for (const auto& c : cases) {
+    auto host = dev::hostPath(c.path);
+    ASSERT_TRUE(host) << dev::utf8(c.path);
+    EXPECT_EQ(*host, c.host.empty() ? root() : root() / c.host) << dev::utf8(c.path);
+    EXPECT_EQ(dev::utf8(dev::canonicalDevicePath(c.path)), dev::utf8(c.canonical));
+  }
+  EXPECT_TRUE(dev::deviceFileExists(u"\\STORAGE CARD\\log\\A.CSV"));
+  EXPECT_FALSE(dev::deviceFileExists(u"\\Storage Card\\Log"));
+  EXPECT_TRUE(dev::deviceFolderExists(u"\\Storage Card\\Log"));
+  EXPECT_EQ(dev::readDeviceFile(u"\\données\\ÉLAN.TXT"), "y");
+}
+
+TEST_F(StorageTest, AttributesAndTheirErrors) {
+  dev::writeDeviceFile(u"\\Storage Card\\Log\\a.CSV", "abc");
+  EXPECT_EQ(GetFileAttributesW(u"\\"), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+  EXPECT_EQ(GetFileAttributesW(u"\\storage card"), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+  EXPECT_EQ(GetFileAttributesW(u"\\Storage Card\\Log\\a.csv"), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+  const struct {
+    const WCHAR* path;
+    DWORD error;
+  } missing[] = {
+      {u"\\????", ERROR_FILE_NOT_FOUND},
+      {u"\\Storage Card\\Log\\b.CSV", ERROR_FILE_NOT_FOUND},
+      {u"\\Storage Card\\Nope\\b.CSV", ERROR_PATH_NOT_FOUND},
+      {u"\\Storage Card\\Log\\a.CSV\\inside", ERROR_PATH_NOT_FOUND},
+  };
+  for (const auto& m : missing) {
+    SetLastError(0);
+    EXPECT_EQ(GetFileAttributesW(m.path), INVALID_FILE_ATTRIBUTES) << dev::utf8(m.path);
+    EXPECT_EQ(GetLastError(), m.error) << dev::utf8(m.path);
+  }
+}
+
+TEST_F(StorageTest, FindFirstFileFindsExactNamesAndWildcards) {
+  dev::writeDeviceFile(u"\\Program Files\\Tessarine\\VontraD10.exe", std::string(500001, 'x'));
+  WIN32_FIND_DATAW data{};
+  HANDLE h = FindFirstFileW(u"\\program files\\TESSARINE\\vontrad10.EXE", &data);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(std::u16string(data.cFileName), u"VontraD10.exe");
+  EXPECT_EQ(data.nFileSizeLow, 500001u);
+  EXPECT_EQ(data.dwFileAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+  EXPECT_FALSE(FindNextFileW(h, &data));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
+  EXPECT_TRUE(FindClose(h));
+  EXPECT_FALSE(FindClose(h));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+
+  EXPECT_EQ(FindFirstFileW(u"\\Program Files\\Tessarine\\VontraD9.exe", &data), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(FindFirstFileW(u"\\SD\\Program Files\\Tessarine\\VontraD10.exe", &data), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+
+  for (auto name : {u"b.rcm", u"A.RCM", u"c.txt", u"noext"}) dev::writeDeviceFile(u"\\Data\\" + std::u16string(name), "");
+  dev::makeDeviceFolder(u"\\Data\\Sub");
+  auto list = [&](const std::u16string& pattern) {
+    std::vector<std::u16string> names;
+    WIN32_FIND_DATAW fd{};
+    HANDLE f = FindFirstFileW(pattern.c_str(), &fd);
+    if (f == INVALID_HANDLE_VALUE) return names;
+    do names.emplace_back(fd.cFileName);
+    while (FindNextFileW(f, &fd));
+    FindClose(f);
+    return names;
+  };
+  EXPECT_EQ(list(u"\\Data\\*.rcm"), (Lines{u"A.RCM", u"b.rcm"}));
+  EXPECT_EQ(list(u"\\data\\?.*"), (Lines{u"A.RCM", u"b.rcm", u"c.txt"}));
+  EXPECT_EQ(list(u"\\Data\\*.*"), (Lines{u"A.RCM", u"b.rcm", u"c.txt", u"noext", u"Sub"}));
+  EXPECT_EQ(list(u"\\Data\\*"), (Lines{u"A.RCM", u"b.rcm", u"c.txt", u"noext", u"Sub"}));
+  EXPECT_EQ(list(u"\\Data\\*.wav"), Lines{});
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  ASSERT_EQ(list(u"\\Data\\S*").size(), 1u);
+  HANDLE sub = FindFirstFileW(u"\\Data\\sub", &data);
+  ASSERT_NE(sub, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(data.dwFileAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+  FindClose(sub);
+}
+
+TEST_F(StorageTest, CreateFileOpensReadsWritesAndSizes) {
+  dev::writeDeviceFile(u"\\Program Files\\host.exe", "MZ0123456789");
+  HANDLE h = CreateFileW(u"\\program files\\HOST.EXE", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD high = 7;
+  EXPECT_EQ(GetFileSize(h, &high), 12u);
+  EXPECT_EQ(high, 0u);
+  char buffer[8] = {};
+  DWORD got = 0;
+  EXPECT_TRUE(ReadFile(h, buffer, 4, &got, nullptr));
+  EXPECT_EQ(std::string(buffer, got), "MZ01");
+  EXPECT_TRUE(ReadFile(h, buffer, 8, &got, nullptr));
+  EXPECT_EQ(got, 8u);
+  EXPECT_TRUE(ReadFile(h, buffer, 8, &got, nullptr));  // end of file
+  EXPECT_EQ(got, 0u);
+  EXPECT_FALSE(WriteFile(h, "x", 1, &got, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_TRUE(CloseHandle(h));
+  EXPECT_EQ(GetFileSize(h, nullptr), INVALID_FILE_SIZE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+
+  // Dispositions: result, last error, and the size the file has afterwards.
+  const std::u16string path = u"\\Storage Card\\f.bin";
+  const struct {
+    bool existsBefore;
+    DWORD creation;
+    bool ok;
+    DWORD error;
+    long sizeAfter;  // -1: no file
+  } cases[] = {
+      {false, CREATE_NEW, true, ERROR_SUCCESS, 0},
+      {true, CREATE_NEW, false, 80 /* ERROR_FILE_EXISTS */, 3},
+      {true, CREATE_ALWAYS, true, ERROR_ALREADY_EXISTS, 0},
+      {false, CREATE_ALWAYS, true, ERROR_SUCCESS, 0},
+      {true, OPEN_ALWAYS, true, ERROR_ALREADY_EXISTS, 3},
+      {false, OPEN_ALWAYS, true, ERROR_SUCCESS, 0},
+      {false, OPEN_EXISTING, false, ERROR_FILE_NOT_FOUND, -1},
+      {true, TRUNCATE_EXISTING, true, ERROR_SUCCESS, 0},
+      {false, TRUNCATE_EXISTING, false, ERROR_FILE_NOT_FOUND, -1},
+  };
+  for (const auto& c : cases) {
+    dev::makeDeviceFolder(u"\\Storage Card");
+    if (c.existsBefore) dev::writeDeviceFile(path, "abc");
+    else DeleteFileW(path.c_str());
+    SetLastError(12345);
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, c.creation, 0, nullptr);
+    EXPECT_EQ(f != INVALID_HANDLE_VALUE, c.ok) << "creation " << c.creation << " existed " << c.existsBefore;
+    EXPECT_EQ(GetLastError(), c.error) << "creation " << c.creation << " existed " << c.existsBefore;
+    if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
+    auto bytes = dev::readDeviceFile(path);
+    EXPECT_EQ(bytes ? static_cast<long>(bytes->size()) : -1L, c.sizeAfter) << "creation " << c.creation;
+  }
+
+  HANDLE w = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(w, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(WriteFile(w, "hello", 5, &got, nullptr));
+  EXPECT_EQ(got, 5u);
+  EXPECT_FALSE(ReadFile(w, buffer, 1, &got, nullptr));
+  CloseHandle(w);
+  EXPECT_EQ(dev::readDeviceFile(path), "hello");
+
+  EXPECT_EQ(CreateFileW(u"\\Nope\\f.bin", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(CreateFileW(u"\\Storage Card", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+}
+
+TEST_F(StorageTest, DeleteFileAndCreateDirectory) {
+  dev::writeDeviceFile(u"\\Temp\\x.txt", "x");
+  EXPECT_TRUE(DeleteFileW(u"\\TEMP\\X.TXT"));
+  EXPECT_FALSE(dev::deviceFileExists(u"\\Temp\\x.txt"));
+  EXPECT_FALSE(DeleteFileW(u"\\Temp\\x.txt"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(DeleteFileW(u"\\Temp"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+
+  EXPECT_TRUE(CreateDirectoryW(u"\\Temp\\Log", nullptr));
+  EXPECT_TRUE(fs::is_directory(root() / "Temp" / "Log"));
+  EXPECT_FALSE(CreateDirectoryW(u"\\temp\\LOG", nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  EXPECT_FALSE(CreateDirectoryW(u"\\Nope\\Log", nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+}
+
+TEST_F(StorageTest, TextModeReadsCodePage932AndDropsCarriageReturns) {
+  // "1", "東京", a line ending in a lone CR, and a last line without a line feed.
+  dev::writeDeviceFile(u"\\settings.txt", "1\r\n\x93\x8C\x8B\x9E\r\nx\ry\r\n\r\nlast");
+  EXPECT_EQ(linesOf(u"\\SETTINGS.TXT"), (Lines{u"1\n", u"東京\n", u"x\ry\n", u"\n", u"last"}));
+  // A short buffer hands a long line out in pieces.
+  dev::writeDeviceFile(u"\\long.txt", "abcdefg\r\nh");
+  EXPECT_EQ(linesOf(u"\\long.txt", 4), (Lines{u"abc", u"def", u"g\n", u"h"}));
+  dev::writeDeviceFile(u"\\empty.txt", "");
+  EXPECT_EQ(linesOf(u"\\empty.txt"), Lines{});
+}
+
+TEST_F(StorageTest, TextModeReadsUtf16AndUtf8WithAByteOrderMark) {
+  dev::writeDeviceFile(u"\\u16.txt", "\xFF\xFE" + utf16le(u"\\SD\\Log\\\r\n東京\n"));
+  EXPECT_EQ(linesOf(u"\\u16.txt"), (Lines{u"\\SD\\Log\\\n", u"東京\n"}));
+  dev::writeDeviceFile(u"\\u8.txt", "\xEF\xBB\xBF\xE6\x9D\xB1\r\n0\n");
+  EXPECT_EQ(linesOf(u"\\u8.txt"), (Lines{u"東\n", u"0\n"}));
+  // Without a mark, the same UTF-8 bytes are code page 932 text.
+  dev::writeDeviceFile(u"\\nomark.txt", "\x82\xA0");
+  EXPECT_EQ(linesOf(u"\\nomark.txt"), (Lines{u"あ"}));
+}
+
+TEST_F(StorageTest, BinaryStreamsUseTheCLibraryCalls) {
+  dev::writeDeviceFile(u"\\Data\\p.rcm", std::string("\x01\r\n\x04", 4));
+  FILE* f = _wfopen(u"\\data\\P.RCM", u"rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(std::fgetc(f), 0x01);
+  EXPECT_EQ(std::fgetc(f), '\r');  // nothing is dropped in binary mode
+  EXPECT_EQ(std::fseek(f, -1, SEEK_CUR), 0);
+  EXPECT_EQ(std::fgetc(f), '\r');
+  EXPECT_EQ(std::fgetc(f), '\n');
+  EXPECT_EQ(std::fgetc(f), 0x04);
+  EXPECT_FALSE(std::feof(f));
+  EXPECT_EQ(std::fgetc(f), EOF);
+  EXPECT_TRUE(std::feof(f));
+  EXPECT_EQ(std::fclose(f), 0);
+}
+
+TEST_F(StorageTest, AppendingWritesCrLfCodePage932AndEmitsLines) {
+  dev::makeDeviceFolder(u"\\Storage Card\\Map");
+  const std::u16string path = u"\\storage card\\map\\091218_103005.CSV";
+  for (int i = 0; i < 2; ++i) {
+    FILE* f = _wfopen(path.c_str(), u"a");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(fwprintf(f, u"%02d/%02d/%02d,-,-,%d,%d\n", 9, 12, 18 + i, 503068860, -128482120), 34);
+    std::fclose(f);
+  }
+  EXPECT_EQ(dev::readDeviceFile(path),
+            "09/12/18,-,-,503068860,-128482120\r\n09/12/19,-,-,503068860,-128482120\r\n");
+  EXPECT_EQ(fileLines(), (std::vector<std::string>{
+                             "\\Storage Card\\Map\\091218_103005.CSV|09/12/18,-,-,503068860,-128482120",
+                             "\\Storage Card\\Map\\091218_103005.CSV|09/12/19,-,-,503068860,-128482120"}));
+
+  // A line written in pieces is one event; an unfinished line none. "w"
+  // starts the file again.
+  FILE* f = _wfopen(u"\\Storage Card\\Map\\names.txt", u"w");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(fputws(u"東", f), 0);
+  EXPECT_EQ(fputws(u"京\nX\u00e9", f), 0);
+  std::fclose(f);
+  EXPECT_EQ(dev::readDeviceFile(u"\\Storage Card\\Map\\names.txt"), "\x93\x8C\x8B\x9E\r\nX?");
+  EXPECT_EQ(fileLines().size(), 3u);
+  EXPECT_EQ(fileLines().back(), "\\Storage Card\\Map\\names.txt|東京");
+
+  // A stream opened for reading refuses writes.
+  FILE* r = _wfopen(u"\\Storage Card\\Map\\names.txt", u"r");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(fputws(u"x\n", r), -1);
+  std::fclose(r);
+  EXPECT_EQ(fileLines().size(), 3u);
+}
+
+TEST_F(StorageTest, WfopenFailures) {
+  dev::makeDeviceFolder(u"\\Storage Card");
+  EXPECT_EQ(_wfopen(u"\\Storage Card\\missing.txt", u"r"), nullptr);
+  EXPECT_EQ(_wfopen(u"\\Nope\\log.CSV", u"a"), nullptr);  // folders are not made
+  EXPECT_EQ(_wfopen(u"\\Storage Card", u"r"), nullptr);
+  EXPECT_EQ(_wfopen(u"\\Storage Card\\x.txt", u"q"), nullptr);
+  EXPECT_EQ(_wfopen(u"\\Storage Card\\x.txt", u"rw"), nullptr);
+  EXPECT_FALSE(dev::deviceFileExists(u"\\Storage Card\\x.txt"));
+}
+
+TEST_F(StorageTest, InjectedFaultsFailTheNamedCalls) {
+  dev::writeDeviceFile(u"\\a.txt", "a");
+  d().faults["CreateFileW"].calls = {2};
+  d().faults["FindFirstFileW"].calls = {1};
+  d().faults["GetFileAttributesW"].failFrom = 2;
+  d().faults["_wfopen"].calls = {1};
+
+  HANDLE h = CreateFileW(u"\\a.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+  EXPECT_EQ(CreateFileW(u"\\a.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+
+  WIN32_FIND_DATAW data;
+  EXPECT_EQ(FindFirstFileW(u"\\a.txt", &data), INVALID_HANDLE_VALUE);
+  h = FindFirstFileW(u"\\a.txt", &data);
+  EXPECT_NE(h, INVALID_HANDLE_VALUE);
+  FindClose(h);
+
+  EXPECT_NE(GetFileAttributesW(u"\\a.txt"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesW(u"\\a.txt"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesW(u"\\a.txt"), INVALID_FILE_ATTRIBUTES);
+
+  EXPECT_EQ(_wfopen(u"\\a.txt", u"r"), nullptr);
+  FILE* f = _wfopen(u"\\a.txt", u"r");
+  EXPECT_NE(f, nullptr);
+  if (f) std::fclose(f);
+}
+
+TEST_F(StorageTest, RemovedFolderBehavesAsMissingUntilPutBack) {
+  dev::writeDeviceFile(u"\\Storage Card\\Map\\old.CSV", "1\r\n");
+  dev::setFolderRemoved(u"\\storage card", true);
+
+  EXPECT_EQ(GetFileAttributesW(u"\\Storage Card"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(GetFileAttributesW(u"\\Storage Card\\Map\\old.CSV"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  WIN32_FIND_DATAW data;
+  EXPECT_EQ(FindFirstFileW(u"\\Storage*", &data), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(_wfopen(u"\\Storage Card\\Map\\old.CSV", u"a"), nullptr);
+  EXPECT_EQ(_wfopen(u"\\Storage Card\\Map\\new.CSV", u"a"), nullptr);
+  EXPECT_EQ(CreateFileW(u"\\Storage Card\\Map\\new.CSV", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(CreateDirectoryW(u"\\Storage Card\\Map\\Sub", nullptr));
+  EXPECT_FALSE(dev::deviceFileExists(u"\\Storage Card\\Map\\old.CSV"));
+  EXPECT_FALSE(dev::hostPath(u"\\Storage Card\\Map\\old.CSV"));
+  EXPECT_THROW(dev::writeDeviceFile(u"\\Storage Card\\x", ""), std::runtime_error);
+  EXPECT_FALSE(fs::exists(root() / "Storage Card" / "Map" / "new.CSV"));
+
+  dev::setFolderRemoved(u"\\Storage Card", false);
+  EXPECT_EQ(linesOf(u"\\Storage Card\\Map\\old.CSV"), (Lines{u"1\n"}));
+  HANDLE h = FindFirstFileW(u"\\Storage*", &data);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  FindClose(h);
+}
+
+}  // namespace
