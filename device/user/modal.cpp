@@ -20,12 +20,62 @@ struct AnswerBook {
 
 AnswerBook& book() { return device().module<AnswerBook>("answers"); }
 
-LRESULT CALLBACK boxProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
+// What a box shows: its text and the buttons' names.
+struct BoxFace {
+  std::u16string text;
+  std::u16string buttons;
+};
+
+// Paints a box: a caption bar with the title, the text, and the buttons'
+// names along the bottom.
+LRESULT CALLBACK boxProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m != WM_PAINT) return DefWindowProcW(h, m, w, l);
+  Window* win = device().window(h);
+  auto face = win ? std::static_pointer_cast<BoxFace>(win->controlState) : nullptr;
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(h, &ps);
+  RECT r;
+  GetClientRect(h, &r);
+  int s = device().config.screenWidth >= 480 ? 2 : 1;
+  FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  HBRUSH navy = CreateSolidBrush(RGB(0, 0, 128));
+  RECT bar{0, 0, r.right, 18 * s};
+  FillRect(dc, &bar, navy);
+  DeleteObject(navy);
+  HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+  HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+  Rectangle(dc, 0, 0, r.right, r.bottom);
+  SelectObject(dc, oldBrush);
+  SelectObject(dc, oldPen);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(255, 255, 255));
+  RECT caption{4 * s, 2 * s, r.right - 4 * s, 18 * s};
+  DrawTextW(dc, win ? win->title.c_str() : u"", -1, &caption, 0);
+  SetTextColor(dc, RGB(0, 0, 0));
+  if (face) {
+    RECT body{6 * s, 22 * s, r.right - 6 * s, r.bottom - 20 * s};
+    DrawTextW(dc, face->text.c_str(), -1, &body, 0);
+    RECT buttons{6 * s, r.bottom - 18 * s, r.right - 6 * s, r.bottom - 2 * s};
+    DrawTextW(dc, face->buttons.c_str(), -1, &buttons, DT_CENTER);
+  }
+  EndPaint(h, &ps);
+  return 0;
+}
+
+std::u16string buttonNames(UINT type) {
+  switch (type & 0xF) {
+    case MB_OKCANCEL: return u"[OK]  [キャンセル]";
+    case MB_YESNO: return u"[はい]  [いいえ]";
+    case MB_YESNOCANCEL: return u"[はい]  [いいえ]  [キャンセル]";
+    default: return u"[OK]";
+  }
+}
 
 const char16_t* BOX_CLASS = u"Dialog";
 
 // A top-level box window above everything, owned by `owner`'s top window.
-HWND openBoxWindow(HWND owner, const std::u16string& title) {
+HWND openBoxWindow(HWND owner, const std::u16string& title, const std::u16string& text = u"",
+                   const std::u16string& buttons = u"") {
   registerSystemClass(BOX_CLASS, boxProc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   Device& d = device();
   int w = d.config.screenWidth, h = d.config.screenHeight, bar = shellBarHeight();
@@ -33,7 +83,10 @@ HWND openBoxWindow(HWND owner, const std::u16string& title) {
                              nullptr, nullptr);
   if (!box) return nullptr;
   (void)bar;
-  if (Window* bw = d.window(box)) bw->visible = true;
+  if (Window* bw = d.window(box)) {
+    bw->visible = true;
+    bw->controlState = std::make_shared<BoxFace>(BoxFace{text, buttons});
+  }
   activateWindow(box);
   return box;
 }
@@ -125,7 +178,7 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   HWND previous = d.foreground;
   HWND ownerTop = owner ? topLevelOf(owner) : nullptr;
   if (ownerTop) EnableWindow(ownerTop, FALSE);
-  HWND box = openBoxWindow(ownerTop, title);
+  HWND box = openBoxWindow(ownerTop, title, body, buttonNames(type));
   auto done = std::make_shared<int>(0);
   d.schedule(d.now + after, 0, "answer box", [done, result] { *done = result; });
   try {
@@ -165,7 +218,8 @@ BOOL GetOpenFileNameW(LPOPENFILENAMEW ofn) {
   HWND previous = d.foreground;
   HWND ownerTop = ofn->hwndOwner ? topLevelOf(ofn->hwndOwner) : nullptr;
   if (ownerTop) EnableWindow(ownerTop, FALSE);
-  HWND box = openBoxWindow(ownerTop, title);
+  std::u16string filter = toU16(ofn->lpstrFilter);  // the first description
+  HWND box = openBoxWindow(ownerTop, title, filter + u"\n" + pick, u"[OK]  [キャンセル]");
   auto done = std::make_shared<int>(0);
   d.schedule(d.now + after, 0, "answer dialog", [done] { *done = 1; });
   try {
