@@ -1,0 +1,229 @@
+// run_test.cpp - playing scenarios: the ticker's message loop against the
+// clock, the end of a run (asked exit, the grace period), the device's
+// set-up from a scenario, and the run through the command line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "cli.h"
+#include "core/device.h"
+#include "device_fixture.h"
+#include "kernel/registry.h"
+#include "kernel/storage.h"
+#include "programs/ticker.h"
+#include "run.h"
+#include "scenario.h"
+#include "timeline.h"
+
+namespace {
+
+using sim::Json;
+
+sim::Scenario scenarioFrom(const std::string& json, const std::filesystem::path& folder = ".") {
+  return sim::parseScenario(json, "test.json", folder);
+}
+
+uint64_t ms(const Json& event) { return static_cast<uint64_t>(std::llround(event["t"].get<double>() * 1000)); }
+
+// The events of the listed names, as "name@ms" with their one field of
+// interest, for comparing whole sequences.
+std::vector<std::string> sequence(const std::vector<Json>& events, std::initializer_list<const char*> names) {
+  std::vector<std::string> out;
+  for (const Json& e : events) {
+    std::string name = e["event"].get<std::string>();
+    for (const char* n : names) {
+      if (name != n) continue;
+      std::string item = name + "@" + std::to_string(ms(e));
+      if (e.contains("count")) item += " count=" + e["count"].dump();
+      if (e.contains("code")) item += " code=" + e["code"].dump();
+      out.push_back(item);
+    }
+  }
+  return out;
+}
+
+const char* TICKER_TEN_SECONDS = R"({"device": {"toolPath": "\\Windows\\ticker.exe"}, "end": 10})";
+
+TEST(TickerRun, TicksEvery998MsUntilTheEndThenExitsWithCodeZero) {
+  sim::RunResult r = sim::runScenario(scenarioFrom(TICKER_TEN_SECONDS), {});
+  ASSERT_EQ(r.status, 0) << r.problem;
+  std::vector<std::string> expected;
+  for (int k = 1; k <= 10; ++k) expected.push_back("tick@" + std::to_string(998 * k) + " count=" + std::to_string(k));
+  expected.push_back("exit@10000 code=0");
+  EXPECT_EQ(sequence(r.events, {"tick", "exit"}), expected);
+  EXPECT_EQ(r.events.back()["event"], "exit") << "exit is the last event";
+  EXPECT_EQ(r.programExitCode, 0);
+}
+
+TEST(TickerRun, ExitStepEndsTheRunEarly) {
+  sim::RunResult r = sim::runScenario(
+      scenarioFrom(R"({"device": {"toolPath": "\\Windows\\ticker.exe"},
+                       "timeline": [{"at": 3, "exit": true}], "end": 10})"),
+      {});
+  ASSERT_EQ(r.status, 0) << r.problem;
+  EXPECT_EQ(sequence(r.events, {"tick", "exit"}),
+            (std::vector<std::string>{"tick@998 count=1", "tick@1996 count=2", "tick@2994 count=3",
+                                      "exit@3000 code=0"}));
+}
+
+// A ticker that ignores WM_CLOSE: asked to exit at the end, it keeps going.
+LRESULT CALLBACK stubbornProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_CLOSE) return 0;
+  return DefWindowProcW(w, m, wp, lp);
+}
+
+int WINAPI stubbornMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
+  WNDCLASSW cls{};
+  cls.lpfnWndProc = stubbornProc;
+  cls.hInstance = instance;
+  cls.lpszClassName = dev::TICKER_WINDOW_CLASS;
+  RegisterClassW(&cls);
+  HWND w = CreateWindowExW(0, dev::TICKER_WINDOW_CLASS, u"", WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, instance,
+                           nullptr);
+  SetTimer(w, 1, 1000, nullptr);
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0)) DispatchMessageW(&msg);
+  return 0;
+}
+
+TEST(TickerRun, ProgramStillRunningAMinuteAfterTheEndHaltsTheDevice) {
+  sim::RunOptions options;
+  options.beforeStart = [] {
+    dev::Program stubborn;
+    stubborn.name = dev::TICKER_PROGRAM;
+    stubborn.matches = [](const std::u16string& f) { return f == u"ticker.exe"; };
+    stubborn.entry = stubbornMain;
+    auto& programs = dev::device().programs;
+    programs.insert(programs.begin(), stubborn);
+  };
+  sim::RunResult r = sim::runScenario(scenarioFrom(TICKER_TEN_SECONDS), options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.problem, "ticker was still running 60 s after it was asked to exit (the scenario's end)");
+  EXPECT_FALSE(r.programExitCode);
+  ASSERT_GE(r.events.size(), 2u);
+  EXPECT_EQ(r.events.back(), Json::parse(R"({"t": 70.0, "event": "exit", "code": null})"));
+  EXPECT_EQ(r.events[r.events.size() - 2]["event"], "halt");
+}
+
+TEST(DeviceSetUp, ScenarioFilesRegistryAndAnswersAreOnTheDevice) {
+  testsupport::TempDir dir;
+  std::ofstream(dir.path() / "beside.txt", std::ios::binary) << "from beside";
+  sim::Scenario s = scenarioFrom(R"({
+    "device": {
+      "toolPath": "\\Windows\\ticker.exe",
+      "clearType": true,
+      "storageCard": "Storage Card",
+      "registry": [
+        {"key": "HKCU\\Software\\Test", "name": "Count", "dword": 4294967295},
+        {"key": "HKEY_LOCAL_MACHINE\\Software\\Test", "name": "Name", "string": "ヴォントラ"}
+      ],
+      "files": [
+        {"path": "\\Storage Card\\zero.bin", "size": 5000},
+        {"path": "\\My Documents\\a.txt", "text": "línea\r\n"},
+        {"path": "\\b.txt", "from": "beside.txt"}
+      ]
+    },
+    "end": 1
+  })", dir.path());
+  sim::RunOptions options;
+  options.outDir = dir.path() / "out";
+  bool looked = false;
+  options.beforeStart = [&] {
+    looked = true;
+    EXPECT_TRUE(dev::registryKeyExists(HKEY_LOCAL_MACHINE, u"System\\GDI\\ClearType"));
+    EXPECT_EQ(dev::registryString(HKEY_LOCAL_MACHINE, u"\\System\\StorageManager\\Profiles\\SDMemory", u"Folder"),
+              u"Storage Card");
+    EXPECT_EQ(dev::registryDword(HKEY_CURRENT_USER, u"Software\\Test", u"Count"), 0xFFFFFFFFu);
+    EXPECT_EQ(dev::registryString(HKEY_LOCAL_MACHINE, u"Software\\Test", u"Name"), u"ヴォントラ");
+    EXPECT_EQ(dev::readDeviceFile(u"\\Storage Card\\zero.bin"), std::string(5000, '\0'));
+    EXPECT_EQ(dev::readDeviceFile(u"\\My Documents\\a.txt"), "línea\r\n");
+    EXPECT_EQ(dev::readDeviceFile(u"\\b.txt"), "from beside");
+    EXPECT_TRUE(dev::deviceFileExists(u"\\Windows\\ticker.exe")) << "the program's file is made when not listed";
+  };
+  sim::RunResult r = sim::runScenario(s, options);
+  EXPECT_TRUE(looked);
+  EXPECT_EQ(r.status, 0) << r.problem;
+  // With --out the device's files stay for looking at.
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "out" / "device" / "My Documents" / "a.txt"));
+}
+
+TEST(DeviceSetUp, ClearTypeKeyIsAbsentUnlessAsked) {
+  bool looked = false;
+  sim::RunOptions options;
+  options.beforeStart = [&] {
+    looked = true;
+    EXPECT_FALSE(dev::registryKeyExists(HKEY_LOCAL_MACHINE, u"System\\GDI\\ClearType"));
+    EXPECT_FALSE(dev::registryString(HKEY_LOCAL_MACHINE, u"\\System\\StorageManager\\Profiles\\SDMemory", u"Folder"));
+  };
+  EXPECT_EQ(sim::runScenario(scenarioFrom(TICKER_TEN_SECONDS), options).status, 0);
+  EXPECT_TRUE(looked);
+}
+
+class CliRun : public testing::Test {
+ protected:
+  testsupport::TempDir dir;
+  std::filesystem::path scenario = dir.path() / "ticker.json";
+  void SetUp() override {
+    std::ofstream(scenario, std::ios::binary)
+        << R"({"device": {"toolPath": "\\Windows\\ticker.exe"}, "timeline": [{"at": 2.5, "screenshot": "shots/t.png"}], "end": 4})";
+  }
+  int run(std::vector<std::string> args, std::ostringstream& out, std::ostringstream& err) {
+    args.insert(args.begin(), {"vtalarm-sim", "run", scenario.string()});
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    return sim::cliMain(static_cast<int>(argv.size()), argv.data(), out, err);
+  }
+};
+
+TEST_F(CliRun, WritesEventsFileTimelineAndScreenshots) {
+  std::filesystem::path events = dir.path() / "events.jsonl", out = dir.path() / "out";
+  std::ostringstream stdoutText, stderrText;
+  ASSERT_EQ(run({"--events", events.string(), "--out", out.string()}, stdoutText, stderrText), 0) << stderrText.str();
+
+  std::ifstream in(events);
+  std::vector<Json> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(Json::parse(line));
+  ASSERT_EQ(lines.size(), 7u);  // 4 ticks, the screenshot, the ticker's end, exit
+  EXPECT_EQ(lines[2], Json::parse(R"({"t": 2.5, "event": "screenshot", "path": ")" + (out / "shots" / "t.png").string() + R"("})"));
+  EXPECT_EQ(lines.back(), Json::parse(R"({"t": 4.0, "event": "exit", "code": 0})"));
+
+  std::ifstream png(out / "shots" / "t.png", std::ios::binary);
+  char magic[4] = {};
+  png.read(magic, 4);
+  EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+
+  // One readable line per event on standard output.
+  std::string timeline = stdoutText.str();
+  EXPECT_EQ(std::count(timeline.begin(), timeline.end(), '\n'), 7);
+  EXPECT_NE(timeline.find("    0.998  tick      count=1\n"), std::string::npos) << timeline;
+  EXPECT_NE(timeline.find("    4.000  exit      code 0\n"), std::string::npos) << timeline;
+  EXPECT_EQ(stderrText.str(), "");
+}
+
+TEST_F(CliRun, EventsToStandardOutputMoveTheTimelineToStandardError) {
+  std::ostringstream stdoutText, stderrText;
+  ASSERT_EQ(run({"--events", "-", "--out", (dir.path() / "out").string()}, stdoutText, stderrText), 0);
+  std::istringstream lines(stdoutText.str());
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) EXPECT_TRUE(Json::accept(line)) << line;
+  EXPECT_EQ(count, 7);
+  EXPECT_NE(stderrText.str().find("    4.000  exit      code 0\n"), std::string::npos);
+}
+
+TEST(Timeline, ReadableLines) {
+  const std::pair<const char*, const char*> CASES[] = {
+      {R"({"t": 12.345, "event": "label", "control": "coord", "text": "503068860,128482120"})",
+       "   12.345  label     coord  503068860,128482120"},
+      {R"({"t": 3, "event": "box", "text": "Ver.10.03\n\n終了しますか？", "caption": "c", "answer": "yes"})",
+       "    3.000  box       \"Ver.10.03\\n\\n終了しますか？\" -> yes"},
+      {R"({"t": 0.5, "event": "menu", "id": 40003, "checked": true, "enabled": false})",
+       "    0.500  menu      40003  checked  greyed"},
+      {R"({"t": 7.25, "event": "somethingNew", "a": 1, "b": "x y"})", "    7.250  somethingNew a=1  b=\"x y\""},
+  };
+  for (const auto& [event, line] : CASES) EXPECT_EQ(sim::timelineLine(Json::parse(event)), line);
+}
+
+}  // namespace

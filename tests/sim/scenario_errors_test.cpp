@@ -1,0 +1,124 @@
+// scenario_errors_test.cpp - bad scenarios are refused before anything runs:
+// exit code 2 and one message per problem naming the file, the line, the
+// place and the problem.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "cli.h"
+#include "scenario.h"
+#include "steps.h"
+#include "device_fixture.h"
+
+namespace {
+
+struct BadScenario {
+  const char* name;
+  const char* json;
+  const char* messages;  // each prefixed by the file's path on output
+};
+
+const BadScenario BAD_SCENARIOS[] = {
+    {"NotJson", "{\n  \"end\": 10,\n  \"timeline\": [ {\"at\": 1 \"exit\": true} ]\n}\n",
+     ":3:31: not valid JSON: syntax error while parsing object - unexpected string literal; expected '}'\n"},
+    {"Empty", "", ":1:1: not valid JSON: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal\n"},
+    {"NumberTooBig", "{\n  \"end\": 1e400\n}\n", ":2:10: not valid JSON: the number 1e400 is too big\n"},
+    {"NotAnObject", "[1, 2]", ":1: a scenario is a JSON object, got an array\n"},
+    {"UnknownTopLevelKey", "{\n  \"end\": 10,\n  \"ends\": 10\n}\n", ":3: ends: unknown key\n"},
+    {"UnknownStep", "{\"timeline\": [\n  {\"at\": 1, \"jump\": 3}\n]}\n", ":2: timeline[0].jump: unknown step\n"},
+    {"WrongType", "{\n  \"device\": {\n    \"screen\": {\"width\": \"240\", \"height\": 320}\n  }\n}\n",
+     ":3: device.screen.width: expected an integer, got a string\n"},
+    {"MissingAt", "{\"timeline\": [\n  {\"at\": 1, \"exit\": true},\n  {\"screenshot\": \"a.png\"}\n]}\n",
+     ":3: timeline[1].at: missing required value\n"},
+    {"FromFileMissing", "{\"device\": {\"files\": [\n  {\"path\": \"\\\\data.txt\", \"from\": \"missing.txt\"}\n]}}\n",
+     ":2: device.files[0].from: no such file beside the scenario: \"missing.txt\"\n"},
+    {"DuplicateKey", "{\n  \"end\": 10,\n  \"end\": 20\n}\n", ":3: end: given twice\n"},
+    {"TwoStepsInOneEntry", "{\"timeline\": [\n  {\"at\": 1, \"screenshot\": \"a.png\", \"exit\": true}\n]}\n",
+     ":2: timeline[0].exit: cannot be given together with \"screenshot\" (one step per entry)\n"},
+    {"EntryWithoutStep", "{\"timeline\": [\n  {\"at\": 1}\n]}\n", ":2: timeline[0]: needs a step: one of {steps}\n"},
+    {"NegativeTime", "{\"timeline\": [\n  {\"at\": -1, \"exit\": true}\n]}\n",
+     ":2: timeline[0].at: must be at least 0, got -1\n"},
+    {"BadRegistryRoot", "{\"device\": {\"registry\": [\n  {\"key\": \"HKXX\\\\Soft\", \"name\": \"a\", \"dword\": 1}\n]}}\n",
+     ":2: device.registry[0].key: expected a key beginning with \"HKEY_LOCAL_MACHINE\\\\\", \"HKEY_CURRENT_USER\\\\\", "
+     "\"HKLM\\\\\" or \"HKCU\\\\\", got \"HKXX\\\\Soft\"\n"},
+    {"DwordOutOfRange", "{\"device\": {\"registry\": [\n  {\"key\": \"HKLM\\\\Soft\", \"name\": \"a\", \"dword\": 4294967296}\n]}}\n",
+     ":2: device.registry[0].dword: must be at most 4294967295, got 4294967296\n"},
+    {"BadLocalTime", "{\"device\": {\n  \"localTime\": \"2009-02-30T10:00:00\"\n}}\n",
+     ":2: device.localTime: expected a local date and time like \"2009-12-18T10:30:00\", got \"2009-02-30T10:00:00\"\n"},
+    {"ScreenshotLeavesOutFolder", "{\"timeline\": [\n  {\"at\": 1, \"screenshot\": \"../a.png\"}\n]}\n",
+     ":2: timeline[0].screenshot: expected a file name inside the output folder, got \"../a.png\"\n"},
+    {"ProblemsInLineOrder",
+     "{\n  \"timeline\": [{\"at\": \"soon\", \"exit\": true}],\n  \"device\": {\n    \"clearType\": 1\n  },\n  \"colour\": 3\n}\n",
+     ":2: timeline[0].at: expected a number, got a string\n:4: device.clearType: expected true or false, got a number\n"
+     ":6: colour: unknown key\n"},
+};
+
+class BadScenarioTest : public testing::TestWithParam<BadScenario> {};
+
+TEST_P(BadScenarioTest, IsRefusedWithItsMessages) {
+  const BadScenario& bad = GetParam();
+  testsupport::TempDir dir;
+  std::filesystem::path file = dir.path() / "bad.json";
+  std::ofstream(file, std::ios::binary) << bad.json;
+  std::filesystem::path out = dir.path() / "out";
+  std::string fileArg = file.string(), outArg = out.string();
+  const char* argv[] = {"vtalarm-sim", "run", fileArg.c_str(), "--out", outArg.c_str()};
+  std::ostringstream stdoutText, stderrText;
+  int code = sim::cliMain(5, argv, stdoutText, stderrText);
+
+  std::string expected;
+  std::istringstream lines(bad.messages);
+  for (std::string line; std::getline(lines, line);) expected += file.string() + line + "\n";
+  std::string steps;
+  for (const std::string& name : sim::stepKindNames()) steps += (steps.empty() ? "" : ", ") + name;
+  if (size_t at = expected.find("{steps}"); at != std::string::npos) expected.replace(at, 7, steps);
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(stderrText.str(), expected);
+  EXPECT_EQ(stdoutText.str(), "");
+  EXPECT_FALSE(std::filesystem::exists(out)) << "nothing may run for a bad scenario";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, BadScenarioTest, testing::ValuesIn(BAD_SCENARIOS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BadCommandLine, GivesExitCodeTwo) {
+  const std::vector<std::vector<const char*>> lines = {
+      {"vtalarm-sim"},
+      {"vtalarm-sim", "run"},
+      {"vtalarm-sim", "run", "a.json", "--bogus"},
+      {"vtalarm-sim", "fly"},
+  };
+  for (const auto& argv : lines) {
+    std::ostringstream out, err;
+    EXPECT_EQ(sim::cliMain(static_cast<int>(argv.size()), argv.data(), out, err), 2) << argv.back();
+    EXPECT_NE(err.str(), "") << argv.back();
+  }
+}
+
+TEST(BadCommandLine, UnreadableScenarioGivesExitCodeTwo) {
+  testsupport::TempDir dir;
+  std::string missing = (dir.path() / "none.json").string();
+  const char* argv[] = {"vtalarm-sim", "run", missing.c_str()};
+  std::ostringstream out, err;
+  EXPECT_EQ(sim::cliMain(3, argv, out, err), 2);
+  EXPECT_EQ(err.str(), missing + ": cannot be read\n");
+}
+
+// The scenarios shipped in scenarios/ stay valid as the format grows.
+TEST(ShippedScenarios, AllLoad) {
+  std::filesystem::path folder = std::filesystem::path(VTA_SOURCE_DIR) / "scenarios";
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".json") continue;
+    ++count;
+    try {
+      sim::loadScenario(entry.path());
+    } catch (const sim::ScenarioError& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+  EXPECT_GE(count, 1);
+}
+
+}  // namespace
