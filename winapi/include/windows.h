@@ -663,6 +663,9 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int multiB
                         int wideCharCount);
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wideChar, int wideCharCount, LPSTR multiByte,
                         int multiByteCount, LPCSTR defaultChar, BOOL* usedDefaultChar);
+/* True when the byte starts a double-byte character of the system default
+ * code page. */
+BOOL IsDBCSLeadByte(BYTE testChar);
 
 /* ---- wide-character C runtime for WCHAR --------------------------------- */
 /* These overload the C library's wchar_t functions for the 16-bit WCHAR of

@@ -1,0 +1,7 @@
+// lead_byte.cpp - IsDBCSLeadByte for the system default code page (code
+// page 932): the first bytes of its double-byte characters.
+#include <windows.h>
+
+#include "text_internal.h"
+
+BOOL IsDBCSLeadByte(BYTE testChar) { return wtext::isCp932LeadByte(testChar) ? TRUE : FALSE; }
