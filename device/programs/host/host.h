@@ -46,6 +46,11 @@ struct HostState {
   DWORD pid = 0;               // the running host process, 0 when none
   HWND mainWindow = nullptr;
   std::u16string commandLine;
+  // Read when the host starts (host_lifecycle.cpp): the custom information
+  // file of its command line, and TLATV8 / TLONV8 (0 when missing).
+  std::u16string file;
+  LONG destLat = 0;
+  LONG destLon = 0;
   std::vector<WPARAM> commands;  // WM_COMMAND numbers received, in order
 };
 
