@@ -14,6 +14,7 @@ class Scanner {
   Scanner(const std::string& text, JsonPlaces& out) : text_(text), out_(out) {}
 
   void run() {
+    if (text_.compare(0, 3, "\xEF\xBB\xBF") == 0) pos_ = 3;  // a UTF-8 byte order mark, as the parser allows
     skipSpace();
     out_.lines[""] = line_;
     value("");

@@ -26,6 +26,7 @@ const BadScenario BAD_SCENARIOS[] = {
     {"NumberTooBig", "{\n  \"end\": 1e400\n}\n", ":2:10: not valid JSON: the number 1e400 is too big\n"},
     {"NotAnObject", "[1, 2]", ":1: a scenario is a JSON object, got an array\n"},
     {"UnknownTopLevelKey", "{\n  \"end\": 10,\n  \"ends\": 10\n}\n", ":3: ends: unknown key\n"},
+    {"UnknownKeyAfterByteOrderMark", "\xEF\xBB\xBF{\n  \"device\": {\"colour\": 1}\n}\n", ":2: device.colour: unknown key\n"},
     {"UnknownStep", "{\"timeline\": [\n  {\"at\": 1, \"jump\": 3}\n]}\n", ":2: timeline[0].jump: unknown step\n"},
     {"WrongType", "{\n  \"device\": {\n    \"screen\": {\"width\": \"240\", \"height\": 320}\n  }\n}\n",
      ":3: device.screen.width: expected an integer, got a string\n"},
