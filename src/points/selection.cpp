@@ -37,8 +37,8 @@
 #define START_MODE_DESTINATION 1
 #define START_MODE_FILE_ONLY 2
 
-// The selected row split into its fields; 0 when no row is selected (*row
-// is then -1) or the row does not split.
+// The selected row split into its fields; 0 when no row is selected
+// (*selected is then negative) or the row cannot be read or split.
 static int selectedPoint(PointFields* fields, int* selected) {
   WCHAR row[POINT_ROW_UNITS];
   *selected = (int)SendMessageW(AppState.pointList, LB_GETCURSEL, 0, 0);

@@ -1,0 +1,140 @@
+// points_bench.cpp - the custom information file reader's speed on a 50 MB
+// file of random bytes with planted records, as a ratio to a plain
+// sequential read of the same file through the same device stream (64 KiB
+// blocks with fread), and to a loop of fgetc over the file. The reader takes
+// one byte per step with fgetc and seeks back nine bytes behind every
+// candidate pair, so it is far slower than the block read; the second
+// ratio shows how much of that is the byte stream itself.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "app/app_state.h"
+#include "controls/controls.h"
+#include "core/device.h"
+#include "kernel/processes.h"
+#include "kernel/storage.h"
+#include "points/point_file.h"
+#include "rcm_writer.h"
+
+namespace {
+
+constexpr size_t FILE_BYTES = 50u * 1024 * 1024;
+constexpr size_t READ_BLOCK = 64 * 1024;
+constexpr int PLANTED = 300;
+constexpr const char16_t* FILE_PATH = u"\\My Documents\\big.rcm";
+constexpr const char16_t* BENCH_EXE = u"\\Windows\\pointsbench.exe";
+
+std::function<void()> g_body;
+
+int WINAPI benchEntry(HINSTANCE, HINSTANCE, LPWSTR, int) {
+  g_body();
+  return 0;
+}
+
+// One device for the whole run, its storage holding the file.
+struct BenchDevice {
+  std::filesystem::path root;
+  std::unique_ptr<dev::Device> device;
+  size_t rows = 0;
+
+  BenchDevice() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vtalarm-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
+    root = pattern;
+    dev::DeviceConfig config;
+    config.root = root;
+    device = std::make_unique<dev::Device>(config);
+    std::vector<sim::RcmRecord> planted;
+    for (int i = 0; i < PLANTED; ++i) {
+      sim::RcmRecord r;
+      r.name = "地点" + std::to_string(i);
+      r.lon = 460000000 + i * 199999;
+      r.lat = 90000000 + i * 149999;
+      planted.push_back(r);
+    }
+    dev::writeDeviceFile(FILE_PATH, sim::randomRcmFile(FILE_BYTES, 20091218, planted));
+    dev::writeDeviceFile(BENCH_EXE, "MZ");
+    dev::Program program;
+    program.name = "points bench";
+    program.matches = [](const std::u16string& name) { return dev::sameName(name, u"pointsbench.exe"); };
+    program.entry = benchEntry;
+    dev::installProgram(program);
+  }
+  ~BenchDevice() {
+    device.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+
+  // Runs body as a native program of the device.
+  void run(std::function<void()> body) {
+    g_body = std::move(body);
+    dev::runProgram(BENCH_EXE);
+  }
+};
+
+BenchDevice& benchDevice() {
+  static BenchDevice d;
+  return d;
+}
+
+double sequentialReadSeconds() {
+  std::vector<char> block(READ_BLOCK);
+  auto start = std::chrono::steady_clock::now();
+  FILE* f = _wfopen(FILE_PATH, u"rb");
+  size_t total = 0;
+  for (size_t n; f && (n = fread(block.data(), 1, block.size(), f)) > 0;) total += n;
+  if (f) fclose(f);
+  benchmark::DoNotOptimize(total);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The same file one byte at a time with fgetc, as the reader takes it: the
+// part of the load's time that is the stream's own.
+double byteReadSeconds() {
+  auto start = std::chrono::steady_clock::now();
+  FILE* f = _wfopen(FILE_PATH, u"rb");
+  size_t total = 0;
+  for (int c; f && (c = fgetc(f)) != EOF;) total += static_cast<size_t>(c);
+  if (f) fclose(f);
+  benchmark::DoNotOptimize(total);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void loadPointFileBench(benchmark::State& state) {
+  BenchDevice& bench = benchDevice();
+  bench.run([&] {
+    resetAppState();
+    AppState.pointList = CreateWindowExW(0, dev::LISTBOX_CLASS, u"", WS_POPUP, 0, 0, 240, 200, nullptr, nullptr,
+                                         nullptr, nullptr);
+    wsprintfW(AppState.rcmPath, u"%s", FILE_PATH);
+    double readBest = 1e9;
+    double bytesBest = 1e9;
+    for (int i = 0; i < 3; ++i) readBest = std::min(readBest, sequentialReadSeconds());
+    for (int i = 0; i < 3; ++i) bytesBest = std::min(bytesBest, byteReadSeconds());
+    double loadTotal = 0;
+    for (auto _ : state) {
+      auto start = std::chrono::steady_clock::now();
+      loadPointFile();
+      loadTotal += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    size_t rows = static_cast<size_t>(SendMessageW(AppState.pointList, LB_GETCOUNT, 0, 0));
+    if (rows != PLANTED) state.SkipWithError("the load did not find every planted record");
+    double loadSeconds = loadTotal / static_cast<double>(state.iterations());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(FILE_BYTES));
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["read_MB_per_s"] = static_cast<double>(FILE_BYTES) / readBest / 1e6;
+    state.counters["load_MB_per_s"] = static_cast<double>(FILE_BYTES) / loadSeconds / 1e6;
+    // Load throughput over the plain read's: 1 would be as fast as reading.
+    state.counters["load_to_read_ratio"] = readBest / loadSeconds;
+    state.counters["load_to_fgetc_ratio"] = bytesBest / loadSeconds;
+  });
+}
+BENCHMARK(loadPointFileBench)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
