@@ -9,6 +9,7 @@ namespace dev {
 
 namespace {
 Device* g_device = nullptr;
+constexpr uint64_t STUCK_ACTION_LIMIT = 1000000;
 }
 
 Device& device() {
@@ -67,6 +68,16 @@ bool Device::runDueAction() {
     }
     Process* p = a.pid ? process(a.pid) : nullptr;
     if (a.pid && (!p || !p->running)) continue;  // its process has ended
+    // Work that keeps queueing more work at the same instant never lets the
+    // clock move; such a device is stuck, and the run stops.
+    if (now != stuckAt_) {
+      stuckAt_ = now;
+      stuckCount_ = 0;
+    }
+    if (++stuckCount_ > STUCK_ACTION_LIMIT) {
+      halt("the device is stuck: work keeps coming at " + std::to_string(now) + " ms");
+      throw DeviceHalt{*haltReason};
+    }
     asProcess(p, [&] { a.fn(); });
     return true;
   }

@@ -233,6 +233,8 @@ class Device {
   std::priority_queue<Action, std::vector<Action>, ActionOrder> actions_;
   std::vector<uint64_t> cancelled_;
   uint64_t seq_ = 0;
+  uint64_t stuckAt_ = 0;     // the time at which the last actions ran
+  uint64_t stuckCount_ = 0;  // actions run at that time
   Process world_;
 };
 
