@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -76,6 +77,8 @@ struct ScreenState {
   uintptr_t nextDc = 0x5000000;
   std::map<uintptr_t, GdiObject> objects;  // created objects only
   uintptr_t nextObject = 0x4000000;
+  uint64_t getPixelCalls = 0;                          // every GetPixel call
+  std::function<void(HDC, int, int)> getPixelObserver;  // told of each, if set
 };
 
 // The current device's graphics state, its framebuffer sized on first use.

@@ -208,6 +208,12 @@ RECT visibleClientRect(HWND window) {
 
 size_t openDCs() { return state().dcs.size(); }
 
+uint64_t getPixelCalls() { return state().getPixelCalls; }
+
+void setGetPixelObserver(std::function<void(HDC, int, int)> observer) {
+  state().getPixelObserver = std::move(observer);
+}
+
 LRESULT eraseBackground(HWND window, HDC dc) {
   Window* w = device().window(window);
   if (!w) return 0;
@@ -282,6 +288,9 @@ BOOL EndPaint(HWND, const PAINTSTRUCT* paint) {
 }
 
 COLORREF GetPixel(HDC dc, int x, int y) {
+  dev::gdi::ScreenState& screen = dev::gdi::state();
+  ++screen.getPixelCalls;
+  if (screen.getPixelObserver) screen.getPixelObserver(dc, x, y);
   dev::gdi::Dc* d = dev::gdi::dc(dc);
   if (!d) return CLR_INVALID;
   dev::gdi::Area a = dev::gdi::area(*d);

@@ -13,7 +13,9 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 
 namespace dev {
 
@@ -55,6 +57,13 @@ size_t openDCs();
 // Brushes, pens and fonts created and not deleted yet (stock objects are
 // not counted).
 size_t liveGdiObjects();
+
+// GetPixel calls made on this device so far, whatever their result; tests
+// and benchmarks count screen reads with it.
+uint64_t getPixelCalls();
+// Calls observer(dc, x, y) with the arguments of every GetPixel call before
+// it is carried out; an empty function removes it.
+void setGetPixelObserver(std::function<void(HDC, int, int)> observer);
 
 // Writes the screen, or the part of it inside crop, as an 8-bit RGB PNG and
 // emits the event `screenshot` {"path": file as given}. False when the crop

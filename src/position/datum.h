@@ -4,7 +4,10 @@
 
 #include <windows.h>
 
+// The host's datum flag: the low 16 bits of its "LATWORLD" value, 1 when
+// its read-outs show world-datum coordinates; 0 when it cannot be read.
 WORD readDatumFlag(void);
+// Converts AppState.currentLon and currentLat in place to the Tokyo datum.
 void convertToTokyoDatum(void);
 
 #endif

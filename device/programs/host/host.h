@@ -11,6 +11,7 @@
 //   host_lifecycle.cpp command line, registry values at start, centring on
 //                      a point, ending after a posted WM_DESTROY
 //   host_zoom.cpp      the zoom bar with its knob and the status window
+//   host_glyphs.cpp    the read-outs' font, drawn pixel by pixel
 #ifndef VTALARM_DEVICE_PROGRAMS_HOST_HOST_H
 #define VTALARM_DEVICE_PROGRAMS_HOST_HOST_H
 
@@ -64,6 +65,10 @@ void installHostProgram();
 void configureHost(const dev::Json& host);
 // Changes the position shown and repaints the read-outs when in front.
 void setHostPosition(LONG lon, LONG lat);
+// The same for a scenario's position {lon, lat}, each arc-milliseconds or
+// a read-out text drawn as it is (malformed ones included); a missing part
+// stays as it was.
+void setHostPosition(const dev::Json& position);
 // Repaints the whole host screen when the host is the foreground program.
 void repaintHost();
 
@@ -71,8 +76,39 @@ void repaintHost();
 // seconds, ".", hundredths, as the host shows it (139°44′28.86).
 std::u16string readoutText(LONG arcMs);
 
+// The program's name in the device's program table.
+inline constexpr const char* HOST_PROGRAM = "host";
+// True for the host's executable names: "VontraD<n>.exe", any case.
+bool isHostFileName(const std::u16string& fileName);
+// The value of a well-formed read-out text: two or three digits of degrees,
+// "°", minutes, "′", seconds, ".", hundredths (one or more digits each;
+// 139°44′28.86), worth at most 2,147,483,647 arc-milliseconds. Empty for
+// any other text.
+std::optional<LONG> readoutValue(const std::u16string& text);
+
 // ---- host_screen.cpp ----
+// Where the read-outs lie on the current screen.
+struct ReadoutLayout {
+  int scale = 1;            // 1 below 480 pixels of screen width, else 2
+  std::string name = "1";   // "1" at scale 1; the host's layout "a" or "b" at scale 2
+  POINT lon{};              // origin (top left) of the first character cell
+  POINT lat{};
+  POINT reference{};        // a pixel that always shows the read-outs' background
+  RECT panel{};             // the read-outs' background
+};
+ReadoutLayout readoutLayout();
+// True when the device has the ClearType key: the read-outs are smoothed.
+bool clearTypeOn();
 void paintHostScreen();
+// Repaints the read-outs' panel and both texts (lonText / latText, else
+// readoutText of lon / lat).
+void paintReadouts();
+
+// ---- host_glyphs.cpp ----
+// Draws text with the read-out font, its first cell's origin at (x, y) of
+// the screen, in the current layout; characters without a glyph are blank
+// cells as wide as a digit.
+void drawReadoutText(int x, int y, const std::u16string& text);
 
 // ---- host_lifecycle.cpp ----
 // Called once when the host process starts, after its main window exists.

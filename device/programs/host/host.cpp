@@ -1,0 +1,199 @@
+// host.cpp - the stand-in host as a program of the device: its file names,
+// its main window (class "Afx_VTD_MAINWND_", the whole screen, in front
+// from the start), its state on the current device, the configuration from
+// a scenario's `host` object and the read-out texts of positions.
+//
+// The host paints only while its main window is the foreground window: the
+// device has no compositor, so a host behind the tool's window must not
+// paint over it. Coming to the front repaints it (the window is invalidated
+// on activation).
+#include "programs/host/host.h"
+
+#include <windows.h>
+
+#include "gdi/screen.h"
+#include "kernel/processes.h"
+
+namespace host {
+
+namespace {
+
+constexpr const char16_t* MAIN_CLASS = u"Afx_VTD_MAINWND_";
+constexpr const char16_t* MAIN_TITLE = u"Vontra Digital";
+constexpr char16_t DEGREE = u'\u00B0';
+constexpr char16_t PRIME = u'\u2032';
+constexpr LONG ARC_MS_PER_DEGREE = 3600000;
+constexpr LONG ARC_MS_PER_MINUTE = 60000;
+constexpr LONG ARC_MS_PER_SECOND = 1000;
+constexpr LONG ARC_MS_PER_HUNDREDTH = 10;
+
+bool inFront() {
+  HostState& s = hostState();
+  dev::Device& d = dev::device();
+  dev::Process* p = d.process(s.pid);
+  return s.mainWindow && p && p->running && d.foreground == s.mainWindow;
+}
+
+LRESULT CALLBACK mainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      BeginPaint(window, &paint);
+      if (inFront()) paintHostScreen();
+      EndPaint(window, &paint);
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      return 1;  // the paint covers the whole screen
+    case WM_COMMAND:
+      hostCommand(wParam);
+      return 0;
+    case WM_DESTROY:
+      hostLifecycleDestroy();
+      return 0;
+    default:
+      return DefWindowProcW(window, message, wParam, lParam);
+  }
+}
+
+void startHost(dev::Process& process) {
+  HostState& s = hostState();
+  s.pid = process.pid;
+  WNDCLASSW cls{};
+  cls.lpfnWndProc = mainProc;
+  cls.hInstance = process.instance;
+  cls.lpszClassName = MAIN_CLASS;
+  RegisterClassW(&cls);
+  // Visible at creation, so it comes to the front at once.
+  s.mainWindow = CreateWindowExW(0, MAIN_CLASS, MAIN_TITLE, WS_VISIBLE, 0, 0, dev::screenWidth(), dev::screenHeight(),
+                                 nullptr, nullptr, process.instance, nullptr);
+  hostZoomCreate(s.mainWindow);
+  hostLifecycleStart(process);
+}
+
+char16_t lowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
+// The value of a read-out in a scenario: arc-milliseconds or a text.
+void positionPart(const dev::Json& v, LONG& value, std::u16string& text) {
+  if (v.is_string()) {
+    text = dev::utf16(v.get<std::string>());
+    value = readoutValue(text).value_or(0);
+  } else if (v.is_number()) {
+    value = v.get<LONG>();
+    text.clear();
+  }
+}
+
+void setPosition(const dev::Json& p) {
+  HostState& s = hostState();
+  if (!p.is_object()) return;
+  if (p.contains("lon")) positionPart(p["lon"], s.lon, s.lonText);
+  if (p.contains("lat")) positionPart(p["lat"], s.lat, s.latText);
+}
+
+// Digits from i on; at least one. Gives the value, or empty past 10 digits.
+std::optional<int64_t> digitsAt(const std::u16string& t, size_t& i) {
+  size_t start = i;
+  int64_t value = 0;
+  while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') {
+    if (i - start >= 10) return std::nullopt;
+    value = value * 10 + (t[i++] - u'0');
+  }
+  if (i == start) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+HostState& hostState() { return dev::device().module<HostState>("host"); }
+
+bool isHostFileName(const std::u16string& fileName) {
+  static const std::u16string PREFIX = u"vontrad", SUFFIX = u".exe";
+  if (fileName.size() <= PREFIX.size() + SUFFIX.size()) return false;
+  for (size_t i = 0; i < PREFIX.size(); ++i)
+    if (lowerAscii(fileName[i]) != PREFIX[i]) return false;
+  size_t digitsEnd = fileName.size() - SUFFIX.size();
+  for (size_t i = 0; i < SUFFIX.size(); ++i)
+    if (lowerAscii(fileName[digitsEnd + i]) != SUFFIX[i]) return false;
+  for (size_t i = PREFIX.size(); i < digitsEnd; ++i)
+    if (fileName[i] < u'0' || fileName[i] > u'9') return false;
+  return true;
+}
+
+void installHostProgram() {
+  dev::Program program;
+  program.name = HOST_PROGRAM;
+  program.matches = isHostFileName;
+  program.start = startHost;
+  dev::installProgram(std::move(program));
+}
+
+void configureHost(const dev::Json& host) {
+  if (!host.is_object()) return;
+  HostState& s = hostState();
+  if (host.contains("layout")) s.layout = host["layout"].get<std::string>();
+  if (host.contains("bottomBar")) s.bottomBar = host["bottomBar"].get<bool>();
+  if (host.contains("indicator")) s.indicator = host["indicator"].get<bool>();
+  if (host.contains("closeDelay")) {
+    const dev::Json& c = host["closeDelay"];
+    s.closeDelay = c.is_null() ? std::nullopt : std::optional<double>(c.get<double>());
+  }
+  if (host.contains("position")) setPosition(host["position"]);
+  // The zoom bar repaints the screen itself; without it, repaint here.
+  if (host.contains("zoomBar")) configureZoomBar(host["zoomBar"]);
+  else repaintHost();
+}
+
+void setHostPosition(LONG lon, LONG lat) {
+  HostState& s = hostState();
+  s.lon = lon;
+  s.lat = lat;
+  s.lonText.clear();
+  s.latText.clear();
+  if (inFront()) paintReadouts();
+}
+
+void setHostPosition(const dev::Json& position) {
+  setPosition(position);
+  if (inFront()) paintReadouts();
+}
+
+void repaintHost() {
+  if (inFront()) paintHostScreen();
+}
+
+std::u16string readoutText(LONG arcMs) {
+  int64_t v = arcMs;
+  std::u16string sign;
+  if (v < 0) {
+    sign = u"-";
+    v = -v;
+  }
+  auto twoDigits = [](int64_t n) {
+    return std::u16string{static_cast<char16_t>(u'0' + n / 10), static_cast<char16_t>(u'0' + n % 10)};
+  };
+  int64_t degrees = v / ARC_MS_PER_DEGREE;
+  int64_t minutes = v % ARC_MS_PER_DEGREE / ARC_MS_PER_MINUTE;
+  int64_t seconds = v % ARC_MS_PER_MINUTE / ARC_MS_PER_SECOND;
+  int64_t hundredths = v % ARC_MS_PER_SECOND / ARC_MS_PER_HUNDREDTH;
+  return sign + dev::utf16(std::to_string(degrees)) + DEGREE + twoDigits(minutes) + PRIME + twoDigits(seconds) + u"." +
+         twoDigits(hundredths);
+}
+
+std::optional<LONG> readoutValue(const std::u16string& text) {
+  size_t i = 0;
+  std::optional<int64_t> degrees = digitsAt(text, i);
+  if (!degrees || (i != 2 && i != 3) || i >= text.size() || text[i++] != DEGREE) return std::nullopt;
+  std::optional<int64_t> minutes = digitsAt(text, i);
+  if (!minutes || i >= text.size() || text[i++] != PRIME) return std::nullopt;
+  std::optional<int64_t> seconds = digitsAt(text, i);
+  if (!seconds || i >= text.size() || text[i++] != u'.') return std::nullopt;
+  std::optional<int64_t> hundredths = digitsAt(text, i);
+  if (!hundredths || i != text.size()) return std::nullopt;
+  int64_t value = *degrees * ARC_MS_PER_DEGREE + *minutes * ARC_MS_PER_MINUTE + *seconds * ARC_MS_PER_SECOND +
+                  *hundredths * ARC_MS_PER_HUNDREDTH;
+  if (value > INT32_MAX) return std::nullopt;
+  return static_cast<LONG>(value);
+}
+
+}  // namespace host
