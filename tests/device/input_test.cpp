@@ -1,0 +1,183 @@
+// input_test.cpp - the keyboard hook chain, keys reaching the foreground
+// program, keybd_event and the power-off key, the power status and sound.
+#include <gtest/gtest.h>
+
+#include <ce_only.h>
+
+#include <string>
+#include <vector>
+
+#include "device_fixture.h"
+#include "input/input.h"
+
+using testsupport::DeviceFixture;
+
+namespace {
+
+// What the hooks of a test saw, in calling order: "<hook><vk><u|d>".
+std::vector<std::string> g_calls;
+bool g_consumeUp = false;  // hook A consumes VK_UP
+
+std::string callName(char hook, WPARAM message, LPARAM event) {
+  auto* k = reinterpret_cast<const KBDLLHOOKSTRUCT*>(event);
+  return std::string(1, hook) + std::to_string(k->vkCode) + (message == WM_KEYUP ? "u" : "d");
+}
+
+LRESULT CALLBACK hookA(int code, WPARAM message, LPARAM event) {
+  g_calls.push_back(callName('A', message, event));
+  auto* k = reinterpret_cast<const KBDLLHOOKSTRUCT*>(event);
+  if (g_consumeUp && k->vkCode == VK_UP) return 1;
+  return CallNextHookEx(nullptr, code, message, event);
+}
+
+LRESULT CALLBACK hookB(int code, WPARAM message, LPARAM event) {
+  g_calls.push_back(callName('B', message, event));
+  return CallNextHookEx(nullptr, code, message, event);
+}
+
+HWND makeFocusWindow() {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = u"keysink";
+  RegisterClassW(&wc);
+  HWND w = CreateWindowExW(0, u"keysink", u"", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                           CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+  SetFocus(w);
+  return w;
+}
+
+// Key messages waiting in the caller's queue: "<vk><u|d>".
+std::vector<std::string> queuedKeys() {
+  std::vector<std::string> keys;
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    if (m.message == WM_KEYDOWN || m.message == WM_KEYUP)
+      keys.push_back(std::to_string(m.wParam) + (m.message == WM_KEYUP ? "u" : "d"));
+    DispatchMessageW(&m);  // paint requests go away only when dispatched
+  }
+  return keys;
+}
+
+class InputTest : public DeviceFixture {
+ protected:
+  void SetUp() override {
+    DeviceFixture::SetUp();
+    g_calls.clear();
+    g_consumeUp = false;
+  }
+};
+
+}  // namespace
+
+TEST_F(InputTest, KeysRunAlongTheChainNewestFirstOnTheHookingThread) {
+  runNative([&] {
+    makeFocusWindow();
+    HHOOK a = SetWindowsHookExW(WH_KEYBOARD_LL, hookA, nullptr, 0);
+    HHOOK b = SetWindowsHookExW(WH_KEYBOARD_LL, hookB, nullptr, 0);
+    EXPECT_NE(a, nullptr);
+    EXPECT_NE(b, nullptr);
+    EXPECT_EQ(dev::installedHookCount(), 2u);
+    g_consumeUp = true;
+    dev::injectKey(VK_UP, false);
+    dev::injectKey(VK_LEFT, false);
+    // Nothing runs until this thread takes messages.
+    EXPECT_TRUE(g_calls.empty());
+    std::vector<std::string> keys = queuedKeys();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"B38d", "A38d", "B37d", "A37d"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"37d"}));  // Up was consumed by A
+    UnhookWindowsHookEx(b);
+    UnhookWindowsHookEx(a);
+    return 0;
+  });
+  auto keys = eventsNamed("key");
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0]["passed"], false);
+  EXPECT_EQ(keys[1]["passed"], true);
+  EXPECT_EQ(keys[1]["class"], "keysink");
+  auto hooks = eventsNamed("hook");
+  ASSERT_EQ(hooks.size(), 4u);
+  EXPECT_EQ(hooks[0]["installed"], true);
+  EXPECT_EQ(hooks[3]["installed"], false);
+}
+
+TEST_F(InputTest, WithoutHooksKeysReachTheFocusWindowAtOnce) {
+  runNative([&] {
+    makeFocusWindow();
+    dev::injectKey(VK_RETURN, false);
+    dev::injectKey(VK_RETURN, true);
+    EXPECT_EQ(queuedKeys(), (std::vector<std::string>{"13d", "13u"}));
+    return 0;
+  });
+}
+
+TEST_F(InputTest, FaultsLeaveTheChainAsItWas) {
+  runNative([&] {
+    d().faults["SetWindowsHookExW"].calls = {1};
+    d().faults["UnhookWindowsHookEx"].calls = {1};
+    EXPECT_EQ(SetWindowsHookExW(WH_KEYBOARD_LL, hookA, nullptr, 0), nullptr);
+    EXPECT_EQ(dev::installedHookCount(), 0u);
+    HHOOK a = SetWindowsHookExW(WH_KEYBOARD_LL, hookA, nullptr, 0);
+    EXPECT_NE(a, nullptr);
+    EXPECT_FALSE(UnhookWindowsHookEx(a));
+    EXPECT_EQ(dev::installedHookCount(), 1u);
+    EXPECT_TRUE(UnhookWindowsHookEx(a));
+    EXPECT_FALSE(UnhookWindowsHookEx(a));  // already gone
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HOOK_HANDLE));
+    // Only global low-level keyboard hooks exist here.
+    EXPECT_EQ(SetWindowsHookExW(2, hookA, nullptr, 0), nullptr);
+    EXPECT_EQ(SetWindowsHookExW(WH_KEYBOARD_LL, hookA, nullptr, 7), nullptr);
+    return 0;
+  });
+  EXPECT_EQ(eventsNamed("hook").size(), 2u);  // one install, one removal
+}
+
+TEST_F(InputTest, PowerOffKeySuspendsAfterTheHooksHadIt) {
+  runNative([&] {
+    SetWindowsHookExW(WH_KEYBOARD_LL, hookB, nullptr, 0);
+    keybd_event(VK_OFF, 0, KEYEVENTF_SILENT, 0);
+    keybd_event(VK_OFF, 0, KEYEVENTF_SILENT | KEYEVENTF_KEYUP, 0);
+    EXPECT_TRUE(eventsNamed("suspend").empty());
+    queuedKeys();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"B223d", "B223u"}));
+    return 0;
+  });
+  auto keybd = eventsNamed("keybd");
+  ASSERT_EQ(keybd.size(), 2u);
+  EXPECT_EQ(keybd[0]["vk"], 0xDF);
+  EXPECT_EQ(keybd[0]["flags"], 4);
+  EXPECT_EQ(keybd[1]["flags"], 6);
+  EXPECT_EQ(eventsNamed("suspend").size(), 1u);
+}
+
+TEST_F(InputTest, AReleaseWithoutAPressDoesNotSuspend) {
+  runNative([&] {
+    keybd_event(VK_OFF, 0, KEYEVENTF_KEYUP, 0);
+    return 0;
+  });
+  EXPECT_TRUE(eventsNamed("suspend").empty());
+}
+
+TEST_F(InputTest, PowerStatusReportsTheLineAsSet) {
+  SYSTEM_POWER_STATUS_EX2 status{};
+  EXPECT_EQ(sizeof status, 56u);
+  EXPECT_EQ(GetSystemPowerStatusEx2(&status, sizeof status, TRUE), 56u);
+  EXPECT_EQ(status.ACLineStatus, AC_LINE_OFFLINE);
+  for (BYTE line : {BYTE{1}, BYTE{255}, BYTE{2}}) {
+    dev::setAcLineStatus(line);
+    GetSystemPowerStatusEx2(&status, sizeof status, TRUE);
+    EXPECT_EQ(status.ACLineStatus, line);
+  }
+  // A failing call leaves the record as it was.
+  status.ACLineStatus = 77;
+  d().faults["GetSystemPowerStatusEx2"].calls = {1};
+  EXPECT_EQ(GetSystemPowerStatusEx2(&status, sizeof status, TRUE), 0u);
+  EXPECT_EQ(status.ACLineStatus, 77);
+}
+
+TEST_F(InputTest, SoundsAreEvents) {
+  EXPECT_TRUE(PlaySoundW(u"\\Windows\\Infbeg.wav", nullptr, SND_ASYNC));
+  EXPECT_TRUE(PlaySoundW(nullptr, nullptr, 0));
+  auto sounds = eventsNamed("sound");
+  ASSERT_EQ(sounds.size(), 1u);
+  EXPECT_EQ(sounds[0]["path"], "\\Windows\\Infbeg.wav");
+}
