@@ -43,12 +43,13 @@ struct MenuBarButton {
   int state = 0;         // TBSTATE_*
   int style = 0;         // TBSTYLE_*
   UINT stringId = 0;     // text: an entry of the string table
-  int subMenu = -1;      // index of the drop-down in the bar's menu, NOMENU (0xFFFF) -> -1
+  int subMenu = -1;      // index of the drop-down in the bar's menu; -1 for NOMENU
 };
 
-// A menu-bar resource (type RCDATA with the menu's id): the menu it uses and
-// its buttons. Its numbers are: menu id, resource version, button count,
-// then per button image, command, state, style, string id, sub-menu index.
+// A menu-bar resource (type RCDATA, or SHMENUBAR, named by the number that
+// SHCreateMenuBar is given): the menu it uses and its buttons. Its numbers
+// are: menu id, button count, then seven per button: image, command, state,
+// style, string id, 0, sub-menu index (NOMENU for none).
 struct MenuBarResource {
   UINT menuId = 0;
   std::vector<MenuBarButton> buttons;

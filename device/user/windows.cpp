@@ -5,6 +5,7 @@
 
 #include "gdi/screen.h"
 #include "user/window_manager.h"
+#include "controls/controls.h"
 
 namespace dev {
 
@@ -88,6 +89,16 @@ void activateWindow(HWND h) {
     deliverMessage(top, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(previous));
   }
   if (w->visible) invalidateTree(top, true);
+  // Windows it owns (its menu bar, an open box) stay above it and show
+  // again with it.
+  std::vector<HWND> owned;
+  for (auto& [v, o] : d.windows)
+    if (!o->destroyed && o->owner == top && o->visible) owned.push_back(o->handle);
+  for (HWND o : owned) {
+    z.erase(std::remove(z.begin(), z.end(), o), z.end());
+    z.insert(z.begin(), o);
+    invalidateTree(o, true);
+  }
 }
 
 static void forget(Window& w) {
@@ -187,6 +198,11 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   Device& d = device();
   Process& self = d.currentProcess();
   WindowClass* cls = className ? findClass(className, self.pid) : nullptr;
+  if (!cls && className) {
+    // The system's control classes are registered on first use.
+    registerControlClasses();
+    cls = findClass(className, self.pid);
+  }
   if (!cls) {
     SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
     return nullptr;
