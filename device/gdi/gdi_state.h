@@ -76,6 +76,9 @@ struct ScreenState {
   std::map<uintptr_t, Dc> dcs;
   uintptr_t nextDc = 0x5000000;
   std::map<uintptr_t, GdiObject> objects;  // created objects only
+  // While a window paints (between BeginPaint and EndPaint), the device's
+  // own painting calls leave out what covers it; innermost last.
+  std::vector<std::vector<Cover>> paintCovers;
   uintptr_t nextObject = 0x4000000;
   uint64_t getPixelCalls = 0;                          // every GetPixel call
   std::function<void(HDC, int, int)> getPixelObserver;  // told of each, if set

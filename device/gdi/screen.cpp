@@ -180,6 +180,7 @@ void fillScreenRect(const RECT& clip, const RECT& rect, COLORREF colour) {
   a.top = std::max<int64_t>(clip.top, 0);
   a.right = std::min<int64_t>(clip.right, state().width);
   a.bottom = std::min<int64_t>(clip.bottom, state().height);
+  if (!state().paintCovers.empty()) a.covered = state().paintCovers.back();
   gdi::fill(a, rect.left, rect.top, rect.right, rect.bottom, colour);
 }
 
@@ -271,6 +272,7 @@ HDC BeginPaint(HWND window, LPPAINTSTRUCT paint) {
   bool erase = w->erase;
   w->invalid = w->erase = false;
   HDC dc = newDc(window, true);
+  dev::gdi::state().paintCovers.push_back(dev::gdi::coversInFrontOf(window));
   *paint = PAINTSTRUCT{};
   paint->hdc = dc;
   paint->rcPaint = dev::gdi::clientBox(window);
@@ -282,7 +284,11 @@ BOOL EndPaint(HWND, const PAINTSTRUCT* paint) {
   // Always succeeds, as on the platform; a context from BeginPaint is freed.
   if (paint) {
     dev::gdi::Dc* d = dev::gdi::dc(paint->hdc);
-    if (d && d->paint) dev::gdi::state().dcs.erase(dev::handleValue(paint->hdc));
+    if (d && d->paint) {
+      dev::gdi::state().dcs.erase(dev::handleValue(paint->hdc));
+      auto& covers = dev::gdi::state().paintCovers;
+      if (!covers.empty()) covers.pop_back();
+    }
   }
   return TRUE;
 }

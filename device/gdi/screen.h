@@ -29,7 +29,8 @@ COLORREF screenPixel(int x, int y);
 void setScreenPixel(int x, int y, COLORREF colour);
 // Fills [left, right) x [top, bottom), clipped to the screen.
 void fillScreenRect(const RECT& rect, COLORREF colour);
-// Fills rect clipped to clip and to the screen.
+// Fills rect clipped to clip and to the screen (and, while a window
+// paints between BeginPaint and EndPaint, leaving out what covers it).
 void fillScreenRect(const RECT& clip, const RECT& rect, COLORREF colour);
 // Sets every pixel of the screen.
 void clearScreen(COLORREF colour);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/device.h"
+#include "gdi/banner_watch.h"
 #include "gdi/gdi_state.h"
 #include "gdi/screen.h"
 
@@ -327,6 +328,7 @@ int drawScreenText(const RECT& clip, const RECT& box, const std::u16string& text
   a.top = std::max<int64_t>(clip.top, 0);
   a.right = std::min<int64_t>(clip.right, screenWidth());
   a.bottom = std::min<int64_t>(clip.bottom, screenHeight());
+  if (!gdi::state().paintCovers.empty()) a.covered = gdi::state().paintCovers.back();
   if (pixelHeight <= 0) pixelHeight = defaultTextHeight();
   return renderText(a, Box{box.left, box.top, box.right, box.bottom}, text.data(), text.size(), pixelHeight,
                     bold, colour, format, background);
@@ -349,6 +351,7 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
   } else {
     length = static_cast<size_t>(count);
   }
+  dev::gdi::noteText(dc, *d, text, length);
   if (length == 0) return 0;
   const dev::gdi::GdiObject* font = dev::gdi::object(d->font);
   LOGFONTW logical = font && font->kind == dev::gdi::GdiObject::Kind::Font ? font->font : LOGFONTW{};

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "device_fixture.h"
+#include "gdi/screen.h"
 #include "kernel/processes.h"
 #include "user/window_manager.h"
 
@@ -178,6 +179,24 @@ TEST_F(WindowsTest, AWindowBehindAnotherDoesNotPaintOverIt) {
     EXPECT_EQ(GetPixel(screen, 10, 50), 0u);
     EXPECT_NE(GetPixel(screen, 10, 150), 0u);
     ReleaseDC(nullptr, screen);
+    return 0;
+  });
+}
+
+TEST_F(WindowsTest, DevicePaintingInsideBeginPaintLeavesOutWhatCoversTheWindow) {
+  runNative([&] {
+    HWND back = makeWindow(u"Back2", u"back");
+    MoveWindow(back, 0, 0, 240, 320, FALSE);
+    HWND front = makeWindow(u"Front2", u"front");
+    MoveWindow(front, 0, 100, 240, 100, FALSE);
+    PAINTSTRUCT ps;
+    BeginPaint(back, &ps);
+    dev::fillScreenRect(RECT{0, 0, 240, 320}, RECT{0, 0, 240, 320}, 0x123456);
+    EndPaint(back, &ps);
+    EXPECT_EQ(dev::screenPixel(10, 50), 0x123456u);
+    EXPECT_NE(dev::screenPixel(10, 150), 0x123456u);
+    dev::fillScreenRect(RECT{0, 0, 240, 320}, RECT{0, 0, 240, 320}, 0x654321);  // no window paints
+    EXPECT_EQ(dev::screenPixel(10, 150), 0x654321u);
     return 0;
   });
 }
