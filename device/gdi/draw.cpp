@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/device.h"
+#include "gdi/banner_watch.h"
 #include "gdi/gdi_state.h"
 
 using dev::gdi::GdiObject;
@@ -35,6 +36,7 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
     dev::gdi::fill(a, l, t, std::min(l + w, r), b, pen->colour);
     dev::gdi::fill(a, std::max(r - w, l), t, r, b, pen->colour);
   }
+  dev::gdi::noteRectangle(dc, *d, RECT{left, top, right, bottom}, brush);
   return TRUE;
 }
 
@@ -43,6 +45,7 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
   dev::gdi::Dc* d = dev::gdi::dc(dc);
   const GdiObject* o = dev::gdi::object(brush);
   if (!d || !rect || !o || o->kind != GdiObject::Kind::Brush) return 0;
+  dev::gdi::noteOtherDrawing();
   if (o->hollow) return 1;
   dev::gdi::Area a = dev::gdi::area(*d);
   dev::gdi::fill(a, a.originX + rect->left, a.originY + rect->top, a.originX + rect->right,
