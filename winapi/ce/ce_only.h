@@ -1,7 +1,9 @@
 /*
  * ce_only.h - the few Windows CE / Pocket PC calls that desktop Win32
- * headers lack: the shell menu bar, the extended power status and the
- * power-off key. The tool includes it after <windows.h> in every build.
+ * headers lack: the shell menu bar, the extended power status, the
+ * power-off key and the silent key-event flag. The tool includes it after
+ * <windows.h> in every build; values desktop headers already have are
+ * guarded.
  */
 #ifndef VTALARM_WINAPI_CE_ONLY_H
 #define VTALARM_WINAPI_CE_ONLY_H
@@ -60,10 +62,13 @@ typedef struct _SYSTEM_POWER_STATUS_EX2 {
   BYTE BatteryChemistry;
 } SYSTEM_POWER_STATUS_EX2, *PSYSTEM_POWER_STATUS_EX2;
 
+/* Desktop headers have the line status values already. */
+#ifndef AC_LINE_OFFLINE
 #define AC_LINE_OFFLINE 0x00
 #define AC_LINE_ONLINE 0x01
 #define AC_LINE_BACKUP_POWER 0x02
 #define AC_LINE_UNKNOWN 0xFF
+#endif
 
 #ifdef __cplusplus
 extern "C++" {
@@ -75,5 +80,9 @@ DWORD GetSystemPowerStatusEx2(PSYSTEM_POWER_STATUS_EX2 status, DWORD length, BOO
 
 /* The power-off key: the platform suspends the device when it sees it. */
 #define VK_OFF 0xDF
+/* A synthesised key event without the key click. */
+#ifndef KEYEVENTF_SILENT
+#define KEYEVENTF_SILENT 0x0004
+#endif
 
 #endif

@@ -555,6 +555,11 @@ LRESULT CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM wParam, 
  * take; here they carry pointer-sized values so the same calls work. */
 LONG_PTR SetWindowLongW(HWND window, int index, LONG_PTR newLong);
 LONG_PTR GetWindowLongW(HWND window, int index);
+/* The pointer-sized names of the same calls, which 64-bit desktop headers
+ * require for window procedures; here they are the calls above. */
+#define GWLP_WNDPROC GWL_WNDPROC
+#define SetWindowLongPtrW SetWindowLongW
+#define GetWindowLongPtrW GetWindowLongW
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName);
 BOOL SetForegroundWindow(HWND window);
 HWND GetForegroundWindow(void);
