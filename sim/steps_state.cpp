@@ -1,7 +1,8 @@
 // steps_state.cpp - the step `state` (true): the event `state` with every
 // field of the tool's AppState, named as the field. Handles (windows,
-// menus, device contexts, hooks, the window procedure) are null or their
-// number, texts UTF-8 strings (up to the terminator, never past the field),
+// menus, device contexts, hooks) are null or their number; the saved
+// window procedure, whose address changes from run to run, is null or 1;
+// texts are UTF-8 strings (up to the terminator, never past the field),
 // `lastDistance` and `powerHistory` arrays and `zoomBarRect` [l, t, r, b].
 // The record read is the one of the copy of the tool running at that time.
 #include <windows.h>
@@ -27,9 +28,10 @@ Json handle(const void* h) {
   return dev::handleValue(h);
 }
 
+// Events must come out the same in every run of a scenario.
 Json procHandle(WNDPROC proc) {
   if (!proc) return nullptr;
-  return reinterpret_cast<uintptr_t>(proc);
+  return uint64_t{1};
 }
 
 template <class T, size_t N>
