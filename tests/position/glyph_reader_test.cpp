@@ -31,6 +31,8 @@ const ReadCase READ_CASES[] = {
     {u"35°41′22.123", 128483230},
     {u"35°1′2.12345", 126185450},         // many digits after the point
     {u"35°41′2.12", 128462120},           // one-digit seconds
+    {u"235°41′22.12", 848482120},         // a "2" inks the first cell's top left corner
+    {u"57°17′7.77", 206227770},
     {u"12", 43200000},                    // two digits and no degree sign: degrees
     {u"123", 442800000},
     {u"123°", 442800000},

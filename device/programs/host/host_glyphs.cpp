@@ -11,10 +11,15 @@
 //   '.'  background
 // Without the ClearType key the host draws '#' and 'x' exactly black and
 // '+' grey; with it the text is smoothed: '#' and '+' in dark and light
-// greys that are never exactly black, 'x' not at all. Only the pixels
-// listed here are ever inked, so the columns a layout leaves empty stay
-// background; that is what lets a reader that looks at the other layout's
-// places find nothing there.
+// greys that are never exactly black, 'x' not at all. So a reader that
+// takes only exact black for ink sees the black text and nothing of the
+// smoothed one, while a reader that takes anything unlike the background
+// for ink sees the smoothed text, and the black one as well except for the
+// single 'x' pixel of "7" at scale 1 (and a longitude whose first glyph
+// inks the corner that such a reader compares against, which smoothed text
+// always leaves clear). Only the pixels listed here are ever inked, so the
+// columns a layout leaves empty stay background; that is what lets a reader
+// that looks at the other layout's places find nothing there.
 #include <windows.h>
 
 #include "gdi/screen.h"
