@@ -1,4 +1,201 @@
-// proximity.cpp - the proximity pass.
+// proximity.cpp - the proximity pass: the distance from the current
+// position to every point of the list, the threshold ladder of each point,
+// the alert text, the alarm sound and the start of the banner countdown.
+//
+// Defined results where the arithmetic could go wrong:
+// - Coordinate differences are taken between the two values made doubles
+//   (exact: every 32-bit value and every difference of two of them is a
+//   double), so a point on the far side of the 32-bit range stays far away
+//   instead of wrapping round to look near. For every pair whose difference
+//   fits in 32 bits this is the same number as a 32-bit subtraction.
+// - The distance is truncated toward zero; a value at or above 2^31 (not
+//   reachable from 32-bit coordinates, kept as a guard) becomes 2^31 - 1.
+// - The deferral raise of a stored distance saturates at 2^31 - 1.
+// - The alert text is formatted into a buffer that holds any row and then
+//   cut to the 63 units of alertText, never between the two halves of a
+//   surrogate pair.
+//
+// Rows: a row is read with readPointRow and split with splitPointRow (from
+// the right, so an empty name or a name with commas keeps its fields). A
+// row that cannot be read into the row buffer (longer than 127 units) or
+// does not split into a name and two decimal numbers is skipped: it gets no
+// distance, no style and no alert, and its stored distance is left as it
+// is. Such a row has no position to approach, and guessing one from a
+// broken number could raise a false alarm.
 #include "alarm/proximity.h"
 
-void evaluateProximity(void) {}
+#include <math.h>
+
+#include "app/app_state.h"
+#include "points/point_row.h"
+
+namespace {
+
+const LRESULT MAX_EVALUATED_ROWS = 300;
+const LONG ALERT_COUNTDOWN_TICKS = 6;
+const LONG DEFERRAL_RAISE = 10000;
+const LONG NO_ALERT = -1;
+
+const double LON_SCALE = 1.03;
+const double LAT_SCALE = 1.1363636363636362;
+const double DISTANCE_SCALE = 0.24390243902439027;
+const LONG LARGEST_LONG = 0x7FFFFFFF;    // a LONG is 32 bits on the platform
+const double LONG_LIMIT = 2147483648.0;  // 2^31, the first double above it
+
+// Any message: a five-unit prefix and a whole row.
+const int ALERT_FORMAT_UNITS = POINT_ROW_UNITS + 16;
+const int SOUND_PATH_UNITS = 32;
+
+const WCHAR* const ALARM_SOUND_FORMAT = TEXT("\\Windows\\Alarm%d.wav");
+const WCHAR* const METRE_FORMAT = TEXT("%dm %s");
+const int NO_METRES = -1;
+
+// Fixed steps of every point, and the 500 m and 100 m steps of a plain point.
+struct FixedStep {
+  LONG threshold;
+  const WCHAR* format;
+  int level;
+};
+
+const FixedStep COMMON_STEPS[] = {
+    {103000, TEXT("10km %s"), 1},
+    {51000, TEXT("5 km %s"), 1},
+    {11000, TEXT("1 km %s"), 2},
+};
+
+const FixedStep PLAIN_STEPS[] = {
+    {5500, TEXT("500m %s"), 3},
+    {1500, TEXT("100m %s"), 4},
+};
+
+// The fine steps, generated: from `first` down by `stride` while above
+// `last`, printing (threshold - margin) / 10 metres.
+struct FineRun {
+  LONG first;
+  LONG last;
+  LONG stride;
+  LONG margin;
+  int level;
+};
+
+const FineRun FAR_FINE_RUN = {9500, 5000, 1000, 500, 2};  // "!!!" only
+const FineRun NEAR_FINE_RUNS[] = {
+    {5000, 1500, 500, 500, 3},
+    {1500, 0, 250, 250, 4},
+};
+
+const int STYLE_PLAIN = 0;
+const int STYLE_DOUBLE = 1;  // name holds "!!"
+const int STYLE_TRIPLE = 2;  // name holds "!!!"
+
+// The pass in progress: the alarm level of its last firing.
+struct PassState {
+  int level;
+};
+
+LONG saturatingAdd(LONG value, LONG raise) {
+  if (value > LARGEST_LONG - raise) return LARGEST_LONG;
+  return value + raise;
+}
+
+LONG truncateDistance(double value) {
+  if (!(value < LONG_LIMIT)) return LARGEST_LONG;
+  return (LONG)value;
+}
+
+// Copies a formatted message into alertText, cut to what the field holds.
+void storeAlertText(const WCHAR* message) {
+  int length = (int)wcslen(message);
+  if (length > ALERT_TEXT_UNITS - 1) {
+    length = ALERT_TEXT_UNITS - 1;
+    WCHAR last = message[length - 1];
+    if (last >= 0xD800 && last <= 0xDBFF) --length;  // keep a pair whole
+  }
+  for (int i = 0; i < length; ++i) AppState.alertText[i] = message[i];
+  AppState.alertText[length] = 0;
+}
+
+// The crossing test and, when it passes, the firing of one step for row i.
+// A metre value below 0 means the step's format takes the name only.
+void runStep(int i, LONG n, LONG threshold, int level, const WCHAR* format, int metres, const WCHAR* name,
+             PassState* pass) {
+  LONG prev = AppState.lastDistance[i];
+  if (!(n < prev && n < threshold && prev > threshold)) return;
+  if (AppState.alertIndex != NO_ALERT) {
+    LONG* deferred = &AppState.lastDistance[AppState.alertIndex];
+    *deferred = saturatingAdd(*deferred, DEFERRAL_RAISE);
+  }
+  AppState.alertIndex = i;
+  pass->level = level;
+  WCHAR message[ALERT_FORMAT_UNITS];
+  if (metres < 0) wsprintfW(message, format, name);
+  else wsprintfW(message, format, metres, name);
+  storeAlertText(message);
+}
+
+void runFixedSteps(int i, LONG n, const WCHAR* name, const FixedStep* steps, int count, PassState* pass) {
+  for (int k = 0; k < count; ++k)
+    runStep(i, n, steps[k].threshold, steps[k].level, steps[k].format, NO_METRES, name, pass);
+}
+
+void runFineSteps(int i, LONG n, const WCHAR* name, const FineRun* run, PassState* pass) {
+  for (LONG t = run->first; t > run->last; t -= run->stride)
+    runStep(i, n, t, run->level, METRE_FORMAT, (int)((t - run->margin) / 10), name, pass);
+}
+
+int pointStyle(const WCHAR* name) {
+  int style = STYLE_PLAIN;
+  if (wcsstr(name, TEXT("!!"))) style = STYLE_DOUBLE;
+  if (wcsstr(name, TEXT("!!!"))) style = STYLE_TRIPLE;
+  return style;
+}
+
+void runLadder(int i, LONG n, const WCHAR* name, int style, PassState* pass) {
+  runFixedSteps(i, n, name, COMMON_STEPS, sizeof(COMMON_STEPS) / sizeof(COMMON_STEPS[0]), pass);
+  if (style == STYLE_PLAIN) {
+    runFixedSteps(i, n, name, PLAIN_STEPS, sizeof(PLAIN_STEPS) / sizeof(PLAIN_STEPS[0]), pass);
+    return;
+  }
+  if (style == STYLE_TRIPLE) runFineSteps(i, n, name, &FAR_FINE_RUN, pass);
+  for (const FineRun& run : NEAR_FINE_RUNS) runFineSteps(i, n, name, &run, pass);
+}
+
+void playAlarmSound(int level) {
+  WCHAR path[SOUND_PATH_UNITS];
+  wsprintfW(path, ALARM_SOUND_FORMAT, level);
+  PlaySoundW(path, NULL, SND_ASYNC);
+}
+
+}  // namespace
+
+LONG proximityDistance(LONG fromLon, LONG fromLat, LONG toLon, LONG toLat) {
+  double dLon = (double)fromLon - (double)toLon;
+  double dLat = (double)fromLat - (double)toLat;
+  double a = pow(dLon * LON_SCALE, 2.0);
+  double b = pow(dLat * LAT_SCALE, 2.0);
+  double s = sqrt(b + a);
+  return truncateDistance(s * DISTANCE_SCALE);
+}
+
+void evaluateProximity(void) {
+  LRESULT count = SendMessageW(AppState.pointList, LB_GETCOUNT, 0, 0);
+  if (count > MAX_EVALUATED_ROWS) count = MAX_EVALUATED_ROWS;
+  if (count == 0) return;
+  AppState.alertIndex = NO_ALERT;
+  if (count < 0) return;
+  PassState pass = {0};
+  WCHAR row[POINT_ROW_UNITS];
+  PointFields fields;
+  for (int i = 0; i < (int)count; ++i) {
+    if (!readPointRow(AppState.pointList, i, row)) continue;
+    if (!splitPointRow(row, &fields)) continue;
+    LONG n = proximityDistance(AppState.currentLon, AppState.currentLat, fields.lon, fields.lat);
+    int style = pointStyle(fields.name);
+    AppState.alertStyle = style;
+    runLadder(i, n, fields.name, style, &pass);
+    AppState.lastDistance[i] = n;
+  }
+  if (AppState.alertIndex == NO_ALERT) return;
+  if (AppState.alarmSoundEnabled == 1) playAlarmSound(pass.level);
+  AppState.alertCountdown = ALERT_COUNTDOWN_TICKS;
+}
