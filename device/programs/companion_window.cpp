@@ -1,12 +1,14 @@
 // companion_window.cpp - the one window of a companion program (search
 // application, browser): white, a title strip along the top, lines of text
-// below it. WM_CLOSE destroys it and its process ends.
+// below it, covering the screen below the shell's task bar. WM_CLOSE
+// destroys it and its process ends.
 #include <memory>
 
 #include "controls/control_util.h"
 #include "gdi/screen.h"
 #include "gdi/text.h"
 #include "programs/companions.h"
+#include "user/window_manager.h"
 
 namespace dev {
 
@@ -80,8 +82,11 @@ HWND openCompanionWindow(const std::u16string& windowClass, const std::u16string
   cls.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   cls.lpszClassName = windowClass.c_str();
   RegisterClassW(&cls);  // one class per process; a second window reuses it
-  return CreateWindowExW(0, windowClass.c_str(), title.c_str(), WS_VISIBLE, 0, 0, device().config.screenWidth,
-                         device().config.screenHeight, nullptr, nullptr, self.instance, nullptr);
+  // Below the shell's task bar, down to the bottom edge (over the menu bar
+  // of the program behind it).
+  int top = shellBarHeight();
+  return CreateWindowExW(0, windowClass.c_str(), title.c_str(), WS_VISIBLE, 0, top, device().config.screenWidth,
+                         device().config.screenHeight - top, nullptr, nullptr, self.instance, nullptr);
 }
 
 }  // namespace dev

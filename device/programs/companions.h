@@ -1,8 +1,8 @@
 // companions.h - the two outside programs the tool only starts: the
 // companion search application (VTS.EXE) and the system web browser
 // (iexplore.exe). Both are reactive programs of the device that open one
-// full-screen window with a title and a few lines of text; closing the
-// window ends them with exit code 0.
+// window (the screen below the task bar) with a title and a few lines of
+// text; closing the window ends them with exit code 0.
 #ifndef VTALARM_DEVICE_PROGRAMS_COMPANIONS_H
 #define VTALARM_DEVICE_PROGRAMS_COMPANIONS_H
 
@@ -25,7 +25,7 @@ inline constexpr const char16_t* BROWSER_DEVICE_PATH = u"\\Windows\\iexplore.exe
 void installSearchAppProgram();
 void installBrowserProgram();
 
-// companion_window.cpp: opens the full-screen window of a companion
+// companion_window.cpp: opens the window of a companion
 // program in the calling (starting) process: its class, title and lines.
 HWND openCompanionWindow(const std::u16string& windowClass, const std::u16string& title,
                          const std::vector<std::u16string>& lines);

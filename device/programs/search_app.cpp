@@ -1,5 +1,5 @@
 // search_app.cpp - the companion search application, VTS.EXE: a reactive
-// program that opens its full-screen window. What it searches is outside
+// program that opens its window. What it searches is outside
 // the tool's concern; the window shows that it runs and what it was given.
 #include "programs/companions.h"
 

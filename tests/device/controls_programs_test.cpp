@@ -36,7 +36,7 @@ BOOL start(const char16_t* application, const char16_t* commandLine) {
   return ok;
 }
 
-TEST_F(CompanionProgramsTest, StartedByFileNameInAnyCaseAndShownFullScreen) {
+TEST_F(CompanionProgramsTest, StartedByFileNameInAnyCaseAndShownInFront) {
   struct Case {
     const char16_t* file;        // created on the device
     const char16_t* application; // what the starter names
@@ -61,8 +61,10 @@ TEST_F(CompanionProgramsTest, StartedByFileNameInAnyCaseAndShownFullScreen) {
       EXPECT_EQ(GetForegroundWindow(), w);
       RECT r;
       GetWindowRect(w, &r);
-      EXPECT_EQ(r.right - r.left, 240);
-      EXPECT_EQ(r.bottom - r.top, 320);
+      EXPECT_EQ(r.left, 0);
+      EXPECT_EQ(r.top, 26);  // below the task bar
+      EXPECT_EQ(r.right, 240);
+      EXPECT_EQ(r.bottom, 320);
       PostMessageW(w, WM_CLOSE, 0, 0);
       Sleep(10);
       EXPECT_EQ(FindWindowW(c.windowClass, nullptr), nullptr);
