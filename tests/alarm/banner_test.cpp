@@ -194,4 +194,56 @@ TEST_F(BannerTest, countdownWithAndWithoutTheBottomBar) {
   }
 }
 
+// What the device reports as a banner: text on a screen DC right after a
+// filled Rectangle on the same DC, nothing else.
+TEST_F(BannerTest, deviceReportsOnlyTextRightAfterAScreenRectangle) {
+  struct Case {
+    const char* what;
+    bool windowDc;      // draw through a window's DC instead of the screen's
+    bool nullBrush;     // the rectangle has no fill
+    bool fillBetween;   // a FillRect between rectangle and text
+    bool otherDc;       // the text goes to another screen DC
+    bool banner;
+    int style;
+  } cases[] = {
+      {"white fill", false, false, false, false, true, 0},
+      {"red fill", false, false, false, false, true, 1},
+      {"window DC", true, false, false, false, false, 0},
+      {"null brush", false, true, false, false, false, 0},
+      {"drawing in between", false, false, true, false, false, 0},
+      {"text on another DC", false, false, false, true, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    makeDevice();
+    runNative([&] {
+      HWND window = CreateWindowExW(0, u"STATIC", u"", WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+      HDC dc = GetDC(c.windowDc ? window : nullptr);
+      HDC other = GetDC(nullptr);
+      HBRUSH brush = CreateSolidBrush(c.style ? RGB(255, 0, 0) : RGB(255, 255, 255));
+      HGDIOBJ previous = SelectObject(dc, c.nullBrush ? GetStockObject(NULL_BRUSH) : brush);
+      Rectangle(dc, 5, 6, 70, 30);
+      SelectObject(dc, previous);
+      if (c.fillBetween) {
+        RECT r{0, 0, 2, 2};
+        FillRect(other, &r, brush);
+      }
+      RECT box{10, 10, 60, 25};
+      DrawTextW(c.otherDc ? other : dc, u"Hello", 5, &box, 0);
+      DrawTextW(dc, u"again", 5, &box, 0);  // a second text is never a banner
+      DeleteObject(brush);
+      ReleaseDC(nullptr, other);
+      ReleaseDC(nullptr, dc);
+      return 0;
+    });
+    std::vector<dev::Json> banners = eventsNamed("banner");
+    ASSERT_EQ(banners.size(), c.banner ? 1u : 0u);
+    if (c.banner) {
+      EXPECT_EQ(banners[0]["text"], "Hello");
+      EXPECT_EQ(banners[0]["style"], c.style);
+      EXPECT_EQ(banners[0]["rect"], (dev::Json{5, 6, 70, 30}));
+    }
+  }
+}
+
 }  // namespace
