@@ -12,6 +12,8 @@
 // plain ASCII with CRLF line ends, and no byte-order mark is written.
 #include "tracklog/track_log.h"
 
+#include <stdio.h>
+
 #include "app/app_state.h"
 #include "app/app_texts.h"
 #include "resources/resource.h"
