@@ -10,6 +10,7 @@ int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
   CommandAction action;
   addRunCommand(app, streams, action);
   addPointsCommand(app, streams, action);
+  addReplayCommand(app, streams, action);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

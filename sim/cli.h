@@ -3,6 +3,7 @@
 // when chosen, leaves the action that carries it out.
 //   vtalarm-sim run SCENARIO [--events FILE|-] [--out DIR]
 //   vtalarm-sim points FILE
+//   vtalarm-sim replay --points FILE.rcm --track TRACK [options]
 // Exit codes: 0 done, 1 a problem while running, 2 a bad scenario or a bad
 // command line.
 #ifndef VTALARM_SIM_CLI_H
@@ -32,6 +33,7 @@ int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
 // The subcommands (one file each).
 void addRunCommand(CLI::App& app, CliStreams streams, CommandAction& action);  // run_command.cpp
 void addPointsCommand(CLI::App& app, CliStreams streams, CommandAction& action);  // points_command.cpp
+void addReplayCommand(CLI::App& app, CliStreams streams, CommandAction& action);  // replay_command.cpp
 
 }  // namespace sim
 

@@ -1,0 +1,118 @@
+// track_reader.h - recorded tracks for replays, read and checked strictly
+// before anything runs: GPX 1.1 files (track points with their times) and
+// plain CSV files. A problem is a TrackError whose text names the file and
+// the line (and, in GPX, the element) it was found at.
+//
+// Accepted positions: what the host's read-outs can show and the tool can
+// read back, that is two or three digits of degrees east and north:
+// longitude 10° to 180° E and latitude 10° to 90° N, both ends included.
+// (The points a custom information file can hold lie in 122.22°-150° E and
+// 20°-45.83° N; a track may well leave that box, it then simply comes near
+// no point.)
+//
+// Times never go back (equal times are allowed: the later point wins), and
+// a track lasts at most MAX_TRACK_HOURS, which keeps a replay inside the
+// device's day.
+//
+// CSV: one point a line, "time,lon,lat".
+//   time  seconds from any origin ("0", "12.5"), or an ISO date-time
+//         ("2009-12-18T10:30:05", optionally with a fraction and a zone);
+//         every line of a file uses the same kind.
+//   lon, lat  degrees when written with a decimal point or an exponent
+//         ("139.7454"), arc-milliseconds when written as an integer
+//         ("503068860"), or a read-out text as the host shows it
+//         ("139°44′28.86").
+// Blanks around fields, blank lines, lines starting with '#', a UTF-8 byte
+// order mark and carriage returns are passed over, and so is a first line
+// whose time field starts with a letter (a header such as "time,lon,lat").
+// A CSV track is one segment.
+//
+// GPX: every <trkpt lat=".." lon=".."> of every <trk>/<trkseg>, in
+// document order, each with a <time>; element names may carry a namespace
+// prefix. Each non-empty <trkseg> is a segment of its own: between two
+// segments the receiver had no fix.
+#ifndef VTALARM_SIM_TRACK_READER_H
+#define VTALARM_SIM_TRACK_READER_H
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+inline constexpr int32_t ARC_MS_PER_DEGREE = 3'600'000;
+inline constexpr int32_t TRACK_MIN_LON = 10 * ARC_MS_PER_DEGREE;
+inline constexpr int32_t TRACK_MAX_LON = 180 * ARC_MS_PER_DEGREE;
+inline constexpr int32_t TRACK_MIN_LAT = 10 * ARC_MS_PER_DEGREE;
+inline constexpr int32_t TRACK_MAX_LAT = 90 * ARC_MS_PER_DEGREE;
+inline constexpr int64_t MAX_TRACK_HOURS = 23;
+inline constexpr int64_t MAX_TRACK_MS = MAX_TRACK_HOURS * 3600 * 1000;
+
+enum class TrackFormat { Gpx, Csv };
+
+struct TrackPoint {
+  int64_t ms = 0;    // since the track's first point
+  int32_t lon = 0;   // arc-milliseconds, in the file's own datum
+  int32_t lat = 0;
+  int segment = 0;   // counts from 0; a new one follows a loss of fix
+  int line = 0;      // where the point is written
+};
+
+struct Track {
+  std::string file;  // as named in messages
+  TrackFormat format = TrackFormat::Csv;
+  std::vector<TrackPoint> points;  // at least one
+  // The first point's time on the device's local clock, when the file
+  // gives calendar times.
+  std::optional<int64_t> startLocalMs;
+  int64_t durationMs() const { return points.empty() ? 0 : points.back().ms; }
+};
+
+class TrackError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Reads a file: GPX when its name ends in ".gpx", CSV when in ".csv",
+// otherwise GPX when its first character (past blanks and a byte order
+// mark) is '<'. Throws TrackError.
+Track readTrackFile(const std::filesystem::path& file);
+// The same for text already read; name is used in messages.
+Track parseGpxTrack(const std::string& text, const std::string& name);
+Track parseCsvTrack(const std::string& text, const std::string& name);
+
+// ---- shared by the two readers (track_reader.cpp) ----
+
+// Arc-milliseconds of a coordinate text: degrees with a decimal point or an
+// exponent, an integer of arc-milliseconds, or (when readout is true) a
+// read-out text. Empty when the text is none of these or is out of the
+// 32-bit range.
+std::optional<int64_t> coordinateArcMs(const std::string& text, bool integerIsArcMs, bool readout);
+// Degrees as GPX writes them ("35.658", "139"), in arc-milliseconds.
+std::optional<int64_t> degreesArcMs(const std::string& text);
+
+// Collects points as the readers find them and checks range, order and
+// length; `where` prefixes every message ("track.csv:12").
+class TrackCollector {
+ public:
+  explicit TrackCollector(Track& track) : track_(track) {}
+  // time: milliseconds (from any origin, or a calendar time on the local
+  // clock); calendar says which kind. Throws TrackError.
+  void add(const std::string& where, int line, int64_t time, bool calendar, int64_t lon, int64_t lat,
+           const std::string& lonText, const std::string& latText, int segment);
+  // Throws TrackError for an empty track; emptyHint ends the message.
+  void finish(const std::string& emptyHint);
+
+ private:
+  Track& track_;
+  std::optional<int64_t> first_;
+  std::optional<bool> calendar_;
+  int64_t last_ = 0;
+};
+
+}  // namespace sim
+
+#endif

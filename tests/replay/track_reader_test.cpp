@@ -1,0 +1,172 @@
+// track_reader_test.cpp - the GPX and CSV track readers: what they accept
+// (times, zones, segments, the three ways of writing a coordinate) and
+// every kind of bad track, each refused with the file, the line and the
+// problem, and exit code 2 from `vtalarm-sim replay`.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "cli.h"
+#include "device_fixture.h"
+#include "track_reader.h"
+#include "track_time.h"
+
+namespace {
+
+std::string gpx(const std::string& points) {
+  return "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n<trk><trkseg>\n" +
+         points + "</trkseg></trk>\n</gpx>\n";
+}
+
+std::string trkpt(const char* lat, const char* lon, const char* time) {
+  return std::string("<trkpt lat=\"") + lat + "\" lon=\"" + lon + "\"><time>" + time + "</time></trkpt>\n";
+}
+
+TEST(TrackReader, gpxPointsSegmentsAndZones) {
+  std::string text =
+      "<?xml version=\"1.0\"?>\n<g:gpx xmlns:g=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\">\n"
+      "<g:trk><g:trkseg>\n"
+      "<g:trkpt lat=\"35.5\" lon=\"139.25\"><g:time>2009-12-18T01:30:00.250Z</g:time></g:trkpt>\n"
+      "<g:trkpt lat=\"35.6\" lon=\"139.3\"><g:ele>4</g:ele><g:time>2009-12-18T10:30:02.250+09:00</g:time></g:trkpt>\n"
+      "</g:trkseg><g:trkseg></g:trkseg><g:trkseg>\n"
+      "<g:trkpt lat=\"35.6\" lon=\"139.3\"><g:time>2009-12-18T01:30:02.250Z</g:time></g:trkpt>\n"
+      "</g:trkseg></g:trk></g:gpx>\n";
+  sim::Track t = sim::parseGpxTrack(text, "a.gpx");
+  ASSERT_EQ(t.points.size(), 3u);
+  EXPECT_EQ(t.points[0].lon, 139 * 3600000 + 900000);
+  EXPECT_EQ(t.points[0].lat, 35 * 3600000 + 1800000);
+  EXPECT_EQ(t.points[0].line, 4);
+  EXPECT_EQ(t.points[1].ms, 2000);
+  EXPECT_EQ(t.points[2].ms, 2000);  // equal times are allowed
+  EXPECT_EQ(t.points[1].segment, 0);
+  EXPECT_EQ(t.points[2].segment, 1);  // the empty segment counts for nothing
+  ASSERT_TRUE(t.startLocalMs);
+  EXPECT_EQ(sim::localClockText(*t.startLocalMs), "2009-12-18 10:30:00");  // Japan time
+  EXPECT_EQ(*t.startLocalMs % 1000, 250);
+}
+
+TEST(TrackReader, csvTimesAndCoordinates) {
+  std::string text =
+      "\xEF\xBB\xBFtime,lon,lat\r\n"
+      "# a comment\n"
+      "\n"
+      "0, 139.7454 ,35.6586\n"
+      "1.5,503068860,128482120\n"
+      "3,139°44′28.86,35°41′22.12\n"
+      "3,1.397454e2,3.56586E1\n";
+  sim::Track t = sim::parseCsvTrack(text, "a.csv");
+  ASSERT_EQ(t.points.size(), 4u);
+  EXPECT_FALSE(t.startLocalMs);
+  EXPECT_EQ(t.points[0].lon, 503083440);
+  EXPECT_EQ(t.points[0].lat, 128370960);
+  EXPECT_EQ(t.points[0].line, 4);
+  EXPECT_EQ(t.points[1].ms, 1500);
+  EXPECT_EQ(t.points[1].lon, 503068860);
+  EXPECT_EQ(t.points[2].lon, 503068860);
+  EXPECT_EQ(t.points[2].lat, 128482120);
+  EXPECT_EQ(t.points[3].lon, 503083440);
+
+  sim::Track dated = sim::parseCsvTrack("2009-12-18 10:30:00,139.7,35.6\n2009-12-18T10:30:04.5,139.7,35.6\n", "b.csv");
+  ASSERT_TRUE(dated.startLocalMs);
+  EXPECT_EQ(sim::localClockText(*dated.startLocalMs), "2009-12-18 10:30:00");  // no zone: local as written
+  EXPECT_EQ(dated.points[1].ms, 4500);
+}
+
+TEST(TrackReader, isoDateTimes) {
+  struct Case {
+    const char* text;
+    bool ok;
+    const char* local;  // on the device's clock
+  } cases[] = {
+      {"2009-12-18T10:30:05", true, "2009-12-18 10:30:05"},
+      {"2009-12-18T01:30:05Z", true, "2009-12-18 10:30:05"},
+      {"2009-12-17T20:30:05-0500", true, "2009-12-18 10:30:05"},
+      {"2008-02-29T15:00:00Z", true, "2008-03-01 00:00:00"},
+      {"2009-02-29T10:00:00", false, ""},
+      {"2009-12-18T24:00:00", false, ""},
+      {"2009-12-18", false, ""},
+      {"2009-12-18T10:30:05Q", false, ""},
+      {"2009-12-18T10:30:05.", false, ""},
+      {"1600-12-31T23:59:59", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::optional<sim::TrackTime> t = sim::parseIsoDateTime(c.text);
+    ASSERT_EQ(t.has_value(), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(sim::localClockText(sim::deviceLocalMs(*t)), c.local);
+    }
+  }
+}
+
+// Bad tracks, each through the command line: exit 2 and one message naming
+// the file and the line.
+TEST(TrackReader, badTracksAreRefusedWithTheirPlace) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* message;  // after "FILE"
+  } cases[] = {
+      {"broken.gpx", "<gpx><trk><trkseg>\n<trkpt lat=\"35\" lon=\"139\">\n</trk></gpx>",
+       ":3: not a well-formed GPX file: "},
+      {"html.gpx", "<html>\n</html>", ":1: expected the document element <gpx>, found <html>"},
+      {"notime.gpx", gpx("<trkpt lat=\"35.6\" lon=\"139.7\"/>\n"), ":4: <trkpt> has no <time>"},
+      {"badtime.gpx", gpx("<trkpt lat=\"35.6\" lon=\"139.7\">\n<time>yesterday</time></trkpt>\n"),
+       ":5: <time>: expected a date-time like"},
+      {"badlat.gpx", gpx(trkpt("north", "139.7", "2009-12-18T01:30:00Z")),
+       ":4: <trkpt>: expected decimal degrees for lat, got \"north\""},
+      {"nolon.gpx", gpx("<trkpt lat=\"35.6\"><time>2009-12-18T01:30:00Z</time></trkpt>\n"),
+       ":4: <trkpt> needs both attributes lat and lon"},
+      {"back.gpx",
+       gpx(trkpt("35.6", "139.7", "2009-12-18T01:30:05Z") + trkpt("35.6", "139.7", "2009-12-18T01:30:04Z")),
+       ":5: <trkpt>: the time goes back: 2009-12-18 10:30:04 after 2009-12-18 10:30:05"},
+      {"empty.gpx", gpx(""), ": the track is empty: no <trk>/<trkseg>/<trkpt>"},
+      {"south.gpx", gpx(trkpt("-33.9", "151.2", "2009-12-18T01:30:00Z")),
+       ":4: <trkpt>: latitude \"-33.9\" (-33.900000°) is outside 10° to 90° N"},
+      {"east.gpx", gpx(trkpt("35.6", "181", "2009-12-18T01:30:00Z")),
+       ":4: <trkpt>: longitude \"181\" (181.000000°) is outside 10° to 180° E, the range the host's read-out shows"},
+      {"fields.csv", "0,139.7,35.6\n1,139.7\n", ":2: expected \"time,lon,lat\" (three fields), got 2 fields"},
+      {"time.csv", "# t,lon,lat\nsoon,139.7,35.6\n1,139.7,35.6\nlater,139.7,35.6\n",
+       ":4: expected a time in seconds"},
+      {"back.csv", "0,139.7,35.6\n5,139.7,35.6\n\n4.5,139.7,35.6\n", ":4: the time goes back: 4.500 s after 5.000 s"},
+      {"mixed.csv", "0,139.7,35.6\n2009-12-18T10:30:00,139.7,35.6\n", ":2: the time is a date-time, the lines before"},
+      {"coord.csv", "0,139.7,35,6\n", ":1: expected \"time,lon,lat\" (three fields), got 4 fields"},
+      {"lat.csv", "0,139.7,N35\n", ":1: expected degrees with a decimal point"},
+      {"small.csv", "0,139,35\n", ":1: longitude \"139\" (0.000039°) is outside 10° to 180° E"},
+      {"north.csv", "0,503068860,90.01\n", ":1: latitude \"90.01\" (90.010000°) is outside 10° to 90° N"},
+      {"empty.csv", "time,lon,lat\n# nothing yet\n", ": the track is empty: no line holds a point"},
+      {"long.csv", "0,139.7,35.6\n82800,139.7,35.6\n82800.001,139.7,35.6\n",
+       ":3: the track lasts more than 23 hours"},
+  };
+  testsupport::TempDir dir;
+  std::ofstream(dir.path() / "p.rcm") << "";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::path file = dir.path() / c.name;
+    std::ofstream(file, std::ios::binary) << c.text;
+    std::string rcm = (dir.path() / "p.rcm").string(), track = file.string(), outDir = (dir.path() / "out").string();
+    const char* argv[] = {"vtalarm-sim", "replay", "--points", rcm.c_str(), "--track", track.c_str(), "--out",
+                          outDir.c_str()};
+    std::ostringstream out, err;
+    EXPECT_EQ(sim::cliMain(8, argv, out, err), sim::EXIT_BAD_INPUT);
+    std::string message = err.str();
+    EXPECT_EQ(message.rfind("vtalarm-sim: " + file.string() + c.message, 0), 0u) << message;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    EXPECT_EQ(out.str(), "");
+  }
+}
+
+TEST(TrackReader, fileKindFollowsTheNameOrTheFirstCharacter) {
+  testsupport::TempDir dir;
+  std::string g = gpx(trkpt("35.6", "139.7", "2009-12-18T01:30:00Z"));
+  std::ofstream(dir.path() / "a.GPX") << g;
+  std::ofstream(dir.path() / "a.txt") << "  \n" << g;
+  std::ofstream(dir.path() / "b.txt") << "0,139.7,35.6\n";
+  EXPECT_EQ(sim::readTrackFile(dir.path() / "a.GPX").format, sim::TrackFormat::Gpx);
+  EXPECT_EQ(sim::readTrackFile(dir.path() / "a.txt").format, sim::TrackFormat::Gpx);
+  EXPECT_EQ(sim::readTrackFile(dir.path() / "b.txt").format, sim::TrackFormat::Csv);
+  EXPECT_THROW(sim::readTrackFile(dir.path() / "missing.csv"), sim::TrackError);
+}
+
+}  // namespace
