@@ -27,10 +27,12 @@ namespace sim {
 inline constexpr int64_t REPLAY_LEAD_IN_MS = 5000;
 // Device time after the track's last point before the tool is closed.
 inline constexpr int64_t REPLAY_TAIL_MS = 3000;
-// Where the custom information file lies on the device, and the host's map
-// file, whose folder the track log is written to.
+// Where the custom information file lies on the device; the host's main
+// file (its registry value MNAMV8), beside which its "Map" folder holds the
+// maps and receives the track log.
 inline constexpr const char* REPLAY_POINTS_FOLDER = "\\My Documents\\";
-inline constexpr const char* REPLAY_MAP_FILE = "\\Storage Card\\Map\\map.dat";
+inline constexpr const char* REPLAY_HOST_MAIN_FILE = "\\Storage Card\\Vontra\\main.dat";
+inline constexpr const char* REPLAY_MAP_FILE = "\\Storage Card\\Vontra\\Map\\kanto.map";
 inline constexpr const char* REPLAY_DEFAULT_LOCAL_TIME = "2009-12-18T10:30:00";
 
 enum class ReplayDatum { World, Tokyo };

@@ -1,9 +1,9 @@
 // replay_scenario.cpp - the scenario of a replay, built as JSON and then
 // loaded like any scenario file (so it is checked the same way):
 //   device   the chosen screen and ClearType, a storage card holding the
-//            host's map file (the track log goes to its folder), the host's
-//            registry (MNAMV8, and LATWORLD: 1 for the world datum, 0 for
-//            the Tokyo datum), the points file under \My Documents, the
+//            host's files (the track log goes to their "Map" folder), the
+//            host's registry (MNAMV8, and LATWORLD: 1 for the world datum, 0
+//            for the Tokyo datum), the points file under \My Documents, the
 //            local time of the track's start (less the lead-in)
 //   host     running from t = 0, showing the first point, indicator dark
 //   answers  the first file dialog picks the points file; the track log's
@@ -13,8 +13,9 @@
 //            indicator lit and the first point shown, a `drive` from each
 //            point to the next over the time between them (a `position`
 //            when two points share a time), and the indicator dark at the
-//            segment's last point. Between segments the read-outs keep the
-//            last position, as a receiver without a fix does.
+//            segment's last point (so a segment of one point lights it for
+//            no time at all). Between segments the read-outs keep the last
+//            position, as a receiver without a fix does.
 //   end      REPLAY_TAIL_MS after the last point.
 // The device's clock is set so that its local time agrees with the track's
 // own times to the millisecond: the lead-in is lengthened by the fraction
@@ -90,9 +91,12 @@ Json replayScenario(const Track& track, const ReplayOptions& options) {
       {"storageCard", "Storage Card"},
       {"localTime", isoLocalText(localStart)},
       {"registry",
-       {{{"key", HOST_KEY}, {"name", "MNAMV8"}, {"string", REPLAY_MAP_FILE}},
+       {{{"key", HOST_KEY}, {"name", "MNAMV8"}, {"string", REPLAY_HOST_MAIN_FILE}},
         {{"key", HOST_KEY}, {"name", "LATWORLD"}, {"dword", datum == ReplayDatum::World ? 1 : 0}}}},
-      {"files", {{{"path", pointsPath}, {"from", pathText(pointsFile)}}, {{"path", REPLAY_MAP_FILE}, {"size", 0}}}},
+      {"files",
+       {{{"path", pointsPath}, {"from", pathText(pointsFile)}},
+        {{"path", REPLAY_HOST_MAIN_FILE}, {"size", 0}},
+        {{"path", REPLAY_MAP_FILE}, {"size", 0}}}},
   };
   Json timeline = Json::array();
   timeline.push_back({{"at", TOOL_FRONT_AT_S}, {"foreground", "tool"}});

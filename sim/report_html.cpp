@@ -4,6 +4,7 @@
 #include "report_html.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -17,7 +18,7 @@ namespace {
 const char* STYLE = R"css(
 :root { --ink: #1f2430; --soft: #5b6272; --line: #d9dce3; --band: #f4f5f8; }
 * { box-sizing: border-box; }
-body { margin: 0; font: 15px/1.5 "IPAPGothic", "IPAGothic", "Noto Sans CJK JP", system-ui, sans-serif; color: var(--ink); background: #fff; }
+body { margin: 0; font: 15px/1.5 "Liberation Sans", "DejaVu Sans", Arial, "IPAPGothic", "IPAGothic", "Noto Sans CJK JP", sans-serif; color: var(--ink); background: #fff; }
 main { max-width: 1000px; margin: 0 auto; padding: 24px 20px 48px; }
 h1 { font-size: 24px; margin: 0 0 4px; }
 h2 { font-size: 19px; margin: 32px 0 10px; padding-bottom: 4px; border-bottom: 2px solid var(--line); }
@@ -28,7 +29,7 @@ dl.summary dt { color: var(--soft); }
 dl.summary dd { margin: 0; }
 figure { margin: 0; }
 #route-plot { display: block; width: 100%; height: auto; border: 1px solid var(--line); border-radius: 6px; }
-#route-plot text { font: 12px "IPAPGothic", "IPAGothic", sans-serif; fill: #222; }
+#route-plot text { font: 12px "Liberation Sans", "DejaVu Sans", Arial, "IPAPGothic", "IPAGothic", sans-serif; fill: #222; }
 #route-plot text.label { font-weight: bold; paint-order: stroke; stroke: #fff; stroke-width: 3px; }
 #route-plot text.alertnum { font-size: 11px; paint-order: stroke; stroke: #fff; stroke-width: 3px; }
 #route-plot text.endtext { fill: #fff; font-weight: bold; font-size: 11px; }
@@ -43,12 +44,12 @@ th { background: var(--band); font-weight: 600; }
 tbody tr:nth-child(even) { background: #fafbfc; }
 td.num { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
 td.text { font-weight: 600; }
-code { font: 13px ui-monospace, monospace; }
+code, .log { font: 13px "DejaVu Sans Mono", "Liberation Mono", ui-monospace, monospace; }
 .shots { display: flex; flex-wrap: wrap; gap: 16px; }
 .shots figure { border: 1px solid var(--line); border-radius: 6px; padding: 8px; background: var(--band); }
 .shots img { display: block; image-rendering: pixelated; border: 1px solid #bbb; }
 .shots figcaption { font-size: 13px; margin-top: 6px; max-width: 260px; }
-.log { font: 13px ui-monospace, monospace; background: var(--band); padding: 8px 12px; border-radius: 6px; overflow-x: auto; }
+.log { background: var(--band); padding: 8px 12px; border-radius: 6px; overflow-x: auto; }
 footer { color: var(--soft); font-size: 12px; margin-top: 40px; }
 )css";
 
@@ -68,6 +69,20 @@ std::string deviceSeconds(uint64_t ms) {
 std::string clockOfDay(int64_t localMs) {
   std::string t = localClockText(localMs);
   return t.size() >= 19 ? t.substr(11) : t;
+}
+
+// A relative path as a URL: every byte but letters, digits, "-._~/"
+// percent-encoded.
+std::string urlPath(const std::string& path) {
+  static const char* HEX = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : path) {
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                 std::strchr("-._~/", c) != nullptr;
+    if (plain && c) out += static_cast<char>(c);
+    else out += std::string("%") + HEX[c >> 4] + HEX[c & 15];
+  }
+  return out;
 }
 
 std::string row(const std::string& term, const std::string& value) {
@@ -154,7 +169,7 @@ std::string bannersSection(const ReplayOptions& o, const ReplayResult& r) {
       src = "data:image/png;base64," + base64(bytes);
       ++embedded;
     } else {
-      src = "alerts/" + pathText(a.screenshot.filename());
+      src = "alerts/" + urlPath(pathText(a.screenshot.filename()));
     }
     s += "<figure id=\"shot-" + n + "\"><img src=\"" + htmlEscape(src) + "\" width=\"" + std::to_string(o.screenWidth) +
          "\" height=\"" + std::to_string(o.screenHeight) + "\" alt=\"Screen at alert " + n + "\">" + caption + "</figure>";
@@ -174,7 +189,7 @@ std::string trackLogSection(const ReplayOptions& o, const ReplayResult& r) {
   std::error_code ec;
   std::filesystem::path relative = log.file.empty() ? log.file : std::filesystem::relative(log.file, o.outDir, ec);
   if (!log.file.empty() && !ec)
-    link = "<a href=\"" + htmlEscape(relative.generic_string()) + "\">" + htmlEscape(log.devicePath) + "</a>";
+    link = "<a href=\"" + htmlEscape(urlPath(relative.generic_string())) + "\">" + htmlEscape(log.devicePath) + "</a>";
   s += "<dl class=\"summary\">";
   s += row("File", link);
   s += row("Lines", std::to_string(log.lines));
