@@ -53,6 +53,7 @@ struct HostState {
   LONG destLat = 0;
   LONG destLon = 0;
   std::vector<WPARAM> commands;  // WM_COMMAND numbers received, in order
+  std::vector<POINT> statusTaps; // taps (down and up) the status window received
 };
 
 // The state of the stand-in host on the current device.
@@ -121,6 +122,12 @@ void hostLifecycleDestroy();
 // window; paints the knob as part of the screen.
 void hostZoomCreate(HWND mainWindow);
 void paintZoomBar();
+// Sets hostState().zoomBar from the scenario's `zoomBar` value (null: no
+// zoom bar; an object {rect, knobRow, knobColour, present}); when the host
+// runs, its zoom bar window follows at once.
+void configureZoomBar(const dev::Json& zoomBar);
+// The main window's procedure hands every WM_COMMAND it gets here.
+void hostCommand(WPARAM command);
 
 }  // namespace host
 
