@@ -126,6 +126,28 @@ void modalLoop(const std::shared_ptr<int>& done) {
   }
 }
 
+// Shows a box owned by `owner` (its owner window is disabled meanwhile),
+// runs the modal loop until the scripted user answers after `after` ms,
+// and gives `result`.
+int runBox(HWND owner, const std::u16string& title, const std::u16string& text, const std::u16string& buttons,
+           uint64_t after, int result) {
+  Device& d = device();
+  HWND previous = d.foreground;
+  HWND ownerTop = owner ? topLevelOf(owner) : nullptr;
+  if (ownerTop) EnableWindow(ownerTop, FALSE);
+  HWND box = openBoxWindow(ownerTop, title, text, buttons);
+  auto done = std::make_shared<int>(0);
+  d.schedule(d.now + after, 0, "answer box", [done, result] { *done = result; });
+  try {
+    modalLoop(done);
+  } catch (...) {
+    closeBoxWindow(box, ownerTop, previous);
+    throw;
+  }
+  closeBoxWindow(box, ownerTop, previous);
+  return result;
+}
+
 int resultFor(const std::string& answer, UINT type) {
   if (answer == "yes") return IDYES;
   if (answer == "no") return IDNO;
@@ -175,20 +197,7 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   int result = resultFor(answer, type);
   d.emit("box", {{"text", utf8(body)}, {"caption", utf8(title)}, {"answer", answerName(result)},
                  {"after", static_cast<double>(after) / 1000.0}});
-  HWND previous = d.foreground;
-  HWND ownerTop = owner ? topLevelOf(owner) : nullptr;
-  if (ownerTop) EnableWindow(ownerTop, FALSE);
-  HWND box = openBoxWindow(ownerTop, title, body, buttonNames(type));
-  auto done = std::make_shared<int>(0);
-  d.schedule(d.now + after, 0, "answer box", [done, result] { *done = result; });
-  try {
-    modalLoop(done);
-  } catch (...) {
-    closeBoxWindow(box, ownerTop, previous);
-    throw;
-  }
-  closeBoxWindow(box, ownerTop, previous);
-  return *done ? *done : result;
+  return runBox(owner, title, body, buttonNames(type), after, result);
 }
 
 BOOL GetOpenFileNameW(LPOPENFILENAMEW ofn) {
@@ -215,20 +224,8 @@ BOOL GetOpenFileNameW(LPOPENFILENAMEW ofn) {
   if (!pick.empty() && (ofn->Flags & OFN_FILEMUSTEXIST) && !deviceFileExists(pick)) pick.clear();
   d.emit("dialog", {{"title", utf8(title)}, {"answer", pick.empty() ? std::string("cancel") : utf8(pick)},
                     {"after", static_cast<double>(after) / 1000.0}});
-  HWND previous = d.foreground;
-  HWND ownerTop = ofn->hwndOwner ? topLevelOf(ofn->hwndOwner) : nullptr;
-  if (ownerTop) EnableWindow(ownerTop, FALSE);
   std::u16string filter = toU16(ofn->lpstrFilter);  // the first description
-  HWND box = openBoxWindow(ownerTop, title, filter + u"\n" + pick, u"[OK]  [キャンセル]");
-  auto done = std::make_shared<int>(0);
-  d.schedule(d.now + after, 0, "answer dialog", [done] { *done = 1; });
-  try {
-    modalLoop(done);
-  } catch (...) {
-    closeBoxWindow(box, ownerTop, previous);
-    throw;
-  }
-  closeBoxWindow(box, ownerTop, previous);
+  runBox(ofn->hwndOwner, title, filter + u"\n" + pick, u"[OK]  [キャンセル]", after, IDOK);
   if (pick.empty()) return FALSE;
   if (!ofn->lpstrFile || pick.size() + 1 > ofn->nMaxFile) {
     err = FNERR_BUFFERTOOSMALL;
