@@ -428,6 +428,11 @@ Scenario parseScenario(const std::string& text, const std::string& displayName, 
 }
 
 Scenario loadScenario(const std::filesystem::path& file) {
+  // Only a plain file: a folder reads as nothing, and a device or a pipe
+  // (/dev/zero, a FIFO) would never end or block the open itself.
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec) && !std::filesystem::is_regular_file(file, ec))
+    throw ScenarioError({file.string() + ": not a file"});
   std::ifstream in(file, std::ios::binary);
   if (!in) throw ScenarioError({file.string() + ": cannot be read"});
   std::ostringstream text;

@@ -152,6 +152,10 @@ LONG trackCoordinate(const std::string& text) {
 }
 
 std::vector<TrackPoint> readTrack(const std::filesystem::path& file) {
+  // Only a plain file: a device or a pipe would never end or block.
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec) && !std::filesystem::is_regular_file(file, ec))
+    throw std::runtime_error("not a file: " + file.string());
   std::ifstream in(file, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + file.string());
   std::vector<TrackPoint> points;

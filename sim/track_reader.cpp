@@ -118,6 +118,10 @@ void TrackCollector::finish(const std::string& emptyHint) {
 
 Track readTrackFile(const std::filesystem::path& file) {
   std::string name = file.string();
+  // Only a plain file: a device or a pipe would never end or block.
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec) && !std::filesystem::is_regular_file(file, ec))
+    throw TrackError(name + ": not a file");
   std::ifstream in(file, std::ios::binary);
   if (!in) throw TrackError(name + ": cannot read the file");
   std::ostringstream bytes;
