@@ -47,6 +47,14 @@ void checkSplit(const std::u16string& row) {
   if (fields.lon != _wtol(fields.lonText) || fields.lat != _wtol(fields.latText)) fail("split value differs", row);
 }
 
+// A coordinate within about half a degree of `base`.
+LONG near(LONG base, LONG offset) {
+  int64_t value = static_cast<int64_t>(base) + static_cast<int16_t>(offset & 0xFFFF) * 16;
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<LONG>(value);
+}
+
 std::vector<std::u16string> rowsOf(const std::u16string& units) {
   std::vector<std::u16string> rows;
   size_t start = 0;
@@ -70,6 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LONG lon2 = static_cast<LONG>(in.word()), lat2 = static_cast<LONG>(in.word());
   std::vector<std::u16string> rows = rowsOf(fuzzsupport::unitsOf(in.rest(), in.restSize()));
   for (const std::u16string& row : rows) checkSplit(row);
+  PointFields first;
+  if ((flags & 0x02) && splitPointRow(reinterpret_cast<const WCHAR*>(rows[0].c_str()), &first)) {
+    lon1 = near(first.lon, lon1);
+    lat1 = near(first.lat, lat1);
+    lon2 = near(first.lon, lon2);
+    lat2 = near(first.lat, lat2);
+  }
   fuzzsupport::runAsProgram([&] {
     fuzzsupport::makeToolWindow();
     for (const std::u16string& row : rows)

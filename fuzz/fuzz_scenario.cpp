@@ -4,7 +4,8 @@
 // or an error without messages, is a finding. A scenario that loads also
 // has its `drive` tracks read as the run's set-up reads them (files beside
 // the scenario: the project's scenarios folder), where a bad track is a
-// std::runtime_error.
+// std::runtime_error; tracks named by an absolute path or leaving that
+// folder are not read, so that no input reads the machine's own files.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& p : e.problems)
       if (p.rfind("fuzz.json:", 0) != 0) fail("a message that does not name the file: " + p);
     return 0;
+  }
+  for (const sim::Step& step : scenario.timeline) {
+    if (step.name != "drive" || !step.value.contains("track")) continue;
+    std::string track = step.value["track"].get<std::string>();
+    if (track.empty() || track[0] == '/' || track.find("..") != std::string::npos) return 0;
   }
   try {
     sim::loadDriveTracks(scenario);

@@ -1,0 +1,47 @@
+// fuzz_track_csv.cpp - the runner's CSV track reader on any text:
+// parseCsvTrack either gives a track or throws TrackError; any other
+// exception is a finding. A track it gives must keep what the reader
+// promises: at least one point, times from 0 that never go back and stay
+// within MAX_TRACK_MS, positions inside the accepted range, segments that
+// count up from 0.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "track_reader.h"
+
+namespace {
+
+void fail(const char* what, const sim::TrackPoint& p) {
+  std::fprintf(stderr, "%s at line %d: ms %lld lon %d lat %d segment %d\n", what, p.line,
+               static_cast<long long>(p.ms), p.lon, p.lat, p.segment);
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string text(reinterpret_cast<const char*>(data), size);
+  sim::Track track;
+  try {
+    track = sim::parseCsvTrack(text, "fuzz.csv");
+  } catch (const sim::TrackError&) {
+    return 0;
+  }
+  if (track.points.empty()) {
+    std::fprintf(stderr, "a track without points\n");
+    std::abort();
+  }
+  if (track.points.front().ms != 0) fail("the first point is not at 0", track.points.front());
+  const sim::TrackPoint* previous = nullptr;
+  for (const sim::TrackPoint& p : track.points) {
+    if (p.ms < 0 || p.ms > sim::MAX_TRACK_MS) fail("time outside the track's length", p);
+    if (p.lon < sim::TRACK_MIN_LON || p.lon > sim::TRACK_MAX_LON) fail("longitude outside the range", p);
+    if (p.lat < sim::TRACK_MIN_LAT || p.lat > sim::TRACK_MAX_LAT) fail("latitude outside the range", p);
+    if (previous && p.ms < previous->ms) fail("time goes back", p);
+    if (previous ? (p.segment != previous->segment && p.segment != previous->segment + 1) : p.segment != 0)
+      fail("segments do not count up", p);
+    previous = &p;
+  }
+  return 0;
+}
