@@ -35,6 +35,11 @@ inline constexpr const char* REPLAY_HOST_MAIN_FILE = "\\Storage Card\\Vontra\\ma
 inline constexpr const char* REPLAY_MAP_FILE = "\\Storage Card\\Vontra\\Map\\kanto.map";
 inline constexpr const char* REPLAY_DEFAULT_LOCAL_TIME = "2009-12-18T10:30:00";
 
+// Screenshots are taken of this many alerts at most: a long drive past
+// many points can raise thousands of alerts, and a report of the first
+// thousand banners says all there is to see of them.
+inline constexpr size_t REPLAY_MAX_SCREENSHOTS = 1000;
+
 enum class ReplayDatum { World, Tokyo };
 
 struct ReplayOptions {
@@ -44,7 +49,8 @@ struct ReplayOptions {
   int screenHeight = 320;
   bool clearType = false;
   std::filesystem::path outDir = "out/replay";
-  bool screenshots = true;               // a PNG of each alert's banner
+  bool screenshots = true;               // a PNG of each alert's banner...
+  size_t maxScreenshots = REPLAY_MAX_SCREENSHOTS;  // ...of the first this many
   bool report = true;                    // DIR/report.html
   std::ostream* progress = nullptr;      // a progress bar is drawn here, or none
   std::ostream* events = nullptr;        // JSON Lines of every event, or none
@@ -101,6 +107,11 @@ ReplayDatum defaultDatum(const Track& track);
 // the track starts at, so that the device's clock agrees with the track's.
 int64_t replayLocalStartMs(const Track& track);
 int64_t replayTrackStartMs(const Track& track);
+
+// The timeline of a replay's scenario starts with this many steps that set
+// the run up (the tool in front, the track log on, the host in front); the
+// steps that follow the track come after them.
+inline constexpr size_t REPLAY_SET_UP_STEPS = 3;
 
 // The scenario a replay plays, as JSON (replay_scenario.cpp): the device,
 // the host, the answers and a timeline of `drive`, `position` and `host`

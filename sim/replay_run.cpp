@@ -11,9 +11,14 @@
 // and a progress bar follows the device's clock.
 //
 // A map program re-centres its map on every new fix, so whatever was
-// painted over it (an old banner) is gone then: at each track point's time
-// the stand-in host repaints its whole screen (when in front), after the
-// read-outs have moved.
+// painted over it is gone then. The stand-in host repaints only what it
+// changes, so at a track point's time the replay has it repaint its whole
+// screen (when in front) where that shows: when a banner the tool no longer
+// paints is left on it (its countdown has run out), or banners of both
+// styles have been painted since the last repaint (the one no longer
+// painted stands at another height). A banner still being painted covers
+// its older self exactly and needs none.
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 
@@ -27,6 +32,7 @@
 #include "report_html.h"
 #include "run.h"
 #include "scenario.h"
+#include "steps.h"
 #include "track_time.h"
 
 namespace sim {
@@ -68,9 +74,13 @@ class Collector {
   void take(const Json& e) {
     const std::string& name = e["event"].get_ref<const std::string&>();
     if (name == "sound") sound(e);
+    else if (name == "banner") stylesPainted |= e.value("style", 0) == 1 ? 2 : 1;
     else if (name == "list") list(e);
     else if (name == "file") logLine(e);
   }
+
+  // Banner styles painted since the host's last repaint: 1 plain, 2 red.
+  int stylesPainted = 0;
 
  private:
   void sound(const Json& e) {
@@ -89,16 +99,20 @@ class Collector {
     a.lat = AppState.currentLat;
     size_t index = result_.alerts.size();
     result_.alerts.push_back(a);
-    if (!options_.screenshots) return;
-    // Runs once the tick that fired has returned, with its banner painted.
-    d.schedule(d.now, 0, "alert screenshot", [this, index] {
+    if (!options_.screenshots || index >= options_.maxScreenshots) return;
+    // A call on the tool's own thread runs as soon as the tick that fired
+    // has returned, with its banner painted, before anything else due at
+    // the same time (a move of the read-outs, a repaint) changes the screen.
+    auto shot = [this, index] {
       char name[32];
       std::snprintf(name, sizeof name, "alert-%03zu.png", index + 1);
       std::filesystem::path file = options_.outDir / "alerts" / name;
       std::error_code ec;
       std::filesystem::create_directories(file.parent_path(), ec);
       if (dev::writeScreenshot(file)) result_.alerts[index].screenshot = file;
-    });
+    };
+    if (d.current) d.current->threadCalls.push_back(shot);
+    else d.schedule(d.now, 0, "alert screenshot", shot);
   }
 
   void list(const Json& e) {
@@ -134,11 +148,16 @@ class Collector {
   int64_t localStartMs_;
 };
 
-void scheduleRepaints(const Track& track) {
+void scheduleRepaints(const Track& track, Collector& collector) {
   dev::Device& d = dev::device();
   uint64_t start = static_cast<uint64_t>(replayTrackStartMs(track));
   for (const TrackPoint& p : track.points)
-    d.schedule(start + static_cast<uint64_t>(p.ms), 0, "map redraw", [] { host::repaintHost(); });
+    d.schedule(start + static_cast<uint64_t>(p.ms), 0, "map redraw", [&collector] {
+      int styles = collector.stylesPainted;
+      if (styles == 0 || (styles != 3 && AppState.alertCountdown > 0)) return;
+      collector.stylesPainted = 0;
+      host::repaintHost();
+    });
 }
 
 void scheduleProgress(ProgressBar& bar, uint64_t totalMs) {
@@ -172,6 +191,40 @@ void writeScenarioFile(const Json& scenario, const std::filesystem::path& file) 
     out << "  ]";
   }
   out << "\n}\n";
+}
+
+// The scenario, checked by the loader like any scenario file. The steps
+// that follow the track, made from points the track reader has checked
+// already, are added without going through text: a long track has tens of
+// thousands of them.
+Scenario loadReplayScenario(const Json& json, const std::filesystem::path& file) {
+  const Json& steps = json["timeline"];
+  Json head = json;
+  head["timeline"] = Json::array();
+  size_t fixed = std::min(REPLAY_SET_UP_STEPS, steps.size());
+  for (size_t i = 0; i < fixed; ++i) head["timeline"].push_back(steps[i]);
+  Scenario scenario;
+  try {
+    scenario = parseScenario(head.dump(), file.string(), file.parent_path());
+  } catch (const ScenarioError& e) {
+    std::string text;
+    for (const std::string& p : e.problems) text += (text.empty() ? "" : "\n") + p;
+    throw ReplayInputError(text);
+  }
+  for (size_t i = fixed; i < steps.size(); ++i) {
+    Step step;
+    step.atMs = static_cast<uint64_t>(std::llround(steps[i]["at"].get<double>() * 1000.0));
+    step.place = "timeline[" + std::to_string(i) + "]";
+    for (auto it = steps[i].begin(); it != steps[i].end(); ++it) {
+      if (it.key() == "at") continue;
+      step.name = it.key();
+      step.kind = findStepKind(step.name);
+      step.value = it.value();
+    }
+    if (!step.kind) throw ReplayInputError(step.place + ": no step kind \"" + step.name + "\"");
+    scenario.timeline.push_back(std::move(step));
+  }
+  return scenario;
 }
 
 }  // namespace
@@ -214,14 +267,7 @@ ReplayResult runReplay(const Track& track, const ReplayOptions& options) {
   std::filesystem::remove_all(options.outDir / "alerts", ec);
   std::filesystem::remove(options.outDir / "report.html", ec);
   writeScenarioFile(json, options.outDir / "replay.json");
-  Scenario scenario;
-  try {
-    scenario = parseScenario(json.dump(), (options.outDir / "replay.json").string(), options.outDir);
-  } catch (const ScenarioError& e) {
-    std::string text;
-    for (const std::string& p : e.problems) text += (text.empty() ? "" : "\n") + p;
-    throw ReplayInputError(text);
-  }
+  Scenario scenario = loadReplayScenario(json, options.outDir / "replay.json");
 
   ReplayResult result;
   result.datum = options.datum.value_or(defaultDatum(track));
@@ -235,7 +281,7 @@ ReplayResult runReplay(const Track& track, const ReplayOptions& options) {
   run.beforeStart = [&] {
     dev::Device& d = dev::device();
     d.eventSinks.push_back([&collector](const Json& e) { collector.take(e); });
-    scheduleRepaints(track);
+    scheduleRepaints(track, collector);
     if (options.progress) scheduleProgress(bar, totalMs);
   };
   auto started = std::chrono::steady_clock::now();

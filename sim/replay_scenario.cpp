@@ -98,7 +98,7 @@ Json replayScenario(const Track& track, const ReplayOptions& options) {
         {{"path", REPLAY_HOST_MAIN_FILE}, {"size", 0}},
         {{"path", REPLAY_MAP_FILE}, {"size", 0}}}},
   };
-  Json timeline = Json::array();
+  Json timeline = Json::array();  // REPLAY_SET_UP_STEPS steps, then the track's
   timeline.push_back({{"at", TOOL_FRONT_AT_S}, {"foreground", "tool"}});
   timeline.push_back({{"at", TOOL_FRONT_AT_S}, {"command", TRACK_LOG_COMMAND}});
   timeline.push_back({{"at", HOST_FRONT_AT_S}, {"foreground", "host"}});

@@ -175,6 +175,8 @@ std::string bannersSection(const ReplayOptions& o, const ReplayResult& r) {
          "\" height=\"" + std::to_string(o.screenHeight) + "\" alt=\"Screen at alert " + n + "\">" + caption + "</figure>";
   }
   s += "</div>";
+  if (shots < r.alerts.size())
+    s += "<p class=\"sub\">Screenshots were taken of the first " + std::to_string(shots) + " alerts.</p>";
   if (embedded < shots)
     s += "<p class=\"sub\">" + std::to_string(shots - embedded) +
          " further screenshots are linked to their files in the alerts folder beside this page.</p>";

@@ -30,11 +30,26 @@ pugi::xml_node child(const pugi::xml_node& node, const char* name) {
   return {};
 }
 
-int lineAt(const std::string& text, ptrdiff_t offset) {
-  if (offset < 0) return 0;
-  size_t end = std::min(text.size(), static_cast<size_t>(offset));
-  return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<ptrdiff_t>(end), '\n'));
-}
+// Line numbers of offsets into the text. Elements are looked up in
+// document order, so counting goes on from the last offset asked for.
+class LineCounter {
+ public:
+  explicit LineCounter(const std::string& text) : text_(text) {}
+  int lineAt(ptrdiff_t offset) {
+    if (offset < 0) return 0;
+    size_t end = std::min(text_.size(), static_cast<size_t>(offset));
+    if (end < at_) at_ = 0, line_ = 1;
+    line_ += static_cast<int>(std::count(text_.begin() + static_cast<ptrdiff_t>(at_),
+                                         text_.begin() + static_cast<ptrdiff_t>(end), '\n'));
+    at_ = end;
+    return line_;
+  }
+
+ private:
+  const std::string& text_;
+  size_t at_ = 0;
+  int line_ = 1;
+};
 
 std::string trimmed(const std::string& s) {
   size_t a = s.find_first_not_of(" \t\r\n");
@@ -51,11 +66,12 @@ Track parseGpxTrack(const std::string& text, const std::string& name) {
   track.format = TrackFormat::Gpx;
   pugi::xml_document doc;
   pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
+  LineCounter lines(text);
   if (!parsed)
-    throw TrackError(name + ":" + std::to_string(lineAt(text, parsed.offset)) + ": not a well-formed GPX file: " +
+    throw TrackError(name + ":" + std::to_string(lines.lineAt(parsed.offset)) + ": not a well-formed GPX file: " +
                      parsed.description());
   pugi::xml_node root = doc.document_element();
-  auto at = [&](const pugi::xml_node& node) { return name + ":" + std::to_string(lineAt(text, node.offset_debug())); };
+  auto at = [&](const pugi::xml_node& node) { return name + ":" + std::to_string(lines.lineAt(node.offset_debug())); };
   if (!named(root, "gpx"))
     throw TrackError(at(root) + ": expected the document element <gpx>, found <" + std::string(root.name()) + ">");
   TrackCollector collector(track);
@@ -82,7 +98,7 @@ Track parseGpxTrack(const std::string& text, const std::string& name) {
         if (!t)
           throw TrackError(at(time) + ": <" + std::string(time.name()) +
                            ">: expected a date-time like \"2009-12-18T01:30:05Z\", got \"" + timeText + "\"");
-        collector.add(where, lineAt(text, pt.offset_debug()), deviceLocalMs(*t), true, *lon, *lat, lonText, latText,
+        collector.add(where, lines.lineAt(pt.offset_debug()), deviceLocalMs(*t), true, *lon, *lat, lonText, latText,
                       segment);
         any = true;
       }

@@ -26,6 +26,8 @@ bool writeScreenshot(const std::filesystem::path& file, const RECT* crop) {
   image.width = static_cast<png_uint_32>(right - left);
   image.height = static_cast<png_uint_32>(bottom - top);
   image.format = PNG_FORMAT_RGB;
+  // Speed over size: long replays take thousands of screenshots.
+  image.flags = PNG_IMAGE_FLAG_FAST;
   std::vector<png_byte> rgb(static_cast<size_t>(image.width) * image.height * 3);
   size_t i = 0;
   for (int64_t y = top; y < bottom; ++y) {

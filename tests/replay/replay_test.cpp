@@ -4,6 +4,7 @@
 // segments), the read-outs moving once a second between track points, the
 // track log pausing while the fix is lost, and the report's pieces.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <fstream>
 #include <sstream>
@@ -57,6 +58,19 @@ class ReplayTest : public ::testing::Test {
   sim::ReplayOptions options;
 };
 
+// The colour (0xRRGGBB) of one pixel of a PNG file; -1 when unreadable.
+long pngPixel(const std::filesystem::path& file, int x, int y) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, file.c_str())) return -1;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+  bool ok = png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
+  size_t at = (static_cast<size_t>(y) * image.width + static_cast<size_t>(x)) * 3;
+  if (!ok || at + 2 >= rgb.size()) return -1;
+  return rgb[at] << 16 | rgb[at + 1] << 8 | rgb[at + 2];
+}
+
 // The point of the world-datum track: where the tool's conversion puts a
 // WGS84 position (one operation at a time, truncated, as the tool does).
 void tokyoOf(double lonArcMs, double latArcMs, int32_t& lon, int32_t& lat) {
@@ -103,7 +117,9 @@ TEST_F(ReplayTest, approachingAPlainPointGivesItsLadderInEitherDatum) {
     for (const sim::ReplayAlert& a : r->alerts) {
       EXPECT_EQ(a.ms % 998, 0u) << "alerts fire on monitor ticks";
       EXPECT_EQ(a.sound, "\\Windows\\Alarm" + std::to_string(a.level) + ".wav");
-      EXPECT_GT(std::filesystem::file_size(a.screenshot), 0u);
+      // The screenshot shows the banner: a plain point's white box at the
+      // bottom of the 240 x 320 screen, (20, 248) to (220, 277).
+      EXPECT_EQ(pngPixel(a.screenshot, 24, 262), 0xFFFFFF) << a.screenshot;
     }
     EXPECT_FALSE(r->report.empty());
   }
