@@ -33,11 +33,12 @@ uint64_t secondsToMs(const Json& seconds) {
 namespace {
 
 // One name of a device path: not empty, not "." or "..", and no character
-// the platform forbids in a file name.
+// the platform forbids in a file name (a backslash included, so that a card
+// folder is one name).
 bool usableName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
   for (char ch : name)
-    if (static_cast<unsigned char>(ch) < 0x20 || std::string_view("/:*?\"<>|").find(ch) != std::string_view::npos)
+    if (static_cast<unsigned char>(ch) < 0x20 || std::string_view("\\/:*?\"<>|").find(ch) != std::string_view::npos)
       return false;
   return true;
 }
