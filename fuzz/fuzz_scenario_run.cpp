@@ -15,8 +15,8 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
+#include "harness.h"
 #include "run.h"
 #include "scenario.h"
 
@@ -59,24 +59,19 @@ bool fitForRun(sim::Scenario& s) {
   return true;
 }
 
-const std::filesystem::path& outFolder() {
-  static const std::filesystem::path folder = [] {
+// The runs' output folder, removed when the process ends.
+struct OutFolder {
+  std::filesystem::path path = fuzzsupport::scratchFolder("vtalarm-fuzz-run");
+  ~OutFolder() {
     std::error_code ec;
-    std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
-                                                                               : std::filesystem::temp_directory_path();
-    std::filesystem::path f = base / ("vtalarm-fuzz-run-" + std::to_string(getpid()));
-    std::filesystem::create_directories(f);
-    return f;
-  }();
-  return folder;
-}
-
-struct RemoveOutFolder {
-  ~RemoveOutFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(outFolder(), ec);
+    std::filesystem::remove_all(path, ec);
   }
-} g_removeOutFolder;
+};
+
+const std::filesystem::path& outFolder() {
+  static const OutFolder folder;
+  return folder.path;
+}
 
 }  // namespace
 

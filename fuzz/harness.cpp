@@ -1,7 +1,10 @@
 // harness.cpp - see harness.h.
 #include "harness.h"
 
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +27,7 @@ constexpr const char16_t* MAIN_CLASS = u"VTALM";
 
 // The device and the folder that holds its storage; both go together.
 struct Slot {
+  std::filesystem::path scratch;  // this process's folder; one root below it per device
   std::filesystem::path root;
   std::unique_ptr<dev::Device> device;
   dev::Process* program = nullptr;  // the native program the inputs run in
@@ -33,7 +37,11 @@ struct Slot {
   // The tool's windows, made once per device.
   HWND main = nullptr, list = nullptr, coord = nullptr, file = nullptr, folder = nullptr;
 
-  ~Slot() { drop(); }
+  ~Slot() {
+    drop();
+    std::error_code ec;
+    if (!scratch.empty()) std::filesystem::remove_all(scratch, ec);
+  }
 
   void drop() {
     program = nullptr;
@@ -64,13 +72,8 @@ LRESULT CALLBACK mainProc(HWND window, UINT message, WPARAM w, LPARAM l) {
 void makeDevice(Slot& s, int width, int height) {
   s.drop();
   static int made = 0;
-  // Storage in memory when the machine has it: every input writes files.
-  std::error_code ec;
-  std::filesystem::path base =
-      std::filesystem::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0 ? "/dev/shm"
-                                                                                      : std::filesystem::temp_directory_path();
-  s.root = base /
-           ("vtalarm-fuzz-" + std::to_string(getpid()) + "-" + std::to_string(made++));
+  if (s.scratch.empty()) s.scratch = scratchFolder("vtalarm-fuzz");
+  s.root = s.scratch / std::to_string(made++);
   std::filesystem::create_directories(s.root / "Windows");
   dev::DeviceConfig config;
   config.screenWidth = width;
@@ -90,6 +93,24 @@ void makeDevice(Slot& s, int width, int height) {
 }
 
 }  // namespace
+
+std::filesystem::path scratchFolder(const std::string& name) {
+  std::error_code ec;
+  std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0
+                                   ? std::filesystem::path("/dev/shm")
+                                   : std::filesystem::temp_directory_path();
+  std::string prefix = name + "-";
+  for (const auto& entry : std::filesystem::directory_iterator(base, ec)) {
+    std::string file = entry.path().filename().string();
+    if (file.rfind(prefix, 0) != 0) continue;
+    std::string pid = file.substr(prefix.size());
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (kill(static_cast<pid_t>(std::stol(pid)), 0) != 0 && errno == ESRCH) std::filesystem::remove_all(entry.path(), ec);
+  }
+  std::filesystem::path folder = base / (prefix + std::to_string(getpid()));
+  std::filesystem::create_directories(folder, ec);
+  return folder;
+}
 
 dev::Device& device(int width, int height) {
   Slot& s = slot();

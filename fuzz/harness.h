@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -28,6 +29,13 @@ inline constexpr int DEVICE_USES = 5000;
 // process of their own, and modal boxes and Sleep can let the clock move. A device that halts (a wait that can never
 // end) is a finding: the harness aborts with the reason.
 void runAsProgram(const std::function<void()>& body);
+
+// A folder of this process for scratch files, NAME-<pid> in /dev/shm when
+// the machine has it (in memory: inputs write files all the time), else
+// in the temporary folder. Made on first use; folders of the same name left
+// by processes that are gone (a crash ends a target without its clean-up)
+// are removed then.
+std::filesystem::path scratchFolder(const std::string& name);
 
 // Removes every file and folder of the device's storage but the program's
 // own executable, so that files an input made do not slow the next ones.
