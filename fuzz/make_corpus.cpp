@@ -1,4 +1,4 @@
-// make_corpus.cpp - writes the seed files of the custom information file
+// make_corpus.cpp - writes the starting corpus of the custom information file
 // reader into fuzz/corpus/rcm/: the record shapes of the reader's tests
 // (plain, empty and long names, coordinates on and beside the bounds of
 // the box, header bytes at their limits, pairs that are not confirmed,

@@ -19,7 +19,7 @@
 namespace wtext {
 namespace {
 
-struct Spec {
+struct Conversion {
   bool left = false;
   bool zero = false;
   size_t width = 0;
@@ -29,14 +29,14 @@ struct Spec {
 
 void pad(std::u16string& out, size_t n, WCHAR c) { out.append(n, c); }
 
-void putField(std::u16string& out, const Spec& spec, std::u16string_view sign, std::u16string_view body,
+void putField(std::u16string& out, const Conversion& conv, std::u16string_view sign, std::u16string_view body,
               bool numeric) {
   size_t length = sign.size() + body.size();
-  size_t fill = spec.width > length ? spec.width - length : 0;
-  if (spec.left) {
+  size_t fill = conv.width > length ? conv.width - length : 0;
+  if (conv.left) {
     out.append(sign).append(body);
     pad(out, fill, u' ');
-  } else if (spec.zero && numeric && !spec.hasPrecision) {
+  } else if (conv.zero && numeric && !conv.hasPrecision) {
     out.append(sign);
     pad(out, fill, u'0');
     out.append(body);
@@ -67,19 +67,19 @@ std::u16string formatWide(const WCHAR* format, va_list args, size_t limit) {
       continue;
     }
     ++f;
-    Spec spec;
+    Conversion conv;
     for (;; ++f) {
       if (*f == u'-')
-        spec.left = true;
+        conv.left = true;
       else if (*f == u'0')
-        spec.zero = true;
+        conv.zero = true;
       else
         break;
     }
-    for (; *f >= u'0' && *f <= u'9'; ++f) spec.width = spec.width * 10 + (*f - u'0');
+    for (; *f >= u'0' && *f <= u'9'; ++f) conv.width = conv.width * 10 + (*f - u'0');
     if (*f == u'.') {
-      spec.hasPrecision = true;
-      for (++f; *f >= u'0' && *f <= u'9'; ++f) spec.precision = spec.precision * 10 + (*f - u'0');
+      conv.hasPrecision = true;
+      for (++f; *f >= u'0' && *f <= u'9'; ++f) conv.precision = conv.precision * 10 + (*f - u'0');
     }
     while (*f == u'l' || *f == u'h') ++f;
     if (!*f) break;  // a lone '%' at the end prints nothing
@@ -88,13 +88,13 @@ std::u16string formatWide(const WCHAR* format, va_list args, size_t limit) {
       case u's': {
         const WCHAR* s = va_arg(args, const WCHAR*);
         std::u16string_view text = s ? std::u16string_view(s) : std::u16string_view(u"(null)");
-        if (spec.hasPrecision && text.size() > spec.precision) text = text.substr(0, spec.precision);
-        putField(out, spec, {}, text, false);
+        if (conv.hasPrecision && text.size() > conv.precision) text = text.substr(0, conv.precision);
+        putField(out, conv, {}, text, false);
         break;
       }
       case u'c': {
         WCHAR c = static_cast<WCHAR>(va_arg(args, int));
-        putField(out, spec, {}, std::u16string_view(&c, 1), false);
+        putField(out, conv, {}, std::u16string_view(&c, 1), false);
         break;
       }
       case u'd':
@@ -108,11 +108,11 @@ std::u16string formatWide(const WCHAR* format, va_list args, size_t limit) {
         uint32_t magnitude = negative ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
         unsigned base = (type == u'x' || type == u'X') ? 16 : 10;
         std::u16string body = digits(magnitude, base, type == u'X');
-        if (spec.hasPrecision && body.size() < spec.precision)
-          body.insert(0, spec.precision - body.size(), u'0');
-        else if (spec.hasPrecision && spec.precision == 0 && magnitude == 0)
+        if (conv.hasPrecision && body.size() < conv.precision)
+          body.insert(0, conv.precision - body.size(), u'0');
+        else if (conv.hasPrecision && conv.precision == 0 && magnitude == 0)
           body.clear();
-        putField(out, spec, negative ? u"-" : u"", body, true);
+        putField(out, conv, negative ? u"-" : u"", body, true);
         break;
       }
       default:
