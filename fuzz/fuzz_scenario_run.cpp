@@ -26,6 +26,8 @@ constexpr uint64_t MAX_RUN_MS = 30'000;
 constexpr int MAX_SIDE = 640;
 constexpr uint64_t MAX_FILE_BYTES = 1 << 20;
 constexpr size_t MAX_POINTS = 500;
+// How a run that the device stopped as stuck ends (run.cpp, device.cpp).
+constexpr const char* STUCK = "the device halted: the device is stuck";
 
 bool insideFolder(const std::string& name) {
   return !name.empty() && name[0] != '/' && name.find("..") == std::string::npos;
@@ -90,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.timeline = &timeline;
   options.events = &events;
   sim::RunResult result = sim::runScenario(scenario, options);
-  if (result.problem.find("stuck") != std::string::npos) {
+  if (result.problem.rfind(STUCK, 0) == 0) {
     std::fprintf(stderr, "%s\n", result.problem.c_str());
     std::abort();
   }
