@@ -29,12 +29,12 @@ RcmRecord record(const std::string& name, int32_t lon, int32_t lat, std::functio
   return r;
 }
 
-struct Seed {
+struct StartingFile {
   const char* file;
   std::string bytes;
 };
 
-std::vector<Seed> seeds() {
+std::vector<StartingFile> startingFiles() {
   auto one = [](RcmRecord r) { return sim::rcmFileBytes({r}); };
   std::string repeated;
   for (int i = 0; i < 40; ++i) repeated += "東";
@@ -100,11 +100,11 @@ int main(int argc, char** argv) {
   }
   std::filesystem::path folder = argv[1];
   std::filesystem::create_directories(folder);
-  for (const Seed& seed : seeds()) {
-    std::ofstream out(folder / seed.file, std::ios::binary);
-    out << seed.bytes;
+  for (const StartingFile& start : startingFiles()) {
+    std::ofstream out(folder / start.file, std::ios::binary);
+    out << start.bytes;
     if (!out) {
-      std::fprintf(stderr, "cannot write %s\n", (folder / seed.file).c_str());
+      std::fprintf(stderr, "cannot write %s\n", (folder / start.file).c_str());
       return 1;
     }
   }
