@@ -3,8 +3,8 @@
 // the runner as a scenario would be. It must take well under a second.
 #include <benchmark/benchmark.h>
 
-#include "run.h"
-#include "scenario.h"
+#include "run/run.h"
+#include "scenario/scenario.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "kernel/processes.h"
 #include "kernel/storage.h"
 #include "points/point_file.h"
-#include "rcm_writer.h"
+#include "run/rcm_writer.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "rcm_writer.h"
-#include "replay.h"
-#include "track_reader.h"
-#include "track_time.h"
+#include "run/rcm_writer.h"
+#include "replay/replay.h"
+#include "track/track_reader.h"
+#include "track/track_time.h"
 
 namespace {
 

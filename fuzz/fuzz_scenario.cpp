@@ -13,8 +13,8 @@
 #include <string>
 
 #include "harness.h"
-#include "scenario.h"
-#include "steps.h"
+#include "scenario/scenario.h"
+#include "steps/steps.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <string>
 
 #include "harness.h"
-#include "run.h"
-#include "scenario.h"
+#include "run/run.h"
+#include "scenario/scenario.h"
 
 namespace {
 

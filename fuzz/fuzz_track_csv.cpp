@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "track_reader.h"
+#include "track/track_reader.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "rcm_writer.h"
+#include "run/rcm_writer.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "controls/resources.h"
 #include "core/device.h"
 #include "resources/resource.h"
-#include "tool_program.h"
+#include "run/tool_program.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "kernel/processes.h"
 #include "kernel/storage.h"
-#include "programs.h"
-#include "scenario.h"
+#include "run/programs.h"
+#include "scenario/scenario.h"
 
 namespace apptest {
 

@@ -11,7 +11,7 @@
 
 #include "core/device.h"
 #include "device_fixture.h"
-#include "run.h"
+#include "run/run.h"
 
 namespace apptest {
 

@@ -9,8 +9,8 @@
 #include "controls/controls.h"
 #include "controls_support.h"
 #include "device_fixture.h"
-#include "run.h"
-#include "steps.h"
+#include "run/run.h"
+#include "steps/steps.h"
 
 using controlstest::Command;
 using controlstest::commands;

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "device_fixture.h"
-#include "run.h"
-#include "scenario.h"
-#include "track_reader.h"
+#include "run/run.h"
+#include "scenario/scenario.h"
+#include "track/track_reader.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // outside the device's root.
 #include <gtest/gtest.h>
 
-#include "scenario.h"
+#include "scenario/scenario.h"
 
 namespace {
 

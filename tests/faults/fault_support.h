@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "device_fixture.h"
-#include "run.h"
-#include "scenario.h"
+#include "run/run.h"
+#include "scenario/scenario.h"
 
 namespace faulttest {
 

@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "fault_support.h"
-#include "host_setup.h"
+#include "run/host_setup.h"
 #include "kernel/registry.h"
 #include "programs/host/host.h"
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/device.h"
-#include "run.h"
-#include "scenario.h"
+#include "run/run.h"
+#include "scenario/scenario.h"
 
 namespace hctest {
 

@@ -3,7 +3,7 @@
 // refused with a message at their place.
 #include <gtest/gtest.h>
 
-#include "scenario.h"
+#include "scenario/scenario.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // tap, Enter and menu command 40004 handing points to the stand-in host.
 #include <gtest/gtest.h>
 
-#include "run.h"
-#include "scenario.h"
+#include "run/run.h"
+#include "scenario/scenario.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "app/app_state.h"
 #include "points/point_file.h"
 #include "points_fixture.h"
-#include "rcm_writer.h"
+#include "run/rcm_writer.h"
 #include "user/modal.h"
 
 using pointstest::labelUtf8;

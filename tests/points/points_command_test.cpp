@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "cli.h"
+#include "cli/cli.h"
 #include "device_fixture.h"
-#include "rcm_writer.h"
+#include "run/rcm_writer.h"
 
 namespace {
 

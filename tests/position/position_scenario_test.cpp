@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "device_fixture.h"
-#include "run.h"
-#include "scenario.h"
+#include "run/run.h"
+#include "scenario/scenario.h"
 
 namespace {
 

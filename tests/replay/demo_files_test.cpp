@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "replay_demo.h"
-#include "track_reader.h"
+#include "replay/replay_demo.h"
+#include "track/track_reader.h"
 
 namespace {
 

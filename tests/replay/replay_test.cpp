@@ -10,12 +10,12 @@
 #include <sstream>
 
 #include "device_fixture.h"
-#include "progress.h"
-#include "rcm_writer.h"
-#include "replay.h"
-#include "report_html.h"
-#include "track_reader.h"
-#include "track_time.h"
+#include "cli/progress.h"
+#include "run/rcm_writer.h"
+#include "replay/replay.h"
+#include "report/report_html.h"
+#include "track/track_reader.h"
+#include "track/track_time.h"
 
 namespace {
 

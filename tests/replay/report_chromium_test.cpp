@@ -14,9 +14,9 @@
 #include <sstream>
 
 #include "device_fixture.h"
-#include "replay.h"
-#include "replay_demo.h"
-#include "report_html.h"
+#include "replay/replay.h"
+#include "replay/replay_demo.h"
+#include "report/report_html.h"
 
 extern char** environ;
 

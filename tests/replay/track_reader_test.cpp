@@ -7,10 +7,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "cli.h"
+#include "cli/cli.h"
 #include "device_fixture.h"
-#include "track_reader.h"
-#include "track_time.h"
+#include "track/track_reader.h"
+#include "track/track_time.h"
 
 namespace {
 

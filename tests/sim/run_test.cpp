@@ -8,15 +8,15 @@
 #include <fstream>
 #include <sstream>
 
-#include "cli.h"
+#include "cli/cli.h"
 #include "core/device.h"
 #include "device_fixture.h"
 #include "kernel/registry.h"
 #include "kernel/storage.h"
 #include "programs/ticker.h"
-#include "run.h"
-#include "scenario.h"
-#include "timeline.h"
+#include "run/run.h"
+#include "scenario/scenario.h"
+#include "run/timeline.h"
 
 namespace {
 

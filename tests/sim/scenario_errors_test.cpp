@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "cli.h"
-#include "scenario.h"
-#include "steps.h"
+#include "cli/cli.h"
+#include "scenario/scenario.h"
+#include "steps/steps.h"
 #include "device_fixture.h"
 
 namespace {

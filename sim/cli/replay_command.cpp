@@ -1,0 +1,105 @@
+// replay_command.cpp - `vtalarm-sim replay --points FILE.rcm --track TRACK
+// [--datum world|tokyo] [--screen 240x320|480x640] [--cleartype on|off]
+// [--out DIR] [--events FILE]`: reads the track, replays it, prints the
+// timeline of alerts and a one-line summary on standard output and writes
+// DIR/report.html. A progress bar is drawn on standard error when it is a
+// terminal. A bad track or points file is reported with the file and the
+// line, and exit code 2.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "cli/cli.h"
+#include "cli/progress.h"
+#include "replay/replay.h"
+#include "track/track_time.h"
+
+namespace sim {
+
+namespace {
+
+struct ReplayArguments {
+  std::string points;
+  std::string track;
+  std::string datum;
+  std::string screen = "240x320";
+  std::string clearType = "off";
+  std::string out = "out/replay";
+  std::string events;
+};
+
+std::string alertLine(const ReplayAlert& a) {
+  char head[64];
+  std::snprintf(head, sizeof head, "%10.3f  %s  level %d  ", static_cast<double>(a.ms) / 1000.0,
+                localClockText(a.localMs).substr(11).c_str(), a.level);
+  return head + a.text;
+}
+
+int replayCommand(const ReplayArguments& args, CliStreams io) {
+  Track track;
+  try {
+    track = readTrackFile(std::filesystem::u8path(args.track));
+  } catch (const TrackError& e) {
+    io.err << "vtalarm-sim: " << e.what() << '\n';
+    return EXIT_BAD_INPUT;
+  }
+  ReplayOptions options;
+  options.points = std::filesystem::u8path(args.points);
+  if (!args.datum.empty()) options.datum = args.datum == "world" ? ReplayDatum::World : ReplayDatum::Tokyo;
+  options.screenWidth = args.screen == "480x640" ? 480 : 240;
+  options.screenHeight = args.screen == "480x640" ? 640 : 320;
+  options.clearType = args.clearType == "on";
+  options.outDir = std::filesystem::u8path(args.out);
+  if (&io.err == &std::cerr && stderrIsTerminal()) options.progress = &io.err;
+  std::unique_ptr<std::ofstream> events;
+  if (!args.events.empty()) {
+    events = std::make_unique<std::ofstream>(args.events, std::ios::binary | std::ios::trunc);
+    if (!*events) {
+      io.err << "vtalarm-sim: --events " << args.events << ": cannot write the file\n";
+      return EXIT_BAD_INPUT;
+    }
+    options.events = events.get();
+  }
+  ReplayResult result;
+  try {
+    result = runReplay(track, options);
+  } catch (const ReplayInputError& e) {
+    io.err << "vtalarm-sim: " << e.what() << '\n';
+    return EXIT_BAD_INPUT;
+  }
+  io.out << (result.alerts.empty() ? "no alerts\n" : "alerts\n");
+  for (const ReplayAlert& a : result.alerts) io.out << alertLine(a) << '\n';
+  char summary[160];
+  std::snprintf(summary, sizeof summary, "replay: %zu %s, %s device time in %.2f s wall time (%.0fx), report ",
+                result.alerts.size(), result.alerts.size() == 1 ? "alert" : "alerts",
+                durationText(result.deviceMs).c_str(), result.wallSeconds,
+                result.wallSeconds > 0 ? static_cast<double>(result.deviceMs) / 1000.0 / result.wallSeconds : 0.0);
+  io.out << summary << (result.report.empty() ? std::string("not written") : result.report.string()) << '\n';
+  if (result.status != 0) {
+    io.err << "vtalarm-sim: " << result.problem << '\n';
+    return EXIT_RUN_PROBLEM;
+  }
+  return result.report.empty() ? EXIT_RUN_PROBLEM : EXIT_OK;
+}
+
+}  // namespace
+
+void addReplayCommand(CLI::App& app, CliStreams streams, CommandAction& action) {
+  auto args = std::make_shared<ReplayArguments>();
+  CLI::App* cmd = app.add_subcommand("replay", "replay a recorded drive past the points of a custom information file");
+  cmd->add_option("--points", args->points, "the custom information file (.rcm)")->required()->type_name("FILE.rcm");
+  cmd->add_option("--track", args->track, "the track: GPX 1.1, or CSV lines \"time,lon,lat\"")
+      ->required()
+      ->type_name("TRACK");
+  cmd->add_option("--datum", args->datum, "the track's datum (default: world for GPX, tokyo for CSV)")
+      ->check(CLI::IsMember({"world", "tokyo"}));
+  cmd->add_option("--screen", args->screen, "the device's screen")->check(CLI::IsMember({"240x320", "480x640"}));
+  cmd->add_option("--cleartype", args->clearType, "the device's ClearType key")->check(CLI::IsMember({"on", "off"}));
+  cmd->add_option("--out", args->out, "the folder for the report, the screenshots and the device's files")
+      ->type_name("DIR");
+  cmd->add_option("--events", args->events, "also write every event as JSON Lines to FILE")->type_name("FILE");
+  cmd->callback([args, streams, &action] { action = [args, streams] { return replayCommand(*args, streams); }; });
+}
+
+}  // namespace sim

@@ -1,6 +1,0 @@
-// main.cpp - the vtalarm-sim program: the command line dispatcher of cli.cpp.
-#include <iostream>
-
-#include "cli.h"
-
-int main(int argc, char** argv) { return sim::cliMain(argc, argv, std::cout, std::cerr); }

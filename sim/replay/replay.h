@@ -1,0 +1,138 @@
+// replay.h - replaying a recorded drive: the runner builds the whole
+// scenario itself (a device with the stand-in host running and in front,
+// the user's custom information file copied onto it and picked in the
+// tool's first file dialog, the track log switched on) and moves the
+// host's read-outs along the track, linearly between its points, while the
+// real tool watches. Every alert is collected with a screenshot of its
+// banner, and a report is written.
+#ifndef VTALARM_SIM_REPLAY_H
+#define VTALARM_SIM_REPLAY_H
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "scenario/checker.h"
+#include "track/track_reader.h"
+
+namespace sim {
+
+// Device time before the track's first point: the tool starts, the file
+// is picked at 1 s, the track log is switched on at 2 s (its notice
+// answered at 3 s), the host is brought to the front at 4 s.
+inline constexpr int64_t REPLAY_LEAD_IN_MS = 5000;
+// Device time after the track's last point before the tool is closed.
+inline constexpr int64_t REPLAY_TAIL_MS = 3000;
+// Where the custom information file lies on the device; the host's main
+// file (its registry value MNAMV8), beside which its "Map" folder holds the
+// maps and receives the track log.
+inline constexpr const char* REPLAY_POINTS_FOLDER = "\\My Documents\\";
+inline constexpr const char* REPLAY_HOST_MAIN_FILE = "\\Storage Card\\Vontra\\main.dat";
+inline constexpr const char* REPLAY_MAP_FILE = "\\Storage Card\\Vontra\\Map\\kanto.map";
+inline constexpr const char* REPLAY_DEFAULT_LOCAL_TIME = "2009-12-18T10:30:00";
+
+// Screenshots are taken of this many alerts at most: a long drive past
+// many points can raise thousands of alerts, and a report of the first
+// thousand banners says all there is to see of them.
+inline constexpr size_t REPLAY_MAX_SCREENSHOTS = 1000;
+
+enum class ReplayDatum { World, Tokyo };
+
+struct ReplayOptions {
+  std::filesystem::path points;          // the custom information file (.rcm)
+  std::optional<ReplayDatum> datum;      // default: world for GPX, tokyo for CSV
+  int screenWidth = 240;
+  int screenHeight = 320;
+  bool clearType = false;
+  std::filesystem::path outDir = "out/replay";
+  bool screenshots = true;               // a PNG of each alert's banner...
+  size_t maxScreenshots = REPLAY_MAX_SCREENSHOTS;  // ...of the first this many
+  bool report = true;                    // DIR/report.html
+  std::ostream* progress = nullptr;      // a progress bar is drawn here, or none
+  std::ostream* events = nullptr;        // JSON Lines of every event, or none
+};
+
+// One alert: a monitor tick whose proximity pass fired (it played an
+// alarm sound).
+struct ReplayAlert {
+  uint64_t ms = 0;            // device time
+  int64_t localMs = 0;        // the device's local clock
+  std::string text;           // the alert text, as the banner shows it
+  int level = 0;              // 1 to 4, the number of the sound file
+  std::string sound;          // the sound file played
+  int pointIndex = -1;        // the list row that fired last
+  int32_t lon = 0, lat = 0;   // the tool's position (Tokyo datum)
+  std::filesystem::path screenshot;  // empty when none was taken
+};
+
+// A point of the tool's list, as its row reads.
+struct ReplayPoint {
+  std::string name;
+  int32_t lon = 0, lat = 0;   // arc-milliseconds, Tokyo datum
+  int style = 0;              // 0 plain, 1 "!!", 2 "!!!"
+};
+
+struct TrackLogSummary {
+  std::string devicePath;     // empty: no line was written
+  std::filesystem::path file; // the file under DIR/device
+  size_t lines = 0;
+  std::string first, last;    // without the line end
+};
+
+struct ReplayResult {
+  int status = 0;             // 0 done; 1 a problem at run time
+  std::string problem;
+  ReplayDatum datum = ReplayDatum::World;
+  std::vector<ReplayAlert> alerts;
+  std::vector<ReplayPoint> points;
+  TrackLogSummary trackLog;
+  uint64_t deviceMs = 0;      // device time played
+  double wallSeconds = 0;
+  std::filesystem::path report;  // empty when none was written
+};
+
+// A problem with what the user gave (the points file, the options).
+class ReplayInputError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+ReplayDatum defaultDatum(const Track& track);
+// The device's local time at t = 0 (whole seconds), and the device time of
+// the track's first point: REPLAY_LEAD_IN_MS and the fraction of a second
+// the track starts at, so that the device's clock agrees with the track's.
+int64_t replayLocalStartMs(const Track& track);
+int64_t replayTrackStartMs(const Track& track);
+
+// The timeline of a replay's scenario starts with this many steps that set
+// the run up (the tool in front, the track log on, the host in front); the
+// steps that follow the track come after them.
+inline constexpr size_t REPLAY_SET_UP_STEPS = 3;
+
+// The scenario a replay plays, as JSON (replay_scenario.cpp): the device,
+// the host, the answers and a timeline of `drive`, `position` and `host`
+// steps that follow the track. Throws ReplayInputError.
+Json replayScenario(const Track& track, const ReplayOptions& options);
+
+// Plays the track (replay_run.cpp). Throws ReplayInputError before
+// anything runs; problems at run time come back in the result.
+ReplayResult runReplay(const Track& track, const ReplayOptions& options);
+
+// A path as UTF-8 text.
+inline std::string pathText(const std::filesystem::path& p) {
+  std::u8string t = p.u8string();
+  return std::string(t.begin(), t.end());
+}
+
+// The style of a point's name, as the alarm derives it.
+int pointStyle(const std::string& name);
+// A list row "name,lon,lat" (split from the right); empty when malformed.
+std::optional<ReplayPoint> pointFromRow(const std::string& row);
+
+}  // namespace sim
+
+#endif

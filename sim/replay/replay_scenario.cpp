@@ -1,0 +1,133 @@
+// replay_scenario.cpp - the scenario of a replay, built as JSON and then
+// loaded like any scenario file (so it is checked the same way):
+//   device   the chosen screen and ClearType, a storage card holding the
+//            host's files (the track log goes to their "Map" folder), the
+//            host's registry (MNAMV8, and LATWORLD: 1 for the world datum, 0
+//            for the Tokyo datum), the points file under \My Documents, the
+//            local time of the track's start (less the lead-in)
+//   host     running from t = 0, showing the first point, indicator dark
+//   answers  the first file dialog picks the points file; the track log's
+//            notice is answered OK
+//   timeline the tool in front at 2 s and command 40011 (track log on), the
+//            host in front at 4 s; then for each segment of the track: the
+//            indicator lit and the first point shown, a `drive` from each
+//            point to the next over the time between them (a `position`
+//            when two points share a time), and the indicator dark at the
+//            segment's last point (so a segment of one point lights it for
+//            no time at all). Between segments the read-outs keep the last
+//            position, as a receiver without a fix does.
+//   end      REPLAY_TAIL_MS after the last point.
+// The device's clock is set so that its local time agrees with the track's
+// own times to the millisecond: the lead-in is lengthened by the fraction
+// of a second the track starts at.
+#include <fstream>
+
+#include "replay/replay.h"
+#include "track/track_time.h"
+
+namespace sim {
+
+namespace {
+
+constexpr const char* HOST_KEY = "HKCU\\Software\\Tessarine\\Vontra Digital\\VTD";
+constexpr int TRACK_LOG_COMMAND = 40011;
+constexpr double PICK_AFTER_S = 1, TOOL_FRONT_AT_S = 2, NOTICE_AFTER_S = 1, HOST_FRONT_AT_S = 4;
+// A device path holds at most 127 units in the tool; the folder takes 14.
+constexpr size_t MAX_POINTS_NAME_BYTES = 100;
+
+Json position(const TrackPoint& p) { return Json{{"lon", p.lon}, {"lat", p.lat}}; }
+
+double seconds(int64_t ms) { return static_cast<double>(ms) / 1000.0; }
+
+// The file's own name when the device takes it as it is, else "points.rcm".
+std::string devicePointsName(const std::filesystem::path& file) {
+  std::string name = pathText(file.filename());
+  bool plain = !name.empty() && name.size() <= MAX_POINTS_NAME_BYTES && name != "." && name != "..";
+  for (unsigned char c : name) plain = plain && c >= 0x20 && std::string("\\/:*?\"<>|").find(static_cast<char>(c)) == std::string::npos;
+  return plain ? name : "points.rcm";
+}
+
+void checkPointsFile(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec))
+    throw ReplayInputError(file.string() + ": the points file does not exist or is not a file");
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw ReplayInputError(file.string() + ": cannot read the points file");
+}
+
+}  // namespace
+
+int64_t replayLocalStartMs(const Track& track) {
+  if (!track.startLocalMs) return parseIsoDateTime(REPLAY_DEFAULT_LOCAL_TIME)->ms;
+  int64_t t0 = *track.startLocalMs - REPLAY_LEAD_IN_MS;
+  return (t0 >= 0 ? t0 / 1000 : -((-t0 + 999) / 1000)) * 1000;
+}
+
+int64_t replayTrackStartMs(const Track& track) {
+  if (!track.startLocalMs) return REPLAY_LEAD_IN_MS;
+  return *track.startLocalMs - replayLocalStartMs(track);
+}
+
+ReplayDatum defaultDatum(const Track& track) {
+  return track.format == TrackFormat::Gpx ? ReplayDatum::World : ReplayDatum::Tokyo;
+}
+
+Json replayScenario(const Track& track, const ReplayOptions& options) {
+  if (track.points.empty()) throw ReplayInputError(track.file + ": the track is empty");
+  checkPointsFile(options.points);
+  ReplayDatum datum = options.datum.value_or(defaultDatum(track));
+
+  int64_t localStart = replayLocalStartMs(track);
+  int64_t trackStartMs = replayTrackStartMs(track);
+
+  std::string pointsPath = std::string(REPLAY_POINTS_FOLDER) + devicePointsName(options.points);
+  std::error_code ec;
+  std::filesystem::path pointsFile = std::filesystem::absolute(options.points, ec);
+  if (ec) pointsFile = options.points;
+
+  Json device = {
+      {"screen", {{"width", options.screenWidth}, {"height", options.screenHeight}}},
+      {"clearType", options.clearType},
+      {"storageCard", "Storage Card"},
+      {"localTime", isoLocalText(localStart)},
+      {"registry",
+       {{{"key", HOST_KEY}, {"name", "MNAMV8"}, {"string", REPLAY_HOST_MAIN_FILE}},
+        {{"key", HOST_KEY}, {"name", "LATWORLD"}, {"dword", datum == ReplayDatum::World ? 1 : 0}}}},
+      {"files",
+       {{{"path", pointsPath}, {"from", pathText(pointsFile)}},
+        {{"path", REPLAY_HOST_MAIN_FILE}, {"size", 0}},
+        {{"path", REPLAY_MAP_FILE}, {"size", 0}}}},
+  };
+  Json timeline = Json::array();  // REPLAY_SET_UP_STEPS steps, then the track's
+  timeline.push_back({{"at", TOOL_FRONT_AT_S}, {"foreground", "tool"}});
+  timeline.push_back({{"at", TOOL_FRONT_AT_S}, {"command", TRACK_LOG_COMMAND}});
+  timeline.push_back({{"at", HOST_FRONT_AT_S}, {"foreground", "host"}});
+  const std::vector<TrackPoint>& pts = track.points;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    int64_t at = trackStartMs + pts[i].ms;
+    bool segmentStart = i == 0 || pts[i].segment != pts[i - 1].segment;
+    bool segmentEnd = i + 1 == pts.size() || pts[i + 1].segment != pts[i].segment;
+    if (segmentStart) timeline.push_back({{"at", seconds(at)}, {"host", {{"indicator", true}, {"position", position(pts[i])}}}});
+    if (segmentEnd) {
+      timeline.push_back({{"at", seconds(at)}, {"host", {{"indicator", false}}}});
+      continue;
+    }
+    int64_t dt = pts[i + 1].ms - pts[i].ms;
+    if (dt == 0) timeline.push_back({{"at", seconds(at)}, {"position", position(pts[i + 1])}});
+    else
+      timeline.push_back(
+          {{"at", seconds(at)}, {"drive", {{"from", position(pts[i])}, {"to", position(pts[i + 1])}, {"seconds", seconds(dt)}}}});
+  }
+  return Json{
+      {"description", "Replay of " + track.file + " with the points of " + pathText(options.points)},
+      {"device", device},
+      {"host", {{"running", true}, {"indicator", false}, {"position", position(pts.front())}}},
+      {"answers",
+       {{{"dialog", "open"}, {"pick", pointsPath}, {"after", PICK_AFTER_S}},
+        {{"match", "軌跡ログ"}, {"answer", "ok"}, {"after", NOTICE_AFTER_S}}}},
+      {"timeline", timeline},
+      {"end", seconds(trackStartMs + track.durationMs() + REPLAY_TAIL_MS)},
+  };
+}
+
+}  // namespace sim

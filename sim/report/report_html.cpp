@@ -1,0 +1,265 @@
+// report_html.cpp - the replay's report page: summary, route plot, alert
+// table, banner screenshots and track log, styled inline, with no script
+// and nothing loaded from outside the file.
+#include "report/report_html.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "cli/progress.h"
+#include "track/track_time.h"
+
+namespace sim {
+
+namespace {
+
+const char* STYLE = R"css(
+:root { --ink: #1f2430; --soft: #5b6272; --line: #d9dce3; --band: #f4f5f8; }
+* { box-sizing: border-box; }
+body { margin: 0; font: 15px/1.5 "Liberation Sans", "DejaVu Sans", Arial, "IPAPGothic", "IPAGothic", "Noto Sans CJK JP", sans-serif; color: var(--ink); background: #fff; }
+main { max-width: 1000px; margin: 0 auto; padding: 24px 20px 48px; }
+h1 { font-size: 24px; margin: 0 0 4px; }
+h2 { font-size: 19px; margin: 32px 0 10px; padding-bottom: 4px; border-bottom: 2px solid var(--line); }
+.sub { color: var(--soft); margin: 0 0 16px; }
+.problem { background: #fdecec; border: 1px solid #e3a0a0; padding: 10px 14px; border-radius: 6px; }
+dl.summary { display: grid; grid-template-columns: max-content 1fr; gap: 4px 18px; margin: 0; }
+dl.summary dt { color: var(--soft); }
+dl.summary dd { margin: 0; }
+figure { margin: 0; }
+#route-plot { display: block; width: 100%; height: auto; border: 1px solid var(--line); border-radius: 6px; }
+#route-plot text { font: 12px "Liberation Sans", "DejaVu Sans", Arial, "IPAPGothic", "IPAGothic", sans-serif; fill: #222; }
+#route-plot text.label { font-weight: bold; paint-order: stroke; stroke: #fff; stroke-width: 3px; }
+#route-plot text.alertnum { font-size: 11px; paint-order: stroke; stroke: #fff; stroke-width: 3px; }
+#route-plot text.endtext { fill: #fff; font-weight: bold; font-size: 11px; }
+#route-plot text.note { fill: var(--soft); }
+.legend { color: var(--soft); font-size: 13px; margin: 8px 0 0; }
+.chip { display: inline-block; min-width: 1.7em; padding: 0 6px; border-radius: 9px; color: #fff; text-align: center; font-weight: bold; }
+.l1 { background: #3b7dd8; } .l2 { background: #2e9e5b; } .l3 { background: #e08a1e; } .l4 { background: #d8343b; }
+.swatch { display: inline-block; width: 22px; height: 0; border-top: 3px solid; vertical-align: middle; margin: 0 4px 0 10px; }
+table { border-collapse: collapse; width: 100%; font-size: 14px; }
+th, td { text-align: left; padding: 5px 8px; border-bottom: 1px solid var(--line); vertical-align: top; }
+th { background: var(--band); font-weight: 600; }
+tbody tr:nth-child(even) { background: #fafbfc; }
+td.num { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
+td.text { font-weight: 600; }
+code, .log { font: 13px "DejaVu Sans Mono", "Liberation Mono", ui-monospace, monospace; }
+.shots { display: flex; flex-wrap: wrap; gap: 16px; }
+.shots figure { border: 1px solid var(--line); border-radius: 6px; padding: 8px; background: var(--band); }
+.shots img { display: block; image-rendering: pixelated; border: 1px solid #bbb; }
+.shots figcaption { font-size: 13px; margin-top: 6px; max-width: 260px; }
+.log { background: var(--band); padding: 8px 12px; border-radius: 6px; overflow-x: auto; }
+footer { color: var(--soft); font-size: 12px; margin-top: 40px; }
+)css";
+
+std::string fileBytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return in ? bytes.str() : std::string();
+}
+
+std::string deviceSeconds(uint64_t ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f s", static_cast<double>(ms) / 1000.0);
+  return text;
+}
+
+std::string clockOfDay(int64_t localMs) {
+  std::string t = localClockText(localMs);
+  return t.size() >= 19 ? t.substr(11) : t;
+}
+
+// A relative path as a URL: every byte but letters, digits, "-._~/"
+// percent-encoded.
+std::string urlPath(const std::string& path) {
+  static const char* HEX = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : path) {
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                 std::strchr("-._~/", c) != nullptr;
+    if (plain && c) out += static_cast<char>(c);
+    else out += std::string("%") + HEX[c >> 4] + HEX[c & 15];
+  }
+  return out;
+}
+
+std::string row(const std::string& term, const std::string& value) {
+  return "<dt>" + htmlEscape(term) + "</dt><dd>" + value + "</dd>";
+}
+
+std::string fileName(const std::filesystem::path& p) { return htmlEscape(pathText(p.filename())); }
+
+std::string pointName(const ReplayResult& r, int index) {
+  if (index < 0 || static_cast<size_t>(index) >= r.points.size()) return "";
+  return r.points[static_cast<size_t>(index)].name;
+}
+
+std::string summarySection(const Track& track, const ReplayOptions& o, const ReplayResult& r) {
+  std::string datum = r.datum == ReplayDatum::World ? "world (WGS84): the host shows it, the tool converts it"
+                                                     : "Tokyo: shown as given, no conversion";
+  size_t segments = track.points.empty() ? 0 : static_cast<size_t>(track.points.back().segment) + 1;
+  std::string s = "<section id=\"summary\"><h2>Summary</h2><dl class=\"summary\">";
+  s += row("Track", fileName(track.file) + " — " + std::to_string(track.points.size()) + " points, " +
+                        std::to_string(segments) + (segments == 1 ? " segment, " : " segments, ") +
+                        durationText(static_cast<uint64_t>(track.durationMs())));
+  if (track.startLocalMs) s += row("Track start", htmlEscape(localClockText(*track.startLocalMs)) + " (device local time)");
+  s += row("Points", fileName(o.points) + " — " + std::to_string(r.points.size()) + " in the tool's list");
+  s += row("Datum", htmlEscape(datum));
+  s += row("Screen", std::to_string(o.screenWidth) + " × " + std::to_string(o.screenHeight) + ", ClearType " +
+                         (o.clearType ? "on" : "off"));
+  s += row("Alerts", std::to_string(r.alerts.size()));
+  char ratio[64];
+  std::snprintf(ratio, sizeof ratio, "%.2f s of wall time (%.0f× real time)", r.wallSeconds,
+                r.wallSeconds > 0 ? static_cast<double>(r.deviceMs) / 1000.0 / r.wallSeconds : 0.0);
+  s += row("Device time", htmlEscape(durationText(r.deviceMs)) + " in " + ratio);
+  s += "</dl></section>";
+  return s;
+}
+
+std::string plotSection(const Track& track, const ReplayResult& r) {
+  std::string s = "<section id=\"plot\"><h2>Route</h2><figure>";
+  s += routePlotSvg(track, r.datum, r.points, r.alerts);
+  s += "<figcaption class=\"legend\">North is up; the plot measures distance as the tool does, so each ring is a "
+       "threshold of the point's ladder (one distance unit is about 0.1 m). Ring colour by alarm level:"
+       "<span class=\"swatch\" style=\"border-color:#3b7dd8\"></span>1 (10 km, 5 km)"
+       "<span class=\"swatch\" style=\"border-color:#2e9e5b\"></span>2"
+       "<span class=\"swatch\" style=\"border-color:#e08a1e\"></span>3"
+       "<span class=\"swatch\" style=\"border-color:#d8343b\"></span>4. "
+       "Dots mark where each alert fired, numbered as in the table; S and E are the track's start and end, a "
+       "dashed line a loss of fix.</figcaption></figure></section>";
+  return s;
+}
+
+std::string alertsSection(const ReplayResult& r) {
+  std::string s = "<section id=\"alerts\"><h2>Alerts (" + std::to_string(r.alerts.size()) + ")</h2>";
+  if (r.alerts.empty()) return s + "<p>No alert fired.</p></section>";
+  s += "<table id=\"alert-table\"><thead><tr><th>#</th><th>Device time</th><th>Local time</th><th>Text</th>"
+       "<th>Level</th><th>Sound</th><th>Point</th></tr></thead><tbody>";
+  for (size_t i = 0; i < r.alerts.size(); ++i) {
+    const ReplayAlert& a = r.alerts[i];
+    std::string n = std::to_string(i + 1);
+    std::string numberCell = a.screenshot.empty() ? n : "<a href=\"#shot-" + n + "\">" + n + "</a>";
+    s += "<tr class=\"alert\" id=\"alert-" + n + "\"><td class=\"num\">" + numberCell + "</td><td class=\"num\">" +
+         deviceSeconds(a.ms) + "</td><td class=\"num\">" + htmlEscape(clockOfDay(a.localMs)) +
+         "</td><td class=\"text\">" + htmlEscape(a.text) + "</td><td><span class=\"chip l" + std::to_string(a.level) +
+         "\">" + std::to_string(a.level) + "</span></td><td><code>" + htmlEscape(a.sound) + "</code></td><td>" +
+         htmlEscape(pointName(r, a.pointIndex)) + "</td></tr>";
+  }
+  return s + "</tbody></table></section>";
+}
+
+std::string bannersSection(const ReplayOptions& o, const ReplayResult& r) {
+  std::string s = "<section id=\"banners\"><h2>Banners</h2>";
+  size_t shots = 0;
+  for (const ReplayAlert& a : r.alerts) shots += !a.screenshot.empty();
+  if (shots == 0) return s + "<p>No screenshot was taken.</p></section>";
+  s += "<p class=\"sub\">The screen right after each alert's tick, with its banner.</p><div class=\"shots\">";
+  size_t embedded = 0;
+  for (size_t i = 0; i < r.alerts.size(); ++i) {
+    const ReplayAlert& a = r.alerts[i];
+    if (a.screenshot.empty()) continue;
+    std::string n = std::to_string(i + 1);
+    std::string caption = "<figcaption><a href=\"#alert-" + n + "\">#" + n + "</a> " + deviceSeconds(a.ms) + " — " +
+                          htmlEscape(a.text) + "</figcaption>";
+    std::string bytes = embedded < MAX_EMBEDDED_SCREENSHOTS ? fileBytes(a.screenshot) : std::string();
+    std::string src;
+    if (!bytes.empty()) {
+      src = "data:image/png;base64," + base64(bytes);
+      ++embedded;
+    } else {
+      src = "alerts/" + urlPath(pathText(a.screenshot.filename()));
+    }
+    s += "<figure id=\"shot-" + n + "\"><img src=\"" + htmlEscape(src) + "\" width=\"" + std::to_string(o.screenWidth) +
+         "\" height=\"" + std::to_string(o.screenHeight) + "\" alt=\"Screen at alert " + n + "\">" + caption + "</figure>";
+  }
+  s += "</div>";
+  if (shots < r.alerts.size())
+    s += "<p class=\"sub\">Screenshots were taken of the first " + std::to_string(shots) + " alerts.</p>";
+  if (embedded < shots)
+    s += "<p class=\"sub\">" + std::to_string(shots - embedded) +
+         " further screenshots are linked to their files in the alerts folder beside this page.</p>";
+  return s + "</section>";
+}
+
+std::string trackLogSection(const ReplayOptions& o, const ReplayResult& r) {
+  const TrackLogSummary& log = r.trackLog;
+  std::string s = "<section id=\"tracklog\"><h2>Track log</h2>";
+  if (log.lines == 0) return s + "<p>No line was written to the track log.</p></section>";
+  std::string link = htmlEscape(log.devicePath);
+  std::error_code ec;
+  std::filesystem::path relative = log.file.empty() ? log.file : std::filesystem::relative(log.file, o.outDir, ec);
+  if (!log.file.empty() && !ec)
+    link = "<a href=\"" + htmlEscape(urlPath(relative.generic_string())) + "\">" + htmlEscape(log.devicePath) + "</a>";
+  s += "<dl class=\"summary\">";
+  s += row("File", link);
+  s += row("Lines", std::to_string(log.lines));
+  s += row("First", "<span class=\"log\">" + htmlEscape(log.first) + "</span>");
+  s += row("Last", "<span class=\"log\">" + htmlEscape(log.last) + "</span>");
+  return s + "</dl></section>";
+}
+
+}  // namespace
+
+std::string htmlEscape(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string base64(const std::string& bytes) {
+  static const char* ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    uint32_t v = static_cast<uint8_t>(bytes[i]) << 16 | static_cast<uint8_t>(bytes[i + 1]) << 8 | static_cast<uint8_t>(bytes[i + 2]);
+    out += ALPHABET[v >> 18 & 63], out += ALPHABET[v >> 12 & 63], out += ALPHABET[v >> 6 & 63], out += ALPHABET[v & 63];
+  }
+  if (i < bytes.size()) {
+    uint32_t v = static_cast<uint8_t>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) v |= static_cast<uint8_t>(bytes[i + 1]) << 8;
+    out += ALPHABET[v >> 18 & 63], out += ALPHABET[v >> 12 & 63];
+    out += i + 1 < bytes.size() ? ALPHABET[v >> 6 & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+std::string replayReportHtml(const Track& track, const ReplayOptions& options, const ReplayResult& result) {
+  std::string title = "Replay of " + pathText(std::filesystem::path(track.file).filename());
+  std::string s = "<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"utf-8\">"
+                  "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>" +
+                  htmlEscape(title) + "</title><style>" + STYLE + "</style></head><body><main>";
+  s += "<h1>" + htmlEscape(title) + "</h1><p class=\"sub\">What the proximity alarm did on this drive, with the points of " +
+       fileName(options.points) + ".</p>";
+  if (result.status != 0) s += "<p class=\"problem\">The run stopped early: " + htmlEscape(result.problem) + "</p>";
+  s += summarySection(track, options, result);
+  s += plotSection(track, result);
+  s += alertsSection(result);
+  s += bannersSection(options, result);
+  s += trackLogSection(options, result);
+  s += "<footer>Written by vtalarm-sim replay.</footer></main></body></html>\n";
+  return s;
+}
+
+std::filesystem::path writeReplayReport(const Track& track, const ReplayOptions& options, const ReplayResult& result) {
+  std::filesystem::path file = options.outDir / "report.html";
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << replayReportHtml(track, options, result);
+  out.close();
+  return out ? file : std::filesystem::path();
+}
+
+}  // namespace sim

@@ -1,0 +1,47 @@
+// report_html.h - the report of a replay: DIR/report.html, one
+// self-contained page (no scripts, no outside files; the screenshots are
+// embedded as data URIs) with the summary, the route plot, the alerts, the
+// banners' screenshots and the track log.
+#ifndef VTALARM_SIM_REPORT_HTML_H
+#define VTALARM_SIM_REPORT_HTML_H
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "replay/replay.h"
+
+namespace sim {
+
+// At most this many screenshots are embedded; the others are linked to
+// their files under DIR/alerts.
+inline constexpr size_t MAX_EMBEDDED_SCREENSHOTS = 200;
+
+// Writes DIR/report.html and gives its path; empty when it cannot be
+// written.
+std::filesystem::path writeReplayReport(const Track& track, const ReplayOptions& options, const ReplayResult& result);
+std::string replayReportHtml(const Track& track, const ReplayOptions& options, const ReplayResult& result);
+
+// ---- pieces (report_plot.cpp, report_html.cpp) ----
+
+// The thresholds of a point's ladder with the alarm level of each, in the
+// order they are tried.
+struct LadderRing {
+  int threshold;  // proximity distance units (about a tenth of a metre)
+  int level;
+};
+std::vector<LadderRing> ladderRings(int style);
+
+// The route (converted to the Tokyo datum when the track is in the world
+// datum), the points with their rings and the alert marks, as an <svg>
+// element with id "route-plot".
+std::string routePlotSvg(const Track& track, ReplayDatum datum, const std::vector<ReplayPoint>& points,
+                         const std::vector<ReplayAlert>& alerts);
+
+// Text for HTML text and attribute values.
+std::string htmlEscape(const std::string& text);
+std::string base64(const std::string& bytes);
+
+}  // namespace sim
+
+#endif

@@ -1,0 +1,21 @@
+// registry_setup.h - the scenario's registry as the device starts with it:
+// the listed values, the ClearType key and the storage card's folder name.
+#ifndef VTALARM_SIM_REGISTRY_SETUP_H
+#define VTALARM_SIM_REGISTRY_SETUP_H
+
+#include "scenario/scenario.h"
+
+namespace sim {
+
+// The key whose presence tells the platform to smooth text, and the value
+// naming the storage card's folder.
+inline constexpr const char* CLEARTYPE_KEY = "System\\GDI\\ClearType";
+inline constexpr const char* SDMEMORY_KEY = "\\System\\StorageManager\\Profiles\\SDMemory";
+inline constexpr const char* SDMEMORY_FOLDER_VALUE = "Folder";
+
+// Throws std::runtime_error when the device's registry cannot take them.
+void applyRegistrySetup(const DeviceSetup& setup);
+
+}  // namespace sim
+
+#endif

@@ -1,0 +1,208 @@
+// run.cpp - one run of a scenario: the device is built and set up, the
+// timeline's steps and the end of the run are scheduled, the program at
+// toolPath is started and runs until it exits or the device halts.
+#include "run/run.h"
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/device.h"
+#include "run/host_setup.h"
+#include "kernel/processes.h"
+#include "kernel/storage.h"
+#include "run/programs.h"
+#include "programs/companions.h"
+#include "run/rcm_writer.h"
+#include "run/registry_setup.h"
+#include "steps/steps.h"
+#include "run/timeline.h"
+#include "user/modal.h"
+
+namespace sim {
+
+namespace {
+
+PointsFileWriter g_pointsWriter = pointsFileBytes;  // rcm_writer.cpp
+
+// A problem found while setting the device up; nothing has run yet.
+struct SetupProblem {
+  std::string text;
+};
+
+// The device root: DIR/device under --out (emptied first, so that no file
+// of an earlier run is left), else a fresh temporary folder removed when
+// the run ends.
+class DeviceRoot {
+ public:
+  explicit DeviceRoot(const std::optional<std::filesystem::path>& outDir) {
+    if (outDir) {
+      path_ = *outDir / "device";
+      std::filesystem::remove_all(path_);
+      std::filesystem::create_directories(path_);
+      return;
+    }
+    std::string pattern = (std::filesystem::temp_directory_path() / "vtalarm-sim-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw SetupProblem{"cannot make a temporary folder for the device"};
+    path_ = pattern;
+    temporary_ = true;
+  }
+  ~DeviceRoot() {
+    std::error_code ec;
+    if (temporary_) std::filesystem::remove_all(path_, ec);
+  }
+  DeviceRoot(const DeviceRoot&) = delete;
+  DeviceRoot& operator=(const DeviceRoot&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  bool temporary_ = false;
+};
+
+std::string readHostFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (!in) throw SetupProblem{"cannot read " + file.string()};
+  return bytes.str();
+}
+
+void writeFile(const FileEntry& f) {
+  std::u16string path = dev::utf16(f.path);
+  switch (f.kind) {
+    case FileEntry::Kind::Size: {
+      // Zero-filled without holding the bytes: an empty file, then resized.
+      dev::writeDeviceFile(path, "");
+      std::optional<std::filesystem::path> host = dev::hostPath(path);
+      if (!host) throw SetupProblem{f.place + ": cannot create " + f.path};
+      std::filesystem::resize_file(*host, f.size);
+      break;
+    }
+    case FileEntry::Kind::Text: dev::writeDeviceFile(path, f.text); break;
+    case FileEntry::Kind::From: dev::writeDeviceFile(path, readHostFile(f.from)); break;
+    case FileEntry::Kind::Points:
+      if (!g_pointsWriter) throw SetupProblem{f.place + ".points: points files are not supported yet"};
+      dev::writeDeviceFile(path, g_pointsWriter(f.points));
+      break;
+  }
+}
+
+void setUpDevice(const Scenario& s) {
+  const DeviceSetup& d = s.device;
+  applyRegistrySetup(d);
+  applyDevicePower(d.power);
+  if (d.storageCard) dev::makeDeviceFolder(u"\\" + dev::utf16(*d.storageCard));
+  for (const FileEntry& f : d.files) {
+    try {
+      writeFile(f);
+    } catch (const std::filesystem::filesystem_error& e) {
+      throw SetupProblem{f.place + ": cannot create " + f.path + ": " + e.code().message()};
+    } catch (const std::runtime_error& e) {
+      throw SetupProblem{f.place + ": cannot create " + f.path + ": " + e.what()};
+    }
+  }
+  // The tool's executable must exist to be started; any bytes will do.
+  std::u16string tool = dev::utf16(d.toolPath);
+  if (!dev::deviceFileExists(tool)) dev::writeDeviceFile(tool, "MZ");
+  // The system's browser is part of every device.
+  if (!dev::deviceFileExists(dev::BROWSER_DEVICE_PATH)) dev::writeDeviceFile(dev::BROWSER_DEVICE_PATH, "MZ");
+  for (const AnswerSpec& a : s.answers) {
+    dev::Answer answer;
+    answer.match = dev::utf16(a.match);
+    answer.answer = a.answer;
+    answer.dialog = a.dialog;
+    answer.pick = dev::utf16(a.pick);
+    answer.cancel = a.cancel;
+    answer.afterMs = a.afterMs;
+    dev::addAnswer(answer);
+  }
+}
+
+}  // namespace
+
+void setPointsFileWriter(PointsFileWriter writer) { g_pointsWriter = writer; }
+
+void Run::fail(const std::string& text) {
+  if (problem.empty()) problem = text;
+  dev::device().halt(text);
+}
+
+void Run::requestExit(const std::string& why) {
+  dev::Device& d = dev::device();
+  dev::Process* p = d.process(startedPid);
+  if (!p || !p->running) return;
+  if (!requestProgramExit(p->name, *this)) {
+    fail("the runner knows no way to ask " + p->name + " to exit (" + why + ")");
+    return;
+  }
+  d.schedule(d.now + EXIT_GRACE_MS, 0, "exit grace", [this, why] {
+    dev::Process* q = dev::device().process(startedPid);
+    if (q && q->running)
+      fail(q->name + " was still running " + std::to_string(EXIT_GRACE_MS / 1000) + " s after it was asked to exit (" +
+           why + ")");
+  });
+}
+
+RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
+  RunResult result;
+  Run run(scenario, options);
+  run.outDir = options.outDir ? *options.outDir : std::filesystem::path(".");
+  try {
+    DeviceRoot root(options.outDir);
+    dev::DeviceConfig config;
+    config.screenWidth = scenario.device.screenWidth;
+    config.screenHeight = scenario.device.screenHeight;
+    config.root = root.path();
+    config.localTime = scenario.device.localTime;
+    dev::Device device(config);
+    installPrograms(scenario.device.toolPath);
+    setUpDevice(scenario);
+    setUpHost(scenario);
+
+    // From here on every event is part of the run's log.
+    size_t firstEvent = device.events.size();
+    device.eventSinks.push_back([&](const Json& e) {
+      if (options.timeline) *options.timeline << timelineLine(e) << '\n';
+      if (options.events) *options.events << eventLine(e) << '\n';
+    });
+    for (const Step& step : scenario.timeline) {
+      device.schedule(step.atMs, 0, step.place + "." + step.name, [&run, &step] { step.kind->execute(step, run); });
+    }
+    if (scenario.endMs)
+      device.schedule(*scenario.endMs, 0, "end", [&run] { run.requestExit("the scenario's end"); });
+
+    if (options.beforeStart) options.beforeStart();
+    std::u16string toolPath = dev::utf16(scenario.device.toolPath);
+    const dev::Program* program = device.findProgram(toolPath);
+    // The pid the next process gets is the started program's.
+    run.startedPid = device.nextPid;
+    Json code = nullptr;
+    try {
+      int exitCode = program ? dev::runProgram(toolPath) : -1;
+      if (!program) {
+        run.problem = "no program of the device is found by the file name of " + scenario.device.toolPath;
+      } else {
+        result.programExitCode = exitCode;
+        code = exitCode;
+      }
+    } catch (const dev::DeviceHalt& halt) {
+      if (run.problem.empty()) run.problem = "the device halted: " + halt.reason;
+      device.emit("halt", {{"reason", halt.reason}});
+    }
+    device.emit("exit", {{"code", code}});
+    result.events.assign(device.events.begin() + static_cast<std::ptrdiff_t>(firstEvent), device.events.end());
+    if (options.timeline) options.timeline->flush();
+    if (options.events) options.events->flush();
+  } catch (const SetupProblem& p) {
+    run.problem = p.text;
+  } catch (const std::exception& e) {
+    run.problem = e.what();
+  }
+  result.problem = run.problem;
+  result.status = run.problem.empty() ? 0 : 1;
+  return result;
+}
+
+}  // namespace sim

@@ -1,0 +1,67 @@
+// run.h - playing a loaded scenario on a fresh device: set-up (screen,
+// storage, registry, answers, programs), the timeline's steps at their
+// times, the end of the run, and the event log in both its forms.
+#ifndef VTALARM_SIM_RUN_H
+#define VTALARM_SIM_RUN_H
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "scenario/scenario.h"
+
+namespace sim {
+
+// How long a program may take to exit after it was asked to, in device
+// time, before the runner halts the device.
+inline constexpr uint64_t EXIT_GRACE_MS = 60'000;
+
+struct RunOptions {
+  std::optional<std::filesystem::path> outDir;  // screenshots, the device root, reports
+  std::ostream* timeline = nullptr;             // the readable timeline, or none
+  std::ostream* events = nullptr;               // JSON Lines, or none
+  // Called on the set-up device just before the program starts (tests
+  // look at the set-up there).
+  std::function<void()> beforeStart;
+};
+
+struct RunResult {
+  int status = 0;                     // 0: the program exited; 1: a problem at run time
+  std::optional<int> programExitCode; // the program's own exit code
+  std::string problem;                // what went wrong (status 1)
+  std::vector<Json> events;           // every event of the run, in order
+};
+
+// Plays the scenario. Set-up and run-time problems come back as status 1.
+RunResult runScenario(const Scenario& scenario, const RunOptions& options);
+
+// The run in progress, as the steps see it.
+class Run {
+ public:
+  Run(const Scenario& scenario, const RunOptions& options) : scenario(scenario), options(options) {}
+  const Scenario& scenario;
+  const RunOptions& options;
+  std::filesystem::path outDir;  // where screenshots go: --out, else the current folder
+  uint32_t startedPid = 0;       // the process started at toolPath
+
+  // Asks the started program to exit as a user would; halts the device when
+  // it is still running EXIT_GRACE_MS later.
+  void requestExit(const std::string& why);
+  // A problem at run time: recorded, and the device halts at its next wait.
+  void fail(const std::string& problem);
+  std::string problem;
+};
+
+// Makes the bytes of a custom information file from its points. Until one
+// is set, a `points` file stops the run with "points files are not
+// supported yet".
+using PointsFileWriter = std::string (*)(const std::vector<PointSpec>& points);
+void setPointsFileWriter(PointsFileWriter writer);
+
+}  // namespace sim
+
+#endif

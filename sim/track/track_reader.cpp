@@ -1,0 +1,139 @@
+// track_reader.cpp - what the GPX and CSV readers share: coordinate texts,
+// the range, order and length checks of the points, and choosing the
+// reader for a file.
+#include "track/track_reader.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "core/device.h"
+#include "programs/host/host.h"
+#include "track/track_time.h"
+
+namespace sim {
+
+namespace {
+
+// A value in degrees this far out is out of range anyway; the bound keeps
+// the conversion to arc-milliseconds finite and exact enough.
+constexpr double MAX_ABS_DEGREES = 1000.0;
+
+std::string degreesText(int64_t arcMs) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6f", static_cast<double>(arcMs) / ARC_MS_PER_DEGREE);
+  return text;
+}
+
+std::string timeText(int64_t ms, bool calendar) {
+  if (calendar) return localClockText(ms);
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f s", static_cast<double>(ms) / 1000.0);
+  return text;
+}
+
+void checkRange(const std::string& where, const char* what, int64_t value, int32_t low, int32_t high,
+                const std::string& written, const char* hemisphere) {
+  if (value >= low && value <= high) return;
+  throw TrackError(where + ": " + what + " \"" + written + "\" (" + degreesText(value) + "°) is outside " +
+                   std::to_string(low / ARC_MS_PER_DEGREE) + "° to " + std::to_string(high / ARC_MS_PER_DEGREE) + "° " +
+                   hemisphere + ", the range the host's read-out shows");
+}
+
+bool endsWithNoCase(const std::string& s, const std::string& suffix) {
+  if (s.size() < suffix.size()) return false;
+  for (size_t i = 0; i < suffix.size(); ++i) {
+    char c = s[s.size() - suffix.size() + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != suffix[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<int64_t> degreesArcMs(const std::string& text) {
+  double degrees = 0;
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  if (begin != end && *begin == '+') ++begin;
+  auto [ptr, ec] = std::from_chars(begin, end, degrees, std::chars_format::general);
+  if (ec != std::errc() || ptr != end || !std::isfinite(degrees)) return std::nullopt;
+  if (std::fabs(degrees) > MAX_ABS_DEGREES) degrees = std::copysign(MAX_ABS_DEGREES, degrees);
+  return std::llround(degrees * ARC_MS_PER_DEGREE);
+}
+
+std::optional<int64_t> coordinateArcMs(const std::string& text, bool integerIsArcMs, bool readout) {
+  if (text.empty()) return std::nullopt;
+  if (readout && text.find("\u00B0") != std::string::npos) {
+    std::optional<LONG> v = host::readoutValue(dev::utf16(text));
+    if (!v) return std::nullopt;
+    return *v;
+  }
+  bool integer = text.find_first_of(".eE") == std::string::npos;
+  if (integer && integerIsArcMs) {
+    int64_t v = 0;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    if (*begin == '+') ++begin;
+    auto [ptr, ec] = std::from_chars(begin, end, v);
+    if (ec != std::errc() || ptr != end || v < INT32_MIN || v > INT32_MAX) return std::nullopt;
+    return v;
+  }
+  return degreesArcMs(text);
+}
+
+void TrackCollector::add(const std::string& where, int line, int64_t time, bool calendar, int64_t lon, int64_t lat,
+                         const std::string& lonText, const std::string& latText, int segment) {
+  if (calendar_ && *calendar_ != calendar)
+    throw TrackError(where + ": the time is " + (calendar ? "a date-time" : "a number of seconds") +
+                     ", the lines before it have " + (calendar ? "numbers of seconds" : "date-times"));
+  checkRange(where, "longitude", lon, TRACK_MIN_LON, TRACK_MAX_LON, lonText, "E");
+  checkRange(where, "latitude", lat, TRACK_MIN_LAT, TRACK_MAX_LAT, latText, "N");
+  if (first_ && time < last_)
+    throw TrackError(where + ": the time goes back: " + timeText(time, calendar) + " after " +
+                     timeText(last_, calendar));
+  if (first_ && time - *first_ > MAX_TRACK_MS)
+    throw TrackError(where + ": the track lasts more than " + std::to_string(MAX_TRACK_HOURS) +
+                     " hours, longer than a replay can play");
+  if (!first_) {
+    first_ = time;
+    calendar_ = calendar;
+    if (calendar) track_.startLocalMs = time;
+  }
+  last_ = time;
+  TrackPoint p;
+  p.ms = time - *first_;
+  p.lon = static_cast<int32_t>(lon);
+  p.lat = static_cast<int32_t>(lat);
+  p.segment = segment;
+  p.line = line;
+  track_.points.push_back(p);
+}
+
+void TrackCollector::finish(const std::string& emptyHint) {
+  if (track_.points.empty()) throw TrackError(track_.file + ": the track is empty: " + emptyHint);
+}
+
+Track readTrackFile(const std::filesystem::path& file) {
+  std::string name = file.string();
+  // Only a plain file: a device or a pipe would never end or block.
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec) && !std::filesystem::is_regular_file(file, ec))
+    throw TrackError(name + ": not a file");
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw TrackError(name + ": cannot read the file");
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) throw TrackError(name + ": cannot read the file");
+  std::string text = bytes.str();
+  if (endsWithNoCase(name, ".gpx")) return parseGpxTrack(text, name);
+  if (endsWithNoCase(name, ".csv")) return parseCsvTrack(text, name);
+  size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  size_t first = text.find_first_not_of(" \t\r\n", start);
+  if (first != std::string::npos && text[first] == '<') return parseGpxTrack(text, name);
+  return parseCsvTrack(text, name);
+}
+
+}  // namespace sim
