@@ -11,17 +11,17 @@
 // more exactly at its end when `seconds` is not whole. Each update shows
 // from + (to - from) * elapsed / duration per coordinate, in 64-bit
 // integers truncated toward zero, so the last one shows `to` exactly.
-// A track file (beside the scenario) holds lines "seconds,lon,lat": the
-// position shown from that many seconds after the step on, lon and lat as
-// arc-milliseconds or well-formed read-out texts; blank lines and lines
-// starting with '#' are skipped, the seconds must not decrease. Track
-// files are read when the run is set up, so a bad one stops the run before
-// anything happens.
+// A track file (beside the scenario) is a GPX or CSV track as `replay`
+// reads it, by the same reader (track/track_reader.h). Each point's
+// position is shown from its time on: in a track timed in seconds, that
+// many seconds after the step ("0,503068860,128482120" shows at once); in
+// one with calendar times, the first point at the step's time and the
+// others as long after it as the file says. The positions are the file's
+// own, as the read-outs show them. Track files are read when the run is
+// set up, so a bad one stops the run before anything happens.
 //
 // A later `position` or `drive` step, or a `host` step with a position,
 // ends a drive in progress: its remaining updates are dropped.
-#include <cmath>
-#include <fstream>
 #include <map>
 #include <stdexcept>
 
@@ -31,6 +31,7 @@
 #include "programs/host/host.h"
 #include "run/run.h"
 #include "steps/steps.h"
+#include "track/track_reader.h"
 
 namespace sim {
 
@@ -38,15 +39,9 @@ namespace {
 
 constexpr uint64_t DRIVE_UPDATE_MS = 1000;
 
-struct TrackPoint {
-  uint64_t atMs = 0;  // after the step's time
-  LONG lon = 0;
-  LONG lat = 0;
-};
-
 struct DriveState {
   uint64_t generation = 0;  // bumped by every step that moves the host
-  std::map<std::string, std::vector<TrackPoint>> tracks;  // by step place
+  std::map<std::string, Track> tracks;  // by step place
 };
 
 DriveState& driveState() { return dev::device().module<DriveState>("sim.drive"); }
@@ -95,7 +90,9 @@ void drive(const Step& step, Run&) {
   uint64_t generation = ++state.generation;
   uint64_t start = dev::device().now;
   if (step.value.contains("track")) {
-    for (const TrackPoint& p : state.tracks[step.place]) scheduleUpdate(start + p.atMs, generation, p.lon, p.lat);
+    const Track& track = state.tracks[step.place];
+    uint64_t origin = start + static_cast<uint64_t>(track.startLocalMs ? 0 : track.firstMs);
+    for (const TrackPoint& p : track.points) scheduleUpdate(origin + static_cast<uint64_t>(p.ms), generation, p.lon, p.lat);
     return;
   }
   const Json& from = step.value["from"];
@@ -123,76 +120,6 @@ void changeHost(const Step& step, Run& run) {
   }
 }
 
-std::string trimmed(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t\r");
-  if (a == std::string::npos) return "";
-  size_t b = s.find_last_not_of(" \t\r");
-  return s.substr(a, b - a + 1);
-}
-
-// One coordinate of a track line; throws with what is wrong.
-LONG trackCoordinate(const std::string& text) {
-  if (text.empty()) throw std::runtime_error("a coordinate is empty");
-  bool number = text.find_first_not_of("0123456789-") == std::string::npos;
-  if (number) {
-    size_t used = 0;
-    long long v = 0;
-    try {
-      v = std::stoll(text, &used);
-    } catch (const std::exception&) {
-      used = 0;
-    }
-    if (used != text.size() || v < INT32_MIN || v > INT32_MAX)
-      throw std::runtime_error("expected arc-milliseconds, got \"" + text + "\"");
-    return static_cast<LONG>(v);
-  }
-  std::optional<LONG> v = host::readoutValue(dev::utf16(text));
-  if (!v) throw std::runtime_error("expected a read-out like 139°44′28.86 or arc-milliseconds, got \"" + text + "\"");
-  return *v;
-}
-
-std::vector<TrackPoint> readTrack(const std::filesystem::path& file) {
-  // Only a plain file: a device or a pipe would never end or block.
-  std::error_code ec;
-  if (std::filesystem::exists(file, ec) && !std::filesystem::is_regular_file(file, ec))
-    throw std::runtime_error("not a file: " + file.string());
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + file.string());
-  std::vector<TrackPoint> points;
-  std::string line;
-  int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    std::string text = trimmed(line);
-    if (text.empty() || text[0] == '#') continue;
-    try {
-      size_t c1 = text.find(','), c2 = c1 == std::string::npos ? c1 : text.find(',', c1 + 1);
-      if (c2 == std::string::npos || text.find(',', c2 + 1) != std::string::npos)
-        throw std::runtime_error("expected \"seconds,lon,lat\"");
-      std::string seconds = trimmed(text.substr(0, c1));
-      size_t used = 0;
-      double s = -1;
-      try {
-        s = std::stod(seconds, &used);
-      } catch (const std::exception&) {
-        used = 0;
-      }
-      if (used != seconds.size() || !std::isfinite(s) || s < 0 || s > MAX_SCENARIO_SECONDS)
-        throw std::runtime_error("expected seconds from 0 to " + std::to_string(static_cast<int>(MAX_SCENARIO_SECONDS)) +
-                                 ", got \"" + seconds + "\"");
-      TrackPoint p;
-      p.atMs = static_cast<uint64_t>(std::llround(s * 1000.0));
-      p.lon = trackCoordinate(trimmed(text.substr(c1 + 1, c2 - c1 - 1)));
-      p.lat = trackCoordinate(trimmed(text.substr(c2 + 1)));
-      if (!points.empty() && p.atMs < points.back().atMs) throw std::runtime_error("the seconds go back in time");
-      points.push_back(p);
-    } catch (const std::runtime_error& e) {
-      throw std::runtime_error("line " + std::to_string(number) + ": " + e.what());
-    }
-  }
-  return points;
-}
-
 }  // namespace
 
 void loadDriveTracks(const Scenario& scenario) {
@@ -202,7 +129,7 @@ void loadDriveTracks(const Scenario& scenario) {
     std::filesystem::path name = std::filesystem::u8path(step.value["track"].get<std::string>());
     std::filesystem::path file = name.is_absolute() ? name : scenario.folder / name;
     try {
-      state.tracks[step.place] = readTrack(file);
+      state.tracks[step.place] = readTrackFile(file);
     } catch (const std::runtime_error& e) {
       throw std::runtime_error(scenario.file.string() + ": " + step.place + ".drive.track: " + e.what());
     }

@@ -100,6 +100,7 @@ void TrackCollector::add(const std::string& where, int line, int64_t time, bool 
   if (!first_) {
     first_ = time;
     calendar_ = calendar;
+    track_.firstMs = time;
     if (calendar) track_.startLocalMs = time;
   }
   last_ = time;

@@ -1,6 +1,7 @@
-// track_reader.h - recorded tracks for replays, read and checked strictly
-// before anything runs: GPX 1.1 files (track points with their times) and
-// plain CSV files. A problem is a TrackError whose text names the file and
+// track_reader.h - recorded tracks, read and checked strictly before
+// anything runs: GPX 1.1 files (track points with their times) and plain
+// CSV files. The one reader of tracks: `replay` plays them, and so does the
+// scenario step `drive {track}`. A problem is a TrackError whose text names the file and
 // the line (and, in GPX, the element) it was found at.
 //
 // Accepted positions: what the host's read-outs can show and the tool can
@@ -68,6 +69,10 @@ struct Track {
   // The first point's time on the device's local clock, when the file
   // gives calendar times.
   std::optional<int64_t> startLocalMs;
+  // The first point's time as the file writes it, in milliseconds: from
+  // the file's own origin for times in seconds, on the local clock for
+  // calendar times (then equal to startLocalMs).
+  int64_t firstMs = 0;
   int64_t durationMs() const { return points.empty() ? 0 : points.back().ms; }
 };
 

@@ -59,7 +59,7 @@ TEST_P(BadFileTest, DriveTrackStopsTheRunBeforeItStarts) {
   sim::Scenario s = sim::parseScenario(scenario.dump(), "bad-track.json", ".");
   sim::RunResult r = sim::runScenario(s, {});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.problem, "bad-track.json: timeline[0].drive.track: not a file: " + p.string());
+  EXPECT_EQ(r.problem, "bad-track.json: timeline[0].drive.track: " + p.string() + ": not a file");
   EXPECT_TRUE(r.events.empty());
 }
 

@@ -240,17 +240,21 @@ TEST_F(ScenarioTest, badStepValuesAreRefusedAtLoad) {
   }
 }
 
+// The drive step reads its track with the replay's reader: a problem names
+// the step, the file and the line.
 TEST_F(ScenarioTest, badTrackFileStopsTheRunBeforeItStarts) {
   struct Case {
     const char* content;
     const char* message;
   } cases[] = {
-      {"0,1,2\n1,2\n", "line 2: expected \"seconds,lon,lat\""},
-      {"x,1,2\n", "line 1: expected seconds"},
-      {"-1,1,2\n", "line 1: expected seconds"},
-      {"0,1,2\n0.5,abc,2\n", "line 2: expected a read-out"},
-      {"0,1,9999999999\n", "line 1: expected arc-milliseconds"},
-      {"2,1,2\n1,1,2\n", "line 2: the seconds go back in time"},
+      {"0,503000000,128000000\n1,503000000\n", ":2: expected \"time,lon,lat\" (three fields)"},
+      {"0,503000000,128000000\nx,503000000,128000000\n", ":2: expected a time in seconds"},
+      {"-1,503000000,128000000\n", ":1: expected a time in seconds"},
+      {"0,503000000,128000000\n0.5,abc,128000000\n", ":2: expected degrees with a decimal point"},
+      {"0,503000000,9999999999\n", "for the latitude, got \"9999999999\""},
+      {"0,1,128000000\n", ":1: longitude \"1\""},
+      {"2,503000000,128000000\n1,503000000,128000000\n", ":2: the time goes back"},
+      {"# nothing\n", "the track is empty"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content);
@@ -259,7 +263,9 @@ TEST_F(ScenarioTest, badTrackFileStopsTheRunBeforeItStarts) {
                                          folder.path());
     sim::RunResult r = sim::runScenario(s, {});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.problem.find(std::string("timeline[0].drive.track: ") + c.message), std::string::npos) << r.problem;
+    std::string where = "test.json: timeline[0].drive.track: " + (folder.path() / "bad.csv").string();
+    EXPECT_EQ(r.problem.rfind(where, 0), 0u) << r.problem;
+    EXPECT_NE(r.problem.find(c.message), std::string::npos) << r.problem;
     EXPECT_TRUE(r.events.empty());
   }
   sim::Scenario s = sim::parseScenario(R"({"timeline": [{"at": 1, "drive": {"track": "none.csv"}}]})", "test.json",
