@@ -11,7 +11,8 @@
 //   host_lifecycle.cpp command line, registry values at start, centring on
 //                      a point, ending after a posted WM_DESTROY
 //   host_zoom.cpp      the zoom bar with its knob and the status window
-//   host_glyphs.cpp    the read-outs' font, drawn pixel by pixel
+//   host_glyphs.cpp    the read-outs drawn into the framebuffer
+//   readout_font.cpp   the read-out font itself, shared with the Win32 host
 #ifndef VTALARM_DEVICE_PROGRAMS_HOST_HOST_H
 #define VTALARM_DEVICE_PROGRAMS_HOST_HOST_H
 

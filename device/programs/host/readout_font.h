@@ -1,0 +1,35 @@
+// readout_font.h - the stand-in host's read-out font on its own: the glyph
+// bitmaps of its three read-out layouts, their ink colours and advances,
+// drawn through a set-pixel callback. It needs nothing of the device, so
+// the simulated host and the Win32 stand-in host draw the read-outs from
+// this one table.
+#ifndef VTALARM_DEVICE_PROGRAMS_HOST_READOUT_FONT_H
+#define VTALARM_DEVICE_PROGRAMS_HOST_READOUT_FONT_H
+
+#include <windows.h>
+
+#include <string>
+
+namespace host {
+
+// The read-out layouts: scale 1, and layouts "a" and "b" at scale 2.
+enum class ReadoutFontLayout { SCALE1, LAYOUT_A, LAYOUT_B };
+
+// Receives one pixel of the text in screen coordinates.
+using SetPixelFn = void (*)(void* context, int x, int y, COLORREF colour);
+
+struct ReadoutPen {
+  ReadoutFontLayout layout = ReadoutFontLayout::SCALE1;
+  bool smooth = false;       // the ClearType look: grey ink, never exactly black
+  POINT keepClear{-1, -1};   // a pixel smoothed text leaves untouched (the reader's reference)
+  SetPixelFn setPixel = nullptr;
+  void* context = nullptr;
+};
+
+// Draws text with its first cell's origin at (x, y); characters without a
+// glyph are blank cells as wide as a digit.
+void drawReadoutGlyphs(const ReadoutPen& pen, int x, int y, const std::u16string& text);
+
+}  // namespace host
+
+#endif
