@@ -2,8 +2,10 @@
 // subcommands, one file each. A subcommand adds itself to the app and,
 // when chosen, leaves the action that carries it out.
 //   vtalarm-sim run SCENARIO [--events FILE|-] [--out DIR]
-//   vtalarm-sim points FILE
+//   vtalarm-sim points FILE [--degrees [--datum world|tokyo]]
 //   vtalarm-sim replay --points FILE.rcm --track TRACK [options]
+//   vtalarm-sim make-points WAYPOINTS OUT.rcm [--datum world|tokyo]
+//   vtalarm-sim --version
 // Exit codes: 0 done, 1 a problem while running, 2 a bad scenario or a bad
 // command line.
 #ifndef VTALARM_SIM_CLI_H
@@ -18,6 +20,9 @@ namespace sim {
 inline constexpr int EXIT_OK = 0;
 inline constexpr int EXIT_RUN_PROBLEM = 1;
 inline constexpr int EXIT_BAD_INPUT = 2;
+
+inline constexpr const char* SIM_VERSION = "1.1";
+inline constexpr const char* TOOL_VERSION = "Ver.10.03";
 
 struct CliStreams {
   std::ostream& out;
@@ -34,6 +39,7 @@ int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
 void addRunCommand(CLI::App& app, CliStreams streams, CommandAction& action);  // run_command.cpp
 void addPointsCommand(CLI::App& app, CliStreams streams, CommandAction& action);  // points_command.cpp
 void addReplayCommand(CLI::App& app, CliStreams streams, CommandAction& action);  // replay_command.cpp
+void addMakePointsCommand(CLI::App& app, CliStreams streams, CommandAction& action);  // make_points_command.cpp
 
 }  // namespace sim
 

@@ -1,8 +1,8 @@
 // replay_command.cpp - `vtalarm-sim replay --points FILE.rcm --track TRACK
 // [--datum world|tokyo] [--screen 240x320|480x640] [--cleartype on|off]
-// [--out DIR] [--events FILE]`: reads the track, replays it, prints the
-// timeline of alerts and a one-line summary on standard output and writes
-// DIR/report.html. A progress bar is drawn on standard error when it is a
+// [--out DIR] [--events FILE|-]`: reads the track, replays it, prints the
+// timeline of alerts and a one-line summary on standard output (standard
+// error when the events go to standard output) and writes DIR/report.html. A progress bar is drawn on standard error when it is a
 // terminal. A bad track or points file is reported with the file and the
 // line, and exit code 2.
 #include <cstdio>
@@ -53,7 +53,10 @@ int replayCommand(const ReplayArguments& args, CliStreams io) {
   options.outDir = std::filesystem::u8path(args.out);
   if (&io.err == &std::cerr && stderrIsTerminal()) options.progress = &io.err;
   std::unique_ptr<std::ofstream> events;
-  if (!args.events.empty()) {
+  std::ostream& shown = args.events == "-" ? io.err : io.out;
+  if (args.events == "-") {
+    options.events = &io.out;
+  } else if (!args.events.empty()) {
     events = std::make_unique<std::ofstream>(args.events, std::ios::binary | std::ios::trunc);
     if (!*events) {
       io.err << "vtalarm-sim: --events " << args.events << ": cannot write the file\n";
@@ -68,14 +71,15 @@ int replayCommand(const ReplayArguments& args, CliStreams io) {
     io.err << "vtalarm-sim: " << e.what() << '\n';
     return EXIT_BAD_INPUT;
   }
-  io.out << (result.alerts.empty() ? "no alerts\n" : "alerts\n");
-  for (const ReplayAlert& a : result.alerts) io.out << alertLine(a) << '\n';
+  for (const std::string& w : result.warnings) io.err << "vtalarm-sim: warning: " << w << '\n';
+  shown << (result.alerts.empty() ? "no alerts\n" : "alerts\n");
+  for (const ReplayAlert& a : result.alerts) shown << alertLine(a) << '\n';
   char summary[160];
   std::snprintf(summary, sizeof summary, "replay: %zu %s, %s device time in %.2f s wall time (%.0fx), report ",
                 result.alerts.size(), result.alerts.size() == 1 ? "alert" : "alerts",
                 durationText(result.deviceMs).c_str(), result.wallSeconds,
                 result.wallSeconds > 0 ? static_cast<double>(result.deviceMs) / 1000.0 / result.wallSeconds : 0.0);
-  io.out << summary << (result.report.empty() ? std::string("not written") : result.report.string()) << '\n';
+  shown << summary << (result.report.empty() ? std::string("not written") : result.report.string()) << '\n';
   if (result.status != 0) {
     io.err << "vtalarm-sim: " << result.problem << '\n';
     return EXIT_RUN_PROBLEM;
@@ -98,7 +102,8 @@ void addReplayCommand(CLI::App& app, CliStreams streams, CommandAction& action) 
   cmd->add_option("--cleartype", args->clearType, "the device's ClearType key")->check(CLI::IsMember({"on", "off"}));
   cmd->add_option("--out", args->out, "the folder for the report, the screenshots and the device's files")
       ->type_name("DIR");
-  cmd->add_option("--events", args->events, "also write every event as JSON Lines to FILE")->type_name("FILE");
+  cmd->add_option("--events", args->events, "also write every event as JSON Lines to FILE, or - for standard output")
+      ->type_name("FILE|-");
   cmd->callback([args, streams, &action] { action = [args, streams] { return replayCommand(*args, streams); }; });
 }
 

@@ -73,7 +73,7 @@ void addRunCommand(CLI::App& app, CliStreams streams, CommandAction& action) {
   run->add_option("scenario", args->scenario, "the scenario file (JSON)")->required();
   run->add_option("--events", args->events, "write the events as JSON Lines to FILE, or - for standard output")
       ->type_name("FILE|-");
-  run->add_option("--out", args->out, "the folder for screenshots, the device's files and reports")
+  run->add_option("--out", args->out, "the folder for screenshots, the device's files and reports (default: the current folder)")
       ->type_name("DIR");
   run->callback([args, streams, &action] { action = [args, streams] { return runCommand(*args, streams); }; });
 }

@@ -86,6 +86,7 @@ struct TrackLogSummary {
 struct ReplayResult {
   int status = 0;             // 0 done; 1 a problem at run time
   std::string problem;
+  std::vector<std::string> warnings;  // for the user (more points than the tool watches)
   ReplayDatum datum = ReplayDatum::World;
   std::vector<ReplayAlert> alerts;
   std::vector<ReplayPoint> points;

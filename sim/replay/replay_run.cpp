@@ -28,6 +28,7 @@
 #include "kernel/storage.h"
 #include "programs/host/host.h"
 #include "cli/progress.h"
+#include "points/tool_rows.h"
 #include "replay/replay.h"
 #include "report/report_html.h"
 #include "run/run.h"
@@ -260,6 +261,8 @@ std::optional<ReplayPoint> pointFromRow(const std::string& row) {
 
 ReplayResult runReplay(const Track& track, const ReplayOptions& options) {
   Json json = replayScenario(track, options);
+  PointsFileCheck points = checkPointsFile(options.points, pathText(options.points));
+  if (!points.problem.empty()) throw ReplayInputError(points.problem);
   std::error_code ec;
   std::filesystem::create_directories(options.outDir, ec);
   if (ec || !std::filesystem::is_directory(options.outDir))
@@ -270,6 +273,7 @@ ReplayResult runReplay(const Track& track, const ReplayOptions& options) {
   Scenario scenario = loadReplayScenario(json, options.outDir / "replay.json");
 
   ReplayResult result;
+  if (!points.warning.empty()) result.warnings.push_back(points.warning);
   result.datum = options.datum.value_or(defaultDatum(track));
   int64_t localStartMs = parseIsoDateTime(scenario.device.localTime)->ms;
   Collector collector(options, result, localStartMs);

@@ -1,0 +1,97 @@
+// file_kind.cpp - recognising common kinds of file by their first bytes.
+#include "points/file_kind.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+
+namespace sim {
+
+namespace {
+
+// How much of the file is looked at.
+constexpr size_t SNIFF_BYTES = 4096;
+
+bool startsWith(const std::string& bytes, const std::string& magic) { return bytes.compare(0, magic.size(), magic) == 0; }
+
+// Printable UTF-8 text with line ends and tabs, and no NUL.
+bool looksLikeText(const std::string& head) {
+  size_t i = 0;
+  while (i < head.size()) {
+    unsigned char c = static_cast<unsigned char>(head[i]);
+    if (c < 0x80) {
+      if (c < 0x20 && c != '\n' && c != '\r' && c != '\t' && c != '\f') return false;
+      if (c == 0x7F) return false;
+      ++i;
+      continue;
+    }
+    int more = c >= 0xF0 && c <= 0xF4 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 && c <= 0xDF ? 1 : -1;
+    if (more < 0) return false;
+    for (int k = 1; k <= more; ++k) {
+      if (i + static_cast<size_t>(k) >= head.size()) return true;  // cut off by the look, not bad
+      unsigned char d = static_cast<unsigned char>(head[i + static_cast<size_t>(k)]);
+      if ((d & 0xC0) != 0x80) return false;
+    }
+    i += static_cast<size_t>(more) + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<FileKind> recognisedFileKind(const std::string& bytes) {
+  if (bytes.empty()) return FileKind{"an empty file", true};
+  std::string head = bytes.substr(0, SNIFF_BYTES);
+  if (startsWith(head, "\x1f\x8b")) return FileKind{"a gzip-compressed file", false};
+  if (startsWith(head, "PK\x03\x04") || startsWith(head, "PK\x05\x06")) return FileKind{"a ZIP archive", false};
+  if (startsWith(head, "BZh")) return FileKind{"a bzip2-compressed file", false};
+  if (startsWith(head, std::string("\xfd" "7zXZ\0", 6))) return FileKind{"an xz-compressed file", false};
+  if (startsWith(head, "7z\xbc\xaf\x27\x1c")) return FileKind{"a 7-Zip archive", false};
+  if (startsWith(head, "\x28\xb5\x2f\xfd")) return FileKind{"a zstd-compressed file", false};
+  if (startsWith(head, "%PDF")) return FileKind{"a PDF document", false};
+  if (startsWith(head, "\x89PNG")) return FileKind{"a PNG image", false};
+  if (startsWith(head, "\xff\xd8\xff")) return FileKind{"a JPEG image", false};
+  std::string text = startsWith(head, "\xef\xbb\xbf") ? head.substr(3) : head;
+  if (!looksLikeText(text)) return std::nullopt;
+  size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return FileKind{"a file of blanks only", true};
+  if (text[first] == '<') {
+    if (text.find("<gpx") != std::string::npos) return FileKind{"a GPX file", true};
+    if (text.find("<kml") != std::string::npos) return FileKind{"a KML file", true};
+    return FileKind{"an XML file", true};
+  }
+  if (text[first] == '{' || text[first] == '[') return FileKind{"a JSON file", true};
+  std::string firstLine = text.substr(first, text.find('\n', first) - first);
+  if (std::count(firstLine.begin(), firstLine.end(), ',') >= 1) return FileKind{"a CSV file", true};
+  return FileKind{"a text file", true};
+}
+
+std::string xmlProblemText(int status, std::ptrdiff_t offset, const std::string& text) {
+  std::optional<FileKind> kind = recognisedFileKind(text);
+  bool xmlish = kind && (kind->text == "a GPX file" || kind->text == "an XML file" || kind->text == "a KML file");
+  if (kind && !xmlish) return "this is " + kind->text + ", not an XML (GPX) file";
+  if (!kind) return "this is no text file (binary data), not an XML (GPX) file";
+  // The parser stops at the last byte when the text ends too early.
+  bool atEnd = offset >= 0 && (static_cast<size_t>(offset) + 1 >= text.size() ||
+                               text.find_first_not_of(" \t\r\n", static_cast<size_t>(offset) + 1) == std::string::npos);
+  switch (static_cast<pugi::xml_parse_status>(status)) {
+    case pugi::status_no_document_element: return "the file holds no element";
+    case pugi::status_end_element_mismatch:
+      return atEnd ? "the file ends inside an element (it may have been cut off)"
+                   : "an element is closed by the wrong end tag";
+    case pugi::status_unrecognized_tag:
+    case pugi::status_bad_start_element:
+    case pugi::status_bad_end_element:
+      return atEnd ? "the file ends inside a tag (it may have been cut off)" : "a tag is broken here (a stray '<'?)";
+    case pugi::status_bad_attribute: return atEnd ? "the file ends inside a tag" : "an attribute is broken here (quotes?)";
+    case pugi::status_bad_comment:
+    case pugi::status_bad_cdata:
+    case pugi::status_bad_pi:
+    case pugi::status_bad_doctype:
+      return atEnd ? "the file ends inside a comment or declaration" : "a comment or declaration is broken here";
+    case pugi::status_bad_pcdata: return "the text between tags is broken here";
+    default: return "the file is not well-formed XML here";
+  }
+}
+
+}  // namespace sim

@@ -1,0 +1,30 @@
+// file_kind.h - what kind of file some bytes look like, in a user's words,
+// for messages about a file given in the wrong place ("looks like a GPX
+// file", "a compressed file").
+#ifndef VTALARM_SIM_POINTS_FILE_KIND_H
+#define VTALARM_SIM_POINTS_FILE_KIND_H
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace sim {
+
+struct FileKind {
+  std::string text;   // "an empty file", "a gzip-compressed file", "a GPX file", "a CSV file", ...
+  bool plainText;     // text of some kind (GPX, CSV, JSON, ...), not a binary format
+};
+
+// Empty when the bytes look like none of the kinds known here (binary
+// data of no known format).
+std::optional<FileKind> recognisedFileKind(const std::string& bytes);
+
+// What is wrong with a text that an XML parser refused, in plain words:
+// "the file ends inside an element", "this is a CSV file, not XML", "an
+// element is closed by the wrong end tag". `status` and `offset` are the
+// parser's (pugixml's xml_parse_status and the offset of the fault).
+std::string xmlProblemText(int status, std::ptrdiff_t offset, const std::string& text);
+
+}  // namespace sim
+
+#endif

@@ -1,0 +1,86 @@
+// points_datum.cpp - degrees, arc-milliseconds and the two datums of user
+// points.
+#include "points/points_datum.h"
+
+#include <cmath>
+
+#include "app/app_state.h"
+#include "position/datum.h"
+
+namespace sim {
+
+namespace {
+
+constexpr double ARC_MS_PER_DEGREE = 3600000.0;
+// The tool's conversion without its truncation, for solving it backwards.
+constexpr double LAT_FROM_LAT = 1.00010696, LAT_FROM_LON = 1.7467e-05, LAT_OFFSET = 16567.2;
+constexpr double LON_FROM_LAT = 4.6047e-05, LON_FROM_LON = 1.000083049, LON_OFFSET = 36147.6;
+constexpr int INVERSE_ROUNDS = 8;
+// The Tokyo datum's ellipsoid.
+constexpr double BESSEL_A = 6377397.155, BESSEL_E2 = 0.006674372230614;
+constexpr double RADIANS_PER_ARC_MS = 3.14159265358979323846 / 180.0 / ARC_MS_PER_DEGREE;
+
+void tokyoExact(double lon, double lat, double& tLon, double& tLat) {
+  tLat = lat * LAT_FROM_LAT - lon * LAT_FROM_LON - LAT_OFFSET;
+  tLon = lat * LON_FROM_LAT + lon * LON_FROM_LON - LON_OFFSET;
+}
+
+}  // namespace
+
+std::optional<int32_t> arcMsFromDegrees(double degrees) {
+  if (!std::isfinite(degrees)) return std::nullopt;
+  double v = std::round(degrees * ARC_MS_PER_DEGREE);
+  if (v < -2147483648.0 || v > 2147483647.0) return std::nullopt;
+  return static_cast<int32_t>(v);
+}
+
+ArcMsPosition tokyoFromWorld(ArcMsPosition world) {
+  // The tool converts its current position in place; whatever it held is
+  // put back afterwards.
+  LONG savedLon = AppState.currentLon, savedLat = AppState.currentLat;
+  AppState.currentLon = world.lon;
+  AppState.currentLat = world.lat;
+  convertToTokyoDatum();
+  ArcMsPosition tokyo{AppState.currentLon, AppState.currentLat};
+  AppState.currentLon = savedLon;
+  AppState.currentLat = savedLat;
+  return tokyo;
+}
+
+DegreesPosition worldDegreesFromTokyo(ArcMsPosition tokyo) {
+  // The conversion is the identity plus a small linear part, so a few
+  // rounds of correcting by the remaining difference settle it. The aim is
+  // half a unit above the Tokyo value: the tool truncates, so a position
+  // converting to anywhere in [T, T + 1) becomes T.
+  double aimLon = tokyo.lon + 0.5, aimLat = tokyo.lat + 0.5;
+  double lon = aimLon, lat = aimLat;
+  for (int i = 0; i < INVERSE_ROUNDS; ++i) {
+    double tLon = 0, tLat = 0;
+    tokyoExact(lon, lat, tLon, tLat);
+    lon += aimLon - tLon;
+    lat += aimLat - tLat;
+  }
+  return {lon / ARC_MS_PER_DEGREE, lat / ARC_MS_PER_DEGREE};
+}
+
+double metresPerArcMsLat(double latArcMs) {
+  double s = std::sin(latArcMs * RADIANS_PER_ARC_MS);
+  double w = std::sqrt(1 - BESSEL_E2 * s * s);
+  return BESSEL_A * (1 - BESSEL_E2) / (w * w * w) * RADIANS_PER_ARC_MS;
+}
+
+double metresPerArcMsLon(double latArcMs) {
+  double phi = latArcMs * RADIANS_PER_ARC_MS, s = std::sin(phi);
+  return BESSEL_A / std::sqrt(1 - BESSEL_E2 * s * s) * std::cos(phi) * RADIANS_PER_ARC_MS;
+}
+
+double metresBetween(ArcMsPosition a, ArcMsPosition b) {
+  double mid = (static_cast<double>(a.lat) + b.lat) / 2;
+  double dy = (static_cast<double>(b.lat) - a.lat) * metresPerArcMsLat(mid);
+  double dx = (static_cast<double>(b.lon) - a.lon) * metresPerArcMsLon(mid);
+  return std::hypot(dx, dy);
+}
+
+DegreesPosition degreesOf(ArcMsPosition p) { return {p.lon / ARC_MS_PER_DEGREE, p.lat / ARC_MS_PER_DEGREE}; }
+
+}  // namespace sim

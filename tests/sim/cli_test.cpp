@@ -1,0 +1,89 @@
+// cli_test.cpp - the command line itself: a word that is no subcommand is
+// named, --version answers, every --help shows the defaults, and replay's
+// `--events -` means standard output (the alerts then go to standard
+// error), as for run; a replay with a points file the tool gets nothing
+// from is refused before it runs.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "cli/cli.h"
+#include "device_fixture.h"
+
+namespace {
+
+struct CommandResult {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+CommandResult runCli(std::vector<std::string> args) {
+  std::ostringstream out, err;
+  std::vector<const char*> argv = {"vtalarm-sim"};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  int code = sim::cliMain(static_cast<int>(argv.size()), argv.data(), out, err);
+  return {code, out.str(), err.str()};
+}
+
+std::string source(const std::string& relative) { return (std::filesystem::path(VTA_SOURCE_DIR) / relative).string(); }
+
+}  // namespace
+
+TEST(Cli, unknownSubcommandIsNamedAndVersionAnswers) {
+  CommandResult bogus = runCli({"bogus"});
+  EXPECT_EQ(bogus.code, 2);
+  EXPECT_NE(bogus.err.find("there is no subcommand \"bogus\"; the subcommands are run, points, replay, make-points"),
+            std::string::npos)
+      << bogus.err;
+  CommandResult version = runCli({"--version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out.rfind("vtalarm-sim ", 0), 0u) << version.out;
+}
+
+TEST(Cli, helpShowsTheDefaults) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {{"replay", "--help"}, "=out/replay"},
+      {{"replay", "--help"}, "=240x320"},
+      {{"points", "--help"}, "=world"},
+      {{"make-points", "--help"}, "=world"},
+  };
+  for (const Case& c : cases) {
+    CommandResult r = runCli(c.args);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find(c.shown), std::string::npos) << c.args[0] << ": " << r.out;
+  }
+}
+
+TEST(Cli, replayEventsToStandardOutputAndAlertsToStandardError) {
+  testsupport::TempDir dir;
+  CommandResult r = runCli({"replay", "--points", source("scenarios/demo/demo.rcm"), "--track",
+                            source("scenarios/demo/demo.gpx"), "--out", (dir.path() / "out").string(), "--events", "-"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_FALSE(std::filesystem::exists("-"));
+  ASSERT_FALSE(r.out.empty());
+  std::istringstream lines(r.out);
+  std::string line;
+  while (std::getline(lines, line)) EXPECT_EQ(line.rfind("{\"t\":", 0), 0u) << line;
+  EXPECT_NE(r.err.find("100m 東京駅"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("replay: "), std::string::npos) << r.err;
+}
+
+TEST(Cli, replayRefusesAPointsFileWithoutPoints) {
+  testsupport::TempDir dir;
+  std::ofstream(dir.path() / "drive.gpx") << "<gpx/>";
+  for (const char* text : {"", "<?xml version=\"1.0\"?><gpx/>", "garbage\n"}) {
+    std::ofstream(dir.path() / "points.rcm", std::ios::binary) << text;
+    CommandResult r = runCli({"replay", "--points", (dir.path() / "points.rcm").string(), "--track",
+                              source("scenarios/demo/demo.gpx"), "--out", (dir.path() / "out").string()});
+    EXPECT_EQ(r.code, 2) << text;
+    EXPECT_NE(r.err.find("points.rcm: "), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("no alerts"), std::string::npos) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "out" / "report.html"));
+  }
+}
