@@ -115,7 +115,7 @@ std::filesystem::path scratchFolder(const std::string& name) {
 dev::Device& device(int width, int height) {
   Slot& s = slot();
   bool stale = !s.device || s.width != width || s.height != height || s.uses >= DEVICE_USES ||
-               s.device->now > s.device->config.timeLimitMs / 2;
+               s.device->now() > s.device->config.timeLimitMs / 2;
   if (stale) makeDevice(s, width, height);
   ++s.uses;
   s.device->events.clear();

@@ -102,7 +102,7 @@ void rowsChanged(HWND h, ListState& s) {
   if (s.flushPending || !ownedByNativeProgram(h)) return;
   s.flushPending = true;
   Device& d = device();
-  d.schedule(d.now, 0, "list rows", [h] {
+  d.schedule(d.now(), 0, "list rows", [h] {
     ListState* st = listOf(h);
     if (!st) return;
     st->flushPending = false;

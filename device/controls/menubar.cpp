@@ -70,7 +70,7 @@ struct MenuModule {
   std::vector<HWND> bars;  // in order of creation
 };
 
-MenuModule& menus() { return device().module<MenuModule>("controls.menus"); }
+MenuModule& menus() { return device().state<MenuModule>(); }
 
 MenuObject* menuOf(HMENU h) {
   auto& m = menus().menus;

@@ -19,7 +19,7 @@ struct LabelNames {
   std::map<int, std::string> names;
 };
 
-LabelNames& labelNames() { return device().module<LabelNames>("controls.labelNames"); }
+LabelNames& labelNames() { return device().state<LabelNames>(); }
 
 bool isStatic(HWND h) {
   Window* w = device().window(h);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "last_error.h"
+
 namespace dev {
 
 namespace {
@@ -22,22 +24,30 @@ bool hasDevice() { return g_device != nullptr; }
 Device::Device(DeviceConfig cfg) : config(std::move(cfg)) {
   if (g_device) throw std::logic_error("a device already exists");
   g_device = this;
+  // Each process has its one thread's last error.
+  winapi::setLastErrorSlot([] { return &device().currentProcess().lastError; });
   world_.pid = 0;
   world_.name = "world";
   world_.native = false;
 }
 
 Device::~Device() {
-  // Module state may refer to the device while it is torn down.
-  modules.clear();
+  // A subsystem's state may refer to the device while it is torn down.
+  for (auto slot = stateOrder_.rbegin(); slot != stateOrder_.rend(); ++slot) states_[*slot].reset();
+  winapi::setLastErrorSlot(nullptr);
   g_device = nullptr;
+}
+
+size_t Device::newStateSlot() {
+  static size_t next = 0;
+  return next++;
 }
 
 // ---- clock and scheduler ----
 
 uint64_t Device::schedule(uint64_t at, DWORD pid, std::string label, std::function<void()> fn) {
   Action a;
-  a.at = std::max(at, now);
+  a.at = std::max(at, now_);
   a.seq = ++seq_;
   a.pid = pid;
   a.label = std::move(label);
@@ -58,7 +68,7 @@ std::optional<uint64_t> Device::nextActionTime() const {
 }
 
 bool Device::runDueAction() {
-  while (!actions_.empty() && actions_.top().at <= now) {
+  while (!actions_.empty() && actions_.top().at <= now_) {
     Action a = actions_.top();
     actions_.pop();
     auto c = std::find(cancelled_.begin(), cancelled_.end(), a.seq);
@@ -70,12 +80,12 @@ bool Device::runDueAction() {
     if (a.pid && (!p || !p->running)) continue;  // its process has ended
     // Work that keeps queueing more work at the same instant never lets the
     // clock move; such a device is stuck, and the run stops.
-    if (now != stuckAt_) {
-      stuckAt_ = now;
+    if (now_ != stuckAt_) {
+      stuckAt_ = now_;
       stuckCount_ = 0;
     }
     if (++stuckCount_ > STUCK_ACTION_LIMIT) {
-      halt("the device is stuck: work keeps coming at " + std::to_string(now) + " ms");
+      halt("the device is stuck: work keeps coming at " + std::to_string(now_) + " ms");
       throw DeviceHalt{*haltReason};
     }
     asProcess(p, [&] { a.fn(); });
@@ -86,6 +96,15 @@ bool Device::runDueAction() {
 
 void Device::halt(std::string reason) {
   if (!haltReason) haltReason = std::move(reason);
+}
+
+void Device::advanceTo(uint64_t t) {
+  if (t > config.timeLimitMs) {
+    now_ = std::max(now_, config.timeLimitMs);
+    halt("the device ran to its time limit");
+    throw DeviceHalt{*haltReason};
+  }
+  if (t > now_) now_ = t;
 }
 
 void Device::advance(Process& p) {
@@ -100,12 +119,7 @@ void Device::advance(Process& p) {
     halt("nothing is left to happen on the device");
     throw DeviceHalt{*haltReason};
   }
-  if (*next > config.timeLimitMs) {
-    now = config.timeLimitMs;
-    halt("the device ran to its time limit");
-    throw DeviceHalt{*haltReason};
-  }
-  if (*next > now) now = *next;
+  advanceTo(*next);
 }
 
 // ---- processes ----
@@ -144,7 +158,7 @@ KernelObject* Device::object(HANDLE h) {
 void Device::emit(const std::string& name, Json fields) {
   Json e = Json::object();
   // Device time in seconds, exact to the millisecond.
-  e["t"] = static_cast<double>(now) / 1000.0;
+  e["t"] = static_cast<double>(now_) / 1000.0;
   e["event"] = name;
   for (auto& [k, v] : fields.items()) e[k] = v;
   events.push_back(e);
@@ -160,95 +174,6 @@ bool Device::shouldFail(const std::string& call) {
   ++f.count;
   if (f.failFrom && f.count >= f.failFrom) return true;
   return std::find(f.calls.begin(), f.calls.end(), f.count) != f.calls.end();
-}
-
-// ---- text ----
-
-char16_t foldCase(char16_t c) {
-  if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + 32);
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<char16_t>(c + 32);
-  return c;
-}
-
-bool sameName(const std::u16string& a, const std::u16string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (foldCase(a[i]) != foldCase(b[i])) return false;
-  return true;
-}
-
-std::u16string toU16(const WCHAR* text) { return text ? std::u16string(text) : std::u16string(); }
-
-std::string utf8(const std::u16string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;  // a lone surrogate
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-std::string utf8(const WCHAR* text) {
-  if (!text) return {};
-  std::u16string s;
-  while (*text) s += *text++;
-  return utf8(s);
-}
-
-std::u16string utf16(const std::string& text) {
-  std::u16string out;
-  size_t i = 0;
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  while (i < text.size()) {
-    uint32_t c = byte(i);
-    size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    bool ok = len && i + len <= text.size();
-    if (ok && len > 1) {
-      c &= (0xFF >> (len + 1));
-      for (size_t k = 1; k < len; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) {
-          ok = false;
-          break;
-        }
-        c = (c << 6) | (byte(i + k) & 0x3F);
-      }
-    }
-    if (!ok) {
-      out += u'\uFFFD';
-      ++i;
-      continue;
-    }
-    i += len;
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (c >> 10));
-      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
-    }
-  }
-  return out;
 }
 
 }  // namespace dev

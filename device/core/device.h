@@ -2,7 +2,7 @@
 // processes and their threads, windows, timers, kernel objects, the event
 // log and fault injection. Every platform call of winapi/ is implemented in
 // one of device/'s modules on top of this record; the modules reach it with
-// dev::device().
+// dev::device(), and keep their own state in it by type (Device::state).
 //
 // The device is single-threaded and deterministic. Exactly one program runs
 // its own code at a time: a "native" program (the tool, a test program)
@@ -27,6 +27,8 @@
 #include <queue>
 #include <string>
 #include <vector>
+
+#include "wtext.h"
 
 namespace dev {
 
@@ -157,7 +159,11 @@ class Device {
   DeviceConfig config;
 
   // ---- clock and scheduler ----
-  uint64_t now = 0;  // milliseconds of device time
+  uint64_t now() const { return now_; }  // milliseconds of device time
+  // Moves the clock forward to t; a time before now leaves it. This is the
+  // one place device time moves: a t past the time limit stops the clock at
+  // the limit, halts the run and throws DeviceHalt.
+  void advanceTo(uint64_t t);
   uint64_t schedule(uint64_t at, DWORD pid, std::string label, std::function<void()> fn);
   void cancel(uint64_t actionId);
   std::optional<uint64_t> nextActionTime() const;
@@ -215,16 +221,41 @@ class Device {
   std::map<std::string, Fault> faults;
   bool shouldFail(const std::string& call);
 
-  // ---- per-module state, owned by the module that defines it ----
-  std::map<std::string, std::shared_ptr<void>> modules;
+  // ---- the subsystems' own states ----
+  // Each subsystem keeps its state in a type of its own and reaches it with
+  // state<T>(): made empty on first use, one per device, destroyed with the
+  // device (latest made first). The type is the key: two subsystems cannot
+  // share or mistake a slot, and a lookup is an index, not a search.
   template <class T>
-  T& module(const std::string& name) {
-    auto& slot = modules[name];
-    if (!slot) slot = std::make_shared<T>();
-    return *static_cast<T*>(slot.get());
+  T& state() {
+    size_t slot = stateSlot<T>();
+    if (slot >= states_.size()) states_.resize(slot + 1);
+    std::unique_ptr<StateBox>& box = states_[slot];
+    if (!box) {
+      box = std::make_unique<StateOf<T>>();
+      stateOrder_.push_back(slot);
+    }
+    return static_cast<StateOf<T>&>(*box).value;
   }
 
  private:
+  struct StateBox {
+    virtual ~StateBox() = default;
+  };
+  template <class T>
+  struct StateOf final : StateBox {
+    T value{};
+  };
+  static size_t newStateSlot();
+  template <class T>
+  static size_t stateSlot() {
+    static const size_t slot = newStateSlot();
+    return slot;
+  }
+  std::vector<std::unique_ptr<StateBox>> states_;
+  std::vector<size_t> stateOrder_;  // slots in the order their states were made
+
+  uint64_t now_ = 0;
   struct ActionOrder {
     bool operator()(const Action& a, const Action& b) const {
       return a.at != b.at ? a.at > b.at : a.seq > b.seq;
@@ -263,16 +294,13 @@ H makeHandle(uintptr_t v) {
   return reinterpret_cast<H>(v);
 }
 
-// Case-insensitive comparison of names (ASCII and Latin-1 letters), as the
-// platform compares class names, file names and registry keys.
-char16_t foldCase(char16_t c);
-bool sameName(const std::u16string& a, const std::u16string& b);
-std::u16string toU16(const WCHAR* text);  // null gives ""
-
-// UTF-16 <-> UTF-8 for events, names and host paths.
-std::string utf8(const std::u16string& text);
-std::string utf8(const WCHAR* text);
-std::u16string utf16(const std::string& text);
+// The platform's text rules (UTF-8 <-> UTF-16, the fold of names) are the
+// text module's (wtext.h); the device speaks them under these names.
+using wtext::foldCase;
+using wtext::sameName;
+using wtext::toU16;
+using wtext::utf16;
+using wtext::utf8;
 
 }  // namespace dev
 

@@ -19,7 +19,7 @@ struct BannerWatch {
   COLORREF fill = 0;
 };
 
-BannerWatch& watch() { return device().module<BannerWatch>("gdi.bannerWatch"); }
+BannerWatch& watch() { return device().state<BannerWatch>(); }
 
 }  // namespace
 

@@ -70,19 +70,9 @@ namespace {
 
 }  // namespace
 
-// Every pixel call needs the state, so it is remembered rather than looked
-// up by name each time; the weak reference notices when the device that
-// owned it is gone (a new device may reuse its address).
+// The screen, made the configured size (white) on first use.
 ScreenState& state() {
-  static Device* owner = nullptr;
-  static std::weak_ptr<void> slot;
-  static ScreenState* cached = nullptr;
-  Device& d = device();
-  if (cached && owner == &d && !slot.expired()) return *cached;
-  ScreenState& s = d.module<ScreenState>("screen");
-  owner = &d;
-  slot = d.modules["screen"];
-  cached = &s;
+  ScreenState& s = device().state<ScreenState>();
   if (s.pixels.empty()) {
     s.width = std::clamp(device().config.screenWidth, 1, MAX_SCREEN_SIDE);
     s.height = std::clamp(device().config.screenHeight, 1, MAX_SCREEN_SIDE);

@@ -48,7 +48,7 @@ struct InputState {
   bool offPressed = false;       // VK_OFF is down
 };
 
-InputState& state() { return device().module<InputState>("input"); }
+InputState& state() { return device().state<InputState>(); }
 
 Hook* findHook(HHOOK h) {
   for (Hook& hook : state().hooks)
@@ -148,7 +148,7 @@ void runKey(BYTE vk, bool up, ULONG_PTR extraInfo, bool injected, DWORD time) {
 
 void injectKey(BYTE vk, bool up, ULONG_PTR extraInfo, bool injected) {
   Device& d = device();
-  DWORD time = static_cast<DWORD>(d.now);
+  DWORD time = static_cast<DWORD>(d.now());
   std::vector<HHOOK> chain = currentChain();
   if (chain.empty()) {
     deliverToSystem(vk, up);

@@ -20,7 +20,7 @@ struct PowerState {
   BYTE acLine = AC_LINE_OFFLINE;
 };
 
-PowerState& state() { return device().module<PowerState>("power"); }
+PowerState& state() { return device().state<PowerState>(); }
 
 constexpr BYTE BATTERY_FLAG_HIGH_VALUE = 0x01;
 constexpr BYTE BATTERY_FLAG_UNKNOWN_VALUE = 0xFF;

@@ -108,12 +108,6 @@ int runProgram(const std::u16string& exePath, const std::u16string& commandLine)
 
 using namespace dev;
 
-// ---- last error ----
-
-DWORD GetLastError(void) { return device().currentProcess().lastError; }
-
-void SetLastError(DWORD error) { device().currentProcess().lastError = error; }
-
 // ---- handles and mutexes ----
 
 BOOL CloseHandle(HANDLE handle) {

@@ -20,7 +20,7 @@
 #include <map>
 #include <memory>
 
-#include "../../winapi/src/text_internal.h"
+#include "wtext.h"
 
 #ifndef ERROR_KEY_DELETED
 #define ERROR_KEY_DELETED 1018L
@@ -52,7 +52,7 @@ struct RegistryState {
   uintptr_t nextHandle = 0x40000000;
 };
 
-RegistryState& state() { return device().module<RegistryState>("registry"); }
+RegistryState& state() { return device().state<RegistryState>(); }
 
 struct RootName {
   HKEY root;

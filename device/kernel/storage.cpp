@@ -26,7 +26,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "../../winapi/src/text_internal.h"
+#include "wtext.h"
 #include "kernel/storage_paths.h"
 
 #ifndef ERROR_FILE_EXISTS
@@ -46,7 +46,7 @@ struct StorageState {
   std::vector<std::u16string> removed;  // folded canonical paths of removed folders
 };
 
-StorageState& state() { return device().module<StorageState>("storage"); }
+StorageState& state() { return device().state<StorageState>(); }
 
 std::u16string joinParts(const std::vector<std::u16string>& parts, size_t count) {
   if (count == 0) return u"\\";

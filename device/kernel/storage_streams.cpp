@@ -34,7 +34,7 @@
 #include <memory>
 #include <string>
 
-#include "../../winapi/src/text_internal.h"
+#include "wtext.h"
 #include "kernel/storage.h"
 #include "kernel/storage_paths.h"
 
@@ -192,7 +192,7 @@ void readLine(FILE* f, Stream& s) {
       bytes.push_back(static_cast<char>(c));
       if (c == '\n') break;
     }
-    line = s.encoding == Encoding::Utf8 ? wtext::decodeUtf8(bytes) : wtext::decodeCp932(bytes);
+    line = s.encoding == Encoding::Utf8 ? wtext::utf16(bytes) : wtext::decodeCp932(bytes);
   }
   if (line.size() >= 2 && line[line.size() - 1] == u'\n' && line[line.size() - 2] == u'\r')
     line.erase(line.size() - 2, 1);

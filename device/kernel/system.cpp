@@ -39,16 +39,25 @@ int GetSystemMetrics(int index) {
   }
 }
 
+namespace {
+// The local time at t = 0, in seconds since 1970, read from the
+// configuration on first use.
+struct LocalTimeStart {
+  int64_t seconds = 0;
+  bool parsed = false;
+};
+}  // namespace
+
 void GetLocalTime(LPSYSTEMTIME out) {
   if (!out) return;
   Device& d = device();
-  int64_t& start = d.module<int64_t>("localTimeStart");
-  bool& parsed = d.module<bool>("localTimeParsed");
+  int64_t& start = d.state<int64_t>();
+  bool& parsed = d.state<bool>();
   if (!parsed) {
     start = parseLocalTime(d.config.localTime);
     parsed = true;
   }
-  std::time_t t = static_cast<std::time_t>(start + static_cast<int64_t>(d.now / 1000));
+  std::time_t t = static_cast<std::time_t>(start + static_cast<int64_t>(d.now() / 1000));
   std::tm tm{};
   gmtime_r(&t, &tm);
   out->wYear = static_cast<WORD>(tm.tm_year + 1900);
@@ -58,5 +67,5 @@ void GetLocalTime(LPSYSTEMTIME out) {
   out->wHour = static_cast<WORD>(tm.tm_hour);
   out->wMinute = static_cast<WORD>(tm.tm_min);
   out->wSecond = static_cast<WORD>(tm.tm_sec);
-  out->wMilliseconds = static_cast<WORD>(d.now % 1000);
+  out->wMilliseconds = static_cast<WORD>(d.now() % 1000);
 }

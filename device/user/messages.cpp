@@ -23,7 +23,7 @@ MSG makeMsg(HWND h, UINT message, WPARAM w, LPARAM l) {
   m.message = message;
   m.wParam = w;
   m.lParam = l;
-  m.time = static_cast<DWORD>(device().now);
+  m.time = static_cast<DWORD>(device().now());
   return m;
 }
 
@@ -70,13 +70,13 @@ bool takeMessage(Process& p, MSG& out, HWND filter, UINT lo, UINT hi, bool remov
   Timer* due = nullptr;
   for (Timer& t : d.timers) {
     Window* w = d.window(t.window);
-    if (!w || w->pid != p.pid || t.due > d.now) continue;
+    if (!w || w->pid != p.pid || t.due > d.now()) continue;
     if (filter && t.window != filter) continue;
     if (!due || t.due < due->due) due = &t;
   }
   if (due && (lo == 0 || (WM_TIMER >= lo && WM_TIMER <= hi))) {
     out = makeMsg(due->window, WM_TIMER, due->id, reinterpret_cast<LPARAM>(due->proc));
-    if (remove) due->due = d.now + std::max<UINT>(due->period, 1);
+    if (remove) due->due = d.now() + std::max<UINT>(due->period, 1);
     return true;
   }
   return false;
@@ -95,7 +95,7 @@ void scheduleDelivery(Process& p) {
   if (p.native || p.deliveryScheduled || !p.running) return;
   p.deliveryScheduled = true;
   DWORD pid = p.pid;
-  device().schedule(device().now, pid, "deliver", [pid] {
+  device().schedule(device().now(), pid, "deliver", [pid] {
     Device& d = device();
     Process* r = d.process(pid);
     if (!r) return;
@@ -208,7 +208,7 @@ LRESULT DispatchMessageW(const MSG* msg) {
   Device& d = device();
   if (msg->message == WM_TIMER && msg->lParam) {
     auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
-    proc(msg->hwnd, WM_TIMER, msg->wParam, static_cast<DWORD>(d.now));
+    proc(msg->hwnd, WM_TIMER, msg->wParam, static_cast<DWORD>(d.now()));
     return 0;
   }
   Window* w = d.window(msg->hwnd);
@@ -239,7 +239,7 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC timerProc) {
   for (Timer& t : d.timers)
     if (t.window == window && t.id == id) {
       t.period = elapse;
-      t.due = d.now + std::max<UINT>(elapse, 1);
+      t.due = d.now() + std::max<UINT>(elapse, 1);
       t.proc = timerProc;
       return id;
     }
@@ -247,7 +247,7 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC timerProc) {
   t.window = window;
   t.id = id;
   t.period = elapse;
-  t.due = d.now + std::max<UINT>(elapse, 1);
+  t.due = d.now() + std::max<UINT>(elapse, 1);
   t.proc = timerProc;
   d.timers.push_back(t);
   return id;
@@ -264,24 +264,19 @@ BOOL KillTimer(HWND window, UINT_PTR id) {
 
 void Sleep(DWORD milliseconds) {
   Device& d = device();
-  uint64_t until = d.now + milliseconds;
+  uint64_t until = d.now() + milliseconds;
   // Other programs and the world run; the caller's own messages wait.
   for (;;) {
     if (d.haltReason) throw DeviceHalt{*d.haltReason};
     if (d.runDueAction()) continue;
     std::optional<uint64_t> next = d.nextActionTime();
     if (next && *next <= until) {
-      d.now = std::max(d.now, *next);
+      d.advanceTo(*next);
       continue;
     }
     break;
   }
-  if (until > d.config.timeLimitMs) {
-    d.now = d.config.timeLimitMs;
-    d.halt("the device ran to its time limit");
-    throw DeviceHalt{*d.haltReason};
-  }
-  d.now = until;
+  d.advanceTo(until);
 }
 
-DWORD GetTickCount(void) { return static_cast<DWORD>(device().now); }
+DWORD GetTickCount(void) { return static_cast<DWORD>(device().now()); }

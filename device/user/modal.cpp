@@ -18,7 +18,12 @@ struct AnswerBook {
   std::vector<bool> used;
 };
 
-AnswerBook& book() { return device().module<AnswerBook>("answers"); }
+// The common dialogs' last error.
+struct CommDlgError {
+  DWORD code = 0;
+};
+
+AnswerBook& book() { return device().state<AnswerBook>(); }
 
 // What a box shows: its text and the buttons' names.
 struct BoxFace {
@@ -137,7 +142,7 @@ int runBox(HWND owner, const std::u16string& title, const std::u16string& text, 
   if (ownerTop) EnableWindow(ownerTop, FALSE);
   HWND box = openBoxWindow(ownerTop, title, text, buttons);
   auto done = std::make_shared<int>(0);
-  d.schedule(d.now + after, 0, "answer box", [done, result] { *done = result; });
+  d.schedule(d.now() + after, 0, "answer box", [done, result] { *done = result; });
   try {
     modalLoop(done);
   } catch (...) {
@@ -202,7 +207,7 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
 
 BOOL GetOpenFileNameW(LPOPENFILENAMEW ofn) {
   Device& d = device();
-  auto& err = d.module<DWORD>("commdlgError");
+  auto& err = d.state<DWORD>();
   err = 0;
   if (!ofn || ofn->lStructSize != sizeof(OPENFILENAMEW) || d.shouldFail("GetOpenFileNameW")) {
     err = CDERR_STRUCTSIZE;
@@ -241,4 +246,4 @@ BOOL GetOpenFileNameW(LPOPENFILENAMEW ofn) {
   return TRUE;
 }
 
-DWORD CommDlgExtendedError(void) { return device().module<DWORD>("commdlgError"); }
+DWORD CommDlgExtendedError(void) { return device().state<DWORD>(); }

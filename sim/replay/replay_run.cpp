@@ -90,8 +90,8 @@ class Collector {
     if (level == 0) return;
     dev::Device& d = dev::device();
     ReplayAlert a;
-    a.ms = d.now;
-    a.localMs = localStartMs_ + static_cast<int64_t>(d.now);
+    a.ms = d.now();
+    a.localMs = localStartMs_ + static_cast<int64_t>(d.now());
     a.text = fieldText(AppState.alertText);
     a.level = level;
     a.sound = path;
@@ -113,7 +113,7 @@ class Collector {
       if (dev::writeScreenshot(file)) result_.alerts[index].screenshot = file;
     };
     if (d.current) d.current->threadCalls.push_back(shot);
-    else d.schedule(d.now, 0, "alert screenshot", shot);
+    else d.schedule(d.now(), 0, "alert screenshot", shot);
   }
 
   void list(const Json& e) {

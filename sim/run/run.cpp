@@ -137,7 +137,7 @@ void Run::requestExit(const std::string& why) {
     fail("the runner knows no way to ask " + p->name + " to exit (" + why + ")");
     return;
   }
-  d.schedule(d.now + EXIT_GRACE_MS, 0, "exit grace", [this, why] {
+  d.schedule(d.now() + EXIT_GRACE_MS, 0, "exit grace", [this, why] {
     dev::Process* q = dev::device().process(startedPid);
     if (q && q->running)
       fail(q->name + " was still running " + std::to_string(EXIT_GRACE_MS / 1000) + " s after it was asked to exit (" +

@@ -112,7 +112,7 @@ void pressEnter(const Step& step, Run& run) {
   }
   if (!tapRow(run, "select", step.value.get<int>(), false)) return;
   dev::Device& d = dev::device();
-  d.schedule(d.now, 0, step.place + ".enter", [&run] { pressKeyEnter(run); });
+  d.schedule(d.now(), 0, step.place + ".enter", [&run] { pressKeyEnter(run); });
 }
 
 void checkForeground(const Json& v, const std::string& place, Checker& c) { c.isOneOf(v, place, {"tool", "host"}); }

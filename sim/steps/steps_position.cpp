@@ -44,7 +44,7 @@ struct DriveState {
   std::map<std::string, Track> tracks;  // by step place
 };
 
-DriveState& driveState() { return dev::device().module<DriveState>("sim.drive"); }
+DriveState& driveState() { return dev::device().state<DriveState>(); }
 
 // A coordinate already checked: an integer, or a well-formed read-out.
 LONG coordinateOf(const Json& v) {
@@ -88,7 +88,7 @@ void scheduleUpdate(uint64_t at, uint64_t generation, LONG lon, LONG lat) {
 void drive(const Step& step, Run&) {
   DriveState& state = driveState();
   uint64_t generation = ++state.generation;
-  uint64_t start = dev::device().now;
+  uint64_t start = dev::device().now();
   if (step.value.contains("track")) {
     const Track& track = state.tracks[step.place];
     uint64_t origin = start + static_cast<uint64_t>(track.startLocalMs ? 0 : track.firstMs);

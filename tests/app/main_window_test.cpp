@@ -181,7 +181,7 @@ TEST_F(MainWindow, ClosingTheWindowEndsTheToolThroughTheTeardown) {
   installTool();
   at(2, [] { PostMessageW(AppState.mainWindow, WM_CLOSE, 0, 0); });
   EXPECT_EQ(runTool(), 0);
-  EXPECT_EQ(d().now, 2000u) << "ended at once, without a question";
+  EXPECT_EQ(d().now(), 2000u) << "ended at once, without a question";
   EXPECT_TRUE(eventsNamed("box").empty());
   EXPECT_TRUE(d().timers.empty());
 }
@@ -194,7 +194,7 @@ TEST_F(MainWindow, MainWindowThatCannotBeCreatedEndsTheProgram) {
   EXPECT_EQ(runTool(), 0);
   EXPECT_TRUE(eventsNamed("dialog").empty());
   EXPECT_TRUE(d().timers.empty());
-  EXPECT_EQ(d().now, 0u) << "nothing waited";
+  EXPECT_EQ(d().now(), 0u) << "nothing waited";
 }
 
 // A point list that cannot be created leaves a tool without a list that

@@ -117,7 +117,7 @@ TEST_F(SecondStart, AfterTheFirstCopyEndedStartsInFull) {
   exitAt(2);
   ASSERT_EQ(runTool(), 0);
   size_t dialogs = eventsNamed("dialog").size();
-  exitAt(d().now / 1000.0 + 2);
+  exitAt(d().now() / 1000.0 + 2);
   ASSERT_EQ(runTool(), 0);
   EXPECT_EQ(eventsNamed("dialog").size(), dialogs + 1);
 }

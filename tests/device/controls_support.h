@@ -55,7 +55,7 @@ inline HWND makeMainWindow() {
 // time (world actions due meanwhile run as well).
 inline void pumpFor(HWND main, uint64_t ms) {
   dev::Device& d = dev::device();
-  d.schedule(d.now + ms, 0, "stop pump", [main] { PostMessageW(main, STOP_PUMP, 0, 0); });
+  d.schedule(d.now() + ms, 0, "stop pump", [main] { PostMessageW(main, STOP_PUMP, 0, 0); });
   MSG m;
   while (GetMessageW(&m, nullptr, 0, 0)) {
     TranslateMessage(&m);
@@ -66,7 +66,7 @@ inline void pumpFor(HWND main, uint64_t ms) {
 // Runs fn as the world at ms from now (while the program waits).
 inline void atWorld(uint64_t ms, std::function<void()> fn) {
   dev::Device& d = dev::device();
-  d.schedule(d.now + ms, 0, "test action", std::move(fn));
+  d.schedule(d.now() + ms, 0, "test action", std::move(fn));
 }
 
 // Gives the running program (the test's native program) a resource table.

@@ -24,7 +24,7 @@ struct Seen {
 std::vector<Seen> g_seen;
 
 LRESULT CALLBACK recordingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-  if (m == WM_USER || m == WM_TIMER || m == WM_APP) g_seen.push_back({m, w, dev::device().now});
+  if (m == WM_USER || m == WM_TIMER || m == WM_APP) g_seen.push_back({m, w, dev::device().now()});
   if (m == WM_DESTROY) PostQuitMessage(3);
   return DefWindowProcW(h, m, w, l);
 }
@@ -77,7 +77,7 @@ TEST_F(MessagesTest, SentBeforePostedTimersLastQuitEndsTheLoop) {
     PostMessageW(w, WM_USER, 2, 0);
     // Another program sends while this one is not taking messages: the call
     // waits on this thread and runs before the posted messages are taken.
-    d().schedule(d().now, 0, "send", [w] { SendMessageW(w, WM_APP, 9, 0); });
+    d().schedule(d().now(), 0, "send", [w] { SendMessageW(w, WM_APP, 9, 0); });
     Sleep(0);
     dispatchUntil(WM_TIMER);
     KillTimer(w, 7);
@@ -101,7 +101,7 @@ TEST_F(MessagesTest, TimerTicksAtItsPeriodWhileTheQueueIsEmpty) {
   std::vector<uint64_t> times;
   for (auto& s : g_seen) times.push_back(s.t);
   EXPECT_EQ(times, (std::vector<uint64_t>{998, 1996, 2994, 3992, 4990}));
-  EXPECT_EQ(d().now, 5000u);
+  EXPECT_EQ(d().now(), 5000u);
 }
 
 TEST_F(MessagesTest, SleepRunsOtherProgramsButNotTheCallersMessages) {
@@ -110,11 +110,11 @@ TEST_F(MessagesTest, SleepRunsOtherProgramsButNotTheCallersMessages) {
     HWND w = makeRecordingWindow();
     SetTimer(w, 1, 100, nullptr);
     PostMessageW(w, WM_USER, 1, 0);
-    d().schedule(300, 0, "world", [&] { worldRan.push_back(d().now); });
-    d().schedule(1500, 0, "late", [&] { worldRan.push_back(d().now); });
+    d().schedule(300, 0, "world", [&] { worldRan.push_back(d().now()); });
+    d().schedule(1500, 0, "late", [&] { worldRan.push_back(d().now()); });
     Sleep(1000);
     EXPECT_TRUE(g_seen.empty());  // nothing of its own ran while it slept
-    EXPECT_EQ(d().now, 1000u);
+    EXPECT_EQ(d().now(), 1000u);
     dispatchUntil(WM_TIMER);
     return 0;
   });

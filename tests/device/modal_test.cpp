@@ -13,7 +13,7 @@ namespace {
 std::vector<uint64_t> g_ticks;
 
 LRESULT CALLBACK tickingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-  if (m == WM_TIMER) g_ticks.push_back(dev::device().now);
+  if (m == WM_TIMER) g_ticks.push_back(dev::device().now());
   return DefWindowProcW(h, m, w, l);
 }
 
@@ -58,7 +58,7 @@ TEST_F(ModalTest, BoxKeepsTimersFiringUntilAnswered) {
   });
   EXPECT_EQ(result, IDYES);
   EXPECT_EQ(g_ticks, (std::vector<uint64_t>{998, 1996, 2994}));
-  EXPECT_EQ(d().now, 3500u);
+  EXPECT_EQ(d().now(), 3500u);
   auto boxes = eventsNamed("box");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0]["text"], "Ver.10.03\n\n終了しますか？");
@@ -78,7 +78,7 @@ TEST_F(ModalTest, AnswersAreMatchedByTextAndUsedOnce) {
     return 0;
   });
   EXPECT_EQ(results, (std::vector<int>{IDCANCEL, IDNO, IDYES, IDOK}));
-  EXPECT_EQ(d().now, 5000u);
+  EXPECT_EQ(d().now(), 5000u);
 }
 
 TEST_F(ModalTest, FileDialogPicksCancelsAndChecksItsBuffer) {
@@ -117,7 +117,7 @@ TEST_F(ModalTest, FileDialogPicksCancelsAndChecksItsBuffer) {
       ofn.lpstrTitle = u"ヴォントラAlarm";
       ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
       // While the dialog is open it is a top-level window with the title.
-      d().schedule(d().now + 500, 0, "look", [&] { EXPECT_NE(FindWindowW(nullptr, u"ヴォントラAlarm"), nullptr); });
+      d().schedule(d().now() + 500, 0, "look", [&] { EXPECT_NE(FindWindowW(nullptr, u"ヴォントラAlarm"), nullptr); });
       EXPECT_EQ(GetOpenFileNameW(&ofn), c.expected) << c.name;
       EXPECT_EQ(std::u16string(file.data()), c.path) << c.name;
       return 0;

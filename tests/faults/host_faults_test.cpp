@@ -42,7 +42,7 @@ Json pointsFile() {
 // from device time `from` on.
 PixelHook onceAt(int x, int y, double from, std::function<void()> fn, bool* fired) {
   return [=](HDC, int px, int py) {
-    if (*fired || px != x || py != y || dev::device().now < from * 1000) return;
+    if (*fired || px != x || py != y || dev::device().now() < from * 1000) return;
     *fired = true;
     fn();
   };
@@ -197,7 +197,7 @@ TEST_P(ReadoutChangeTest, NextTickReadsTheNewPosition) {
   double firedAt = 0;
   Played played = play(faultScenario(Json::array(), 8), out, {},
                        onceAt(c.x, c.y, 4, [&] {
-                         firedAt = dev::device().now / 1000.0;
+                         firedAt = dev::device().now() / 1000.0;
                          host::setHostPosition(NEW_LON, NEW_LAT);
                        }, &fired));
   ASSERT_EQ(played.result.status, 0) << played.result.problem;

@@ -40,7 +40,7 @@ TEST_P(StorageCardTest, LinesWrittenBeforeStayAndLoggingGoesOn) {
   if (!inside) actions.push_back({CARD_OUT, [] { dev::setFolderRemoved(CARD_FOLDER, true); }});
   PixelHook hook = [&](HDC, int x, int y) {
     // (220, 31) is the indicator probe, read just before the log line.
-    if (inside && !removed && x == 220 && y == 31 && dev::device().now >= CARD_OUT * 1000) {
+    if (inside && !removed && x == 220 && y == 31 && dev::device().now() >= CARD_OUT * 1000) {
       dev::setFolderRemoved(CARD_FOLDER, true);
       removed = true;
     }

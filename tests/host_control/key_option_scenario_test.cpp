@@ -80,7 +80,7 @@ TEST(KeyOptionScenario, InstallingThatKeepsFailingNeitherStacksBoxesNorLeaksDevi
   std::vector<std::pair<uint64_t, size_t>> open;
   Probes probes;
   for (int i = 1; i < 300; ++i)
-    probes.push_back({i * 0.1, [&open] { open.push_back({dev::device().now, dev::openDCs()}); }});
+    probes.push_back({i * 0.1, [&open] { open.push_back({dev::device().now(), dev::openDCs()}); }});
   sim::RunResult r = play(hostScenario(timeline, 30, Json::object(), answers), probes);
   ASSERT_EQ(r.status, 0) << r.problem;
   EXPECT_EQ(r.programExitCode, 0);
@@ -130,7 +130,7 @@ TEST(KeyOptionScenario, AKeyDuringTheRemovalBoxLeavesTheSuspendedTickItsDeviceCo
   std::vector<Read> reads;
   Probes probes = {{0.5, [&reads] {
                       dev::setGetPixelObserver(
-                          [&reads](HDC dc, int x, int y) { reads.push_back({dev::device().now, dc, x, y}); });
+                          [&reads](HDC dc, int x, int y) { reads.push_back({dev::device().now(), dc, x, y}); });
                     }}};
   sim::RunResult r = play(hostScenario(timeline, 11, {{"zoomBar", ZOOM_BAR}, {"indicator", true}}, answers), probes);
   ASSERT_EQ(r.status, 0) << r.problem;

@@ -206,7 +206,7 @@ TEST_F(SelectionTest, HostThatNeverEndsIsLeftRunning) {
       {1000, "post Afx_VTD_MAINWND_ \"WM_DESTROY\""},
   };
   EXPECT_EQ(acts(), expected);
-  EXPECT_EQ(d().now, 11000u);
+  EXPECT_EQ(d().now(), 11000u);
   EXPECT_EQ(host::hostState().pid, running);
   EXPECT_TRUE(d().process(running)->running);
 }

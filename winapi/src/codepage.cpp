@@ -14,10 +14,10 @@
 //     character, the katakana middle dot) for the pair;
 //   - a lead byte followed by anything else, or at the end of the input,
 //     becomes one U+30FB and the following byte is read on its own.
-// Invalid UTF-8 becomes U+FFFD for each maximal bad sequence.
+// UTF-8 converts by the text module's rules (wtext.h).
 // On output, a character code page 932 lacks becomes the caller's default
 // character ("?" when none is given), one per character (a surrogate pair
-// counts as one); for UTF-8 a lone surrogate becomes U+FFFD.
+// counts as one).
 #include <iconv.h>
 #include <windows.h>
 
@@ -27,13 +27,12 @@
 #include <string>
 #include <vector>
 
-#include "text_internal.h"
+#include "wtext.h"
 
 namespace wtext {
 namespace {
 
 constexpr WCHAR CP932_DEFAULT_UNICODE = 0x30FB;
-constexpr WCHAR REPLACEMENT = 0xFFFD;
 constexpr UINT CODE_PAGE_932 = 932;
 
 bool isTrailByte(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
@@ -164,88 +163,6 @@ std::string encodeCp932(std::u16string_view text, std::string_view defaultChar, 
   return out;
 }
 
-std::u16string decodeUtf8(std::string_view bytes, bool* invalid) {
-  std::u16string out;
-  out.reserve(bytes.size());
-  size_t i = 0;
-  auto bad = [&] {
-    out.push_back(REPLACEMENT);
-    if (invalid) *invalid = true;
-  };
-  while (i < bytes.size()) {
-    unsigned char b = static_cast<unsigned char>(bytes[i]);
-    if (b < 0x80) {
-      out.push_back(b);
-      ++i;
-      continue;
-    }
-    int length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-    if (!length) {
-      bad();
-      ++i;
-      continue;
-    }
-    uint32_t cp = b & (0x7F >> length);
-    size_t j = 1;
-    for (; j < static_cast<size_t>(length) && i + j < bytes.size(); ++j) {
-      unsigned char c = static_cast<unsigned char>(bytes[i + j]);
-      // The second byte's range excludes overlong forms, surrogates and
-      // values beyond U+10FFFF.
-      unsigned char lo = 0x80, hi = 0xBF;
-      if (j == 1 && b == 0xE0) lo = 0xA0;
-      if (j == 1 && b == 0xED) hi = 0x9F;
-      if (j == 1 && b == 0xF0) lo = 0x90;
-      if (j == 1 && b == 0xF4) hi = 0x8F;
-      if (c < lo || c > hi) break;
-      cp = cp << 6 | (c & 0x3F);
-    }
-    if (j < static_cast<size_t>(length)) {
-      bad();
-      i += j;
-      continue;
-    }
-    i += j;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<WCHAR>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<WCHAR>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<WCHAR>(cp));
-    }
-  }
-  return out;
-}
-
-std::string encodeUtf8(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size() * 3);
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint32_t cp = text[i];
-    if (isHighSurrogate(text[i]) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (isHighSurrogate(text[i]) || isLowSurrogate(text[i])) {
-      cp = REPLACEMENT;
-    }
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | cp >> 6));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | cp >> 12));
-      out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | cp >> 18));
-      out.push_back(static_cast<char>(0x80 | (cp >> 12 & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  }
-  return out;
-}
-
 }  // namespace wtext
 
 namespace {
@@ -276,7 +193,7 @@ int MultiByteToWideChar(UINT cp, DWORD flags, LPCSTR multiByte, int multiByteCou
   size_t size = multiByteCount == -1 ? std::strlen(multiByte) + 1 : static_cast<size_t>(multiByteCount);
   std::string_view bytes(multiByte, size);
   bool invalid = false;
-  std::u16string text = page == CodePage::Cp932 ? wtext::decodeCp932(bytes, &invalid) : wtext::decodeUtf8(bytes, &invalid);
+  std::u16string text = page == CodePage::Cp932 ? wtext::decodeCp932(bytes, &invalid) : wtext::utf16(bytes, &invalid);
   if (invalid && (flags & MB_ERR_INVALID_CHARS)) return fail(ERROR_NO_UNICODE_TRANSLATION);
   if (wideCharCount == 0) return static_cast<int>(text.size());
   if (text.size() > static_cast<size_t>(wideCharCount)) return fail(ERROR_INSUFFICIENT_BUFFER);
@@ -296,7 +213,7 @@ int WideCharToMultiByte(UINT cp, DWORD /*flags*/, LPCWSTR wideChar, int wideChar
   std::u16string_view text(wideChar, size);
   std::string bytes;
   if (page == CodePage::Utf8) {
-    bytes = wtext::encodeUtf8(text);
+    bytes = wtext::utf8(text);
   } else {
     // The default character is one character of the code page: a lead byte
     // takes its trail byte with it.

@@ -2,6 +2,6 @@
 // page 932): the first bytes of its double-byte characters.
 #include <windows.h>
 
-#include "text_internal.h"
+#include "wtext.h"
 
 BOOL IsDBCSLeadByte(BYTE testChar) { return wtext::isCp932LeadByte(testChar) ? TRUE : FALSE; }

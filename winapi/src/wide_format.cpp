@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "text_internal.h"
+#include "wtext.h"
 
 namespace wtext {
 namespace {

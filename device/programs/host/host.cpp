@@ -105,7 +105,7 @@ std::optional<int64_t> digitsAt(const std::u16string& t, size_t& i) {
 
 }  // namespace
 
-HostState& hostState() { return dev::device().module<HostState>("host"); }
+HostState& hostState() { return dev::device().state<HostState>(); }
 
 bool isHostFileName(const std::u16string& fileName) {
   static const std::u16string PREFIX = u"vontrad", SUFFIX = u".exe";

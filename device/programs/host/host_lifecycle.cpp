@@ -87,7 +87,10 @@ LONG destinationValue(const char16_t* name) {
 }
 
 // Processes whose end is already scheduled.
-std::set<DWORD>& closing() { return dev::device().module<std::set<DWORD>>("host.closing"); }
+struct Closing {
+  std::set<DWORD> pids;
+};
+std::set<DWORD>& closing() { return dev::device().state<Closing>().pids; }
 
 }  // namespace
 
@@ -111,7 +114,7 @@ void hostLifecycleDestroy() {
   if (!s.closeDelay || closing().count(pid)) return;
   closing().insert(pid);
   double seconds = std::clamp(*s.closeDelay, 0.0, MAX_CLOSE_DELAY_S);
-  uint64_t at = d.now + static_cast<uint64_t>(std::llround(seconds * 1000.0));
+  uint64_t at = d.now() + static_cast<uint64_t>(std::llround(seconds * 1000.0));
   d.schedule(at, pid, "host exit", [pid] {
     dev::Device& dd = dev::device();
     closing().erase(pid);

@@ -39,7 +39,7 @@ struct ZoomWindows {
   bool statusPressed = false;
 };
 
-ZoomWindows& windows() { return dev::device().module<ZoomWindows>("hostZoom"); }
+ZoomWindows& windows() { return dev::device().state<ZoomWindows>(); }
 
 int screenScale() { return dev::screenWidth() >= 480 ? 2 : 1; }
 
