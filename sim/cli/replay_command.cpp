@@ -1,6 +1,6 @@
 // replay_command.cpp - `vtalarm-sim replay --points FILE.rcm --track TRACK
 // [--datum world|tokyo] [--screen 240x320|480x640] [--cleartype on|off]
-// [--out DIR] [--events FILE|-]`: reads the track, replays it, prints the
+// [--out DIR] [--events FILE|-] [--start DATE-TIME]`: reads the track, replays it, prints the
 // timeline of alerts and a one-line summary on standard output (standard
 // error when the events go to standard output) and writes DIR/report.html. A progress bar is drawn on standard error when it is a
 // terminal. A bad track or points file is reported with the file and the
@@ -27,7 +27,16 @@ struct ReplayArguments {
   std::string clearType = "off";
   std::string out = "out/replay";
   std::string events;
+  std::string start;
 };
+
+// --start: a date-time, the seconds optional ("2024-05-01T09:00").
+std::optional<TrackTime> startTime(const std::string& text) {
+  if (std::optional<TrackTime> t = parseIsoDateTime(text)) return t;
+  if (text.size() >= 16 && text[13] == ':' && (text.size() == 16 || text[16] != ':'))
+    return parseIsoDateTime(text.substr(0, 16) + ":00" + text.substr(16));
+  return std::nullopt;
+}
 
 std::string alertLine(const ReplayAlert& a) {
   char head[64];
@@ -43,6 +52,19 @@ int replayCommand(const ReplayArguments& args, CliStreams io) {
   } catch (const TrackError& e) {
     io.err << "vtalarm-sim: " << e.what() << '\n';
     return EXIT_BAD_INPUT;
+  }
+  if (!args.start.empty()) {
+    std::optional<TrackTime> start = startTime(args.start);
+    if (!start) {
+      io.err << "vtalarm-sim: --start " << args.start << ": expected a date-time like 2024-05-01T09:00\n";
+      return EXIT_BAD_INPUT;
+    }
+    if (track.startLocalMs) {
+      io.err << "vtalarm-sim: --start: " << track.file
+             << " gives its own date-times; --start is for tracks timed in seconds\n";
+      return EXIT_BAD_INPUT;
+    }
+    track.startLocalMs = deviceLocalMs(*start) + track.firstMs;
   }
   ReplayOptions options;
   options.points = std::filesystem::u8path(args.points);
@@ -93,10 +115,10 @@ void addReplayCommand(CLI::App& app, CliStreams streams, CommandAction& action) 
   auto args = std::make_shared<ReplayArguments>();
   CLI::App* cmd = app.add_subcommand("replay", "replay a recorded drive past the points of a custom information file");
   cmd->add_option("--points", args->points, "the custom information file (.rcm)")->required()->type_name("FILE.rcm");
-  cmd->add_option("--track", args->track, "the track: GPX 1.1, or CSV lines \"time,lon,lat\"")
+  cmd->add_option("--track", args->track, "the track: GPX 1.1, or CSV lines \"time,lon,lat\" (or the columns a header line names)")
       ->required()
       ->type_name("TRACK");
-  cmd->add_option("--datum", args->datum, "the track's datum (default: world for GPX, tokyo for CSV)")
+  cmd->add_option("--datum", args->datum, "the track's datum (default: world, WGS84 as receivers record it, GPX and CSV alike)")
       ->check(CLI::IsMember({"world", "tokyo"}));
   cmd->add_option("--screen", args->screen, "the device's screen")->check(CLI::IsMember({"240x320", "480x640"}));
   cmd->add_option("--cleartype", args->clearType, "the device's ClearType key")->check(CLI::IsMember({"on", "off"}));
@@ -104,6 +126,10 @@ void addReplayCommand(CLI::App& app, CliStreams streams, CommandAction& action) 
       ->type_name("DIR");
   cmd->add_option("--events", args->events, "also write every event as JSON Lines to FILE, or - for standard output")
       ->type_name("FILE|-");
+  cmd->add_option("--start", args->start,
+                  "for a track timed in seconds: the local date-time (Japan) of its second 0 (default: the "
+                  "device's clock starts at " + std::string(REPLAY_DEFAULT_LOCAL_TIME) + ")")
+      ->type_name("DATE-TIME");
   cmd->callback([args, streams, &action] { action = [args, streams] { return replayCommand(*args, streams); }; });
 }
 

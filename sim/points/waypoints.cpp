@@ -155,7 +155,7 @@ WaypointFile parseGpxWaypoints(const std::string& text, const std::string& name)
   pugi::xml_document doc;
   pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
   if (!parsed) {
-    out.problems.push_back(name + ":" + std::to_string(lineAt(text, parsed.offset)) + ": " +
+    out.problems.push_back(name + ":" + std::to_string(lineAt(text, parsed.status == pugi::status_no_document_element ? 0 : parsed.offset)) + ": " +
                            xmlProblemText(parsed.status, parsed.offset, text));
     return out;
   }

@@ -44,7 +44,7 @@ enum class ReplayDatum { World, Tokyo };
 
 struct ReplayOptions {
   std::filesystem::path points;          // the custom information file (.rcm)
-  std::optional<ReplayDatum> datum;      // default: world for GPX, tokyo for CSV
+  std::optional<ReplayDatum> datum;      // default: world (WGS84), GPX and CSV alike
   int screenWidth = 240;
   int screenHeight = 320;
   bool clearType = false;

@@ -68,9 +68,9 @@ int64_t replayTrackStartMs(const Track& track) {
   return *track.startLocalMs - replayLocalStartMs(track);
 }
 
-ReplayDatum defaultDatum(const Track& track) {
-  return track.format == TrackFormat::Gpx ? ReplayDatum::World : ReplayDatum::Tokyo;
-}
+// Receivers and phones record WGS84, whatever they write it in; a Tokyo
+// datum track is the exception and is named with --datum tokyo.
+ReplayDatum defaultDatum(const Track&) { return ReplayDatum::World; }
 
 Json replayScenario(const Track& track, const ReplayOptions& options) {
   if (track.points.empty()) throw ReplayInputError(track.file + ": the track is empty");

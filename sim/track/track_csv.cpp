@@ -1,5 +1,7 @@
-// track_csv.cpp - the plain CSV track reader: "time,lon,lat" a line (the
-// format is described in track_reader.h).
+// track_csv.cpp - the plain CSV track reader: "time,lon,lat" a line, or
+// the columns a header line names (the format is described in
+// track_reader.h).
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -30,6 +32,39 @@ std::vector<std::string> fields(const std::string& line) {
 
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+std::string lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// Where the three columns are: "time,lon,lat" unless a header names them.
+struct Columns {
+  size_t time = 0, lon = 1, lat = 2;
+  size_t count = 3;      // fields a line must have at least
+  bool named = false;    // from a header: more fields are allowed
+};
+
+Columns headerColumns(const std::vector<std::string>& names, const std::string& where) {
+  std::optional<size_t> time, lon, lat;
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::string n = lower(names[i]);
+    if ((n == "time" || n == "timestamp") && !time) time = i;
+    else if ((n == "lat" || n == "latitude") && !lat) lat = i;
+    else if ((n == "lon" || n == "lng" || n == "long" || n == "longitude") && !lon) lon = i;
+  }
+  if (!time || !lon || !lat) {
+    std::string all;
+    for (const std::string& n : names) all += (all.empty() ? "" : ",") + n;
+    throw TrackError(where + ": the header line needs the columns time, lat and lon (any order), found \"" + all + "\"");
+  }
+  Columns c;
+  c.time = *time, c.lon = *lon, c.lat = *lat;
+  c.count = std::max({*time, *lon, *lat}) + 1;
+  c.named = true;
+  return c;
+}
+
 // Seconds as a plain decimal number, to milliseconds (nearest).
 std::optional<int64_t> secondsMs(const std::string& text) {
   double s = 0;
@@ -49,6 +84,7 @@ Track parseCsvTrack(const std::string& text, const std::string& name) {
   size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   int number = 0;
   bool dataSeen = false;
+  Columns columns;
   while (at <= text.size()) {
     size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
@@ -60,29 +96,36 @@ Track parseCsvTrack(const std::string& text, const std::string& name) {
     std::vector<std::string> f = fields(line);
     bool header = !dataSeen && isLetter(f[0].empty() ? ' ' : f[0][0]);
     dataSeen = true;
-    if (header) continue;
-    if (f.size() != 3)
-      throw TrackError(where + ": expected \"time,lon,lat\" (three fields), got " + std::to_string(f.size()) +
-                       (f.size() == 1 ? " field" : " fields"));
+    if (header) {
+      columns = headerColumns(f, where);
+      continue;
+    }
+    if (columns.named ? f.size() < columns.count : f.size() != 3)
+      throw TrackError(where + (columns.named ? ": expected the " + std::to_string(columns.count) + " columns of the header"
+                                              : std::string(": expected \"time,lon,lat\" (three fields)")) +
+                       ", got " + std::to_string(f.size()) + (f.size() == 1 ? " field" : " fields"));
+    const std::string& timeField = f[columns.time];
+    const std::string& lonField = f[columns.lon];
+    const std::string& latField = f[columns.lat];
     int64_t time = 0;
     bool calendar = false;
-    if (std::optional<TrackTime> t = parseIsoDateTime(f[0])) {
+    if (std::optional<TrackTime> t = parseIsoDateTime(timeField)) {
       time = deviceLocalMs(*t);
       calendar = true;
-    } else if (std::optional<int64_t> s = secondsMs(f[0])) {
+    } else if (std::optional<int64_t> s = secondsMs(timeField)) {
       time = *s;
     } else {
       throw TrackError(where + ": expected a time in seconds (\"12.5\") or a date-time (\"2009-12-18T10:30:05\"), got \"" +
-                       f[0] + "\"");
+                       timeField + "\"");
     }
-    std::optional<int64_t> lon = coordinateArcMs(f[1], true, true);
-    std::optional<int64_t> lat = coordinateArcMs(f[2], true, true);
+    std::optional<int64_t> lon = coordinateArcMs(lonField, true, true);
+    std::optional<int64_t> lat = coordinateArcMs(latField, true, true);
     const char* expected =
         ": expected degrees with a decimal point (\"139.7454\"), integer arc-milliseconds (\"503068860\") or a "
         "read-out (\"139°44′28.86\") for the ";
-    if (!lon) throw TrackError(where + expected + "longitude, got \"" + f[1] + "\"");
-    if (!lat) throw TrackError(where + expected + "latitude, got \"" + f[2] + "\"");
-    collector.add(where, number, time, calendar, *lon, *lat, f[1], f[2], 0);
+    if (!lon) throw TrackError(where + expected + "longitude, got \"" + lonField + "\"");
+    if (!lat) throw TrackError(where + expected + "latitude, got \"" + latField + "\"");
+    collector.add(where, number, time, calendar, *lon, *lat, lonField, latField, 0, timeField);
   }
   collector.finish("no line holds a point \"time,lon,lat\"");
   return track;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "points/file_kind.h"
 #include "track/track_reader.h"
 #include "track/track_time.h"
 
@@ -68,8 +69,8 @@ Track parseGpxTrack(const std::string& text, const std::string& name) {
   pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
   LineCounter lines(text);
   if (!parsed)
-    throw TrackError(name + ":" + std::to_string(lines.lineAt(parsed.offset)) + ": not a well-formed GPX file: " +
-                     parsed.description());
+    throw TrackError(name + ":" + std::to_string(lines.lineAt(parsed.status == pugi::status_no_document_element ? 0 : parsed.offset)) + ": " +
+                     xmlProblemText(parsed.status, parsed.offset, text));
   pugi::xml_node root = doc.document_element();
   auto at = [&](const pugi::xml_node& node) { return name + ":" + std::to_string(lines.lineAt(node.offset_debug())); };
   if (!named(root, "gpx"))
@@ -99,7 +100,7 @@ Track parseGpxTrack(const std::string& text, const std::string& name) {
           throw TrackError(at(time) + ": <" + std::string(time.name()) +
                            ">: expected a date-time like \"2009-12-18T01:30:05Z\", got \"" + timeText + "\"");
         collector.add(where, lines.lineAt(pt.offset_debug()), deviceLocalMs(*t), true, *lon, *lat, lonText, latText,
-                      segment);
+                      segment, timeText);
         any = true;
       }
       if (any) ++segment;

@@ -85,15 +85,20 @@ std::optional<int64_t> coordinateArcMs(const std::string& text, bool integerIsAr
 }
 
 void TrackCollector::add(const std::string& where, int line, int64_t time, bool calendar, int64_t lon, int64_t lat,
-                         const std::string& lonText, const std::string& latText, int segment) {
+                         const std::string& lonText, const std::string& latText, int segment,
+                         const std::string& timeWritten) {
   if (calendar_ && *calendar_ != calendar)
     throw TrackError(where + ": the time is " + (calendar ? "a date-time" : "a number of seconds") +
                      ", the lines before it have " + (calendar ? "numbers of seconds" : "date-times"));
   checkRange(where, "longitude", lon, TRACK_MIN_LON, TRACK_MAX_LON, lonText, "E");
   checkRange(where, "latitude", lat, TRACK_MIN_LAT, TRACK_MAX_LAT, latText, "N");
+  // The times as the file writes them: a zoned time moved to the device's
+  // clock would not be found in the file.
   if (first_ && time < last_)
-    throw TrackError(where + ": the time goes back: " + timeText(time, calendar) + " after " +
-                     timeText(last_, calendar));
+    throw TrackError(where + ": the time goes back: " +
+                     (timeWritten.empty() ? timeText(time, calendar) : "\"" + timeWritten + "\"") + " after " +
+                     (lastText_.empty() ? timeText(last_, calendar) : "\"" + lastText_ + "\"") + " on line " +
+                     std::to_string(lastLine_));
   if (first_ && time - *first_ > MAX_TRACK_MS)
     throw TrackError(where + ": the track lasts more than " + std::to_string(MAX_TRACK_HOURS) +
                      " hours, longer than a replay can play");
@@ -104,6 +109,8 @@ void TrackCollector::add(const std::string& where, int line, int64_t time, bool 
     if (calendar) track_.startLocalMs = time;
   }
   last_ = time;
+  lastText_ = timeWritten;
+  lastLine_ = line;
   TrackPoint p;
   p.ms = time - *first_;
   p.lon = static_cast<int32_t>(lon);

@@ -15,7 +15,9 @@
 // a track lasts at most MAX_TRACK_HOURS, which keeps a replay inside the
 // device's day.
 //
-// CSV: one point a line, "time,lon,lat".
+// CSV: one point a line, "time,lon,lat", or the columns a first line names
+// ("time", "lat" or "latitude", "lon", "lng", "long" or "longitude", in any
+// order, case ignored; other columns are passed over by their name).
 //   time  seconds from any origin ("0", "12.5"), or an ISO date-time
 //         ("2009-12-18T10:30:05", optionally with a fraction and a zone);
 //         every line of a file uses the same kind.
@@ -24,8 +26,9 @@
 //         ("503068860"), or a read-out text as the host shows it
 //         ("139°44′28.86").
 // Blanks around fields, blank lines, lines starting with '#', a UTF-8 byte
-// order mark and carriage returns are passed over, and so is a first line
-// whose time field starts with a letter (a header such as "time,lon,lat").
+// order mark and carriage returns are passed over. A first line whose
+// first field starts with a letter is the header; it must name the time,
+// lat and lon columns.
 // A CSV track is one segment.
 //
 // GPX: every <trkpt lat=".." lon=".."> of every <trk>/<trkseg>, in
@@ -105,9 +108,10 @@ class TrackCollector {
  public:
   explicit TrackCollector(Track& track) : track_(track) {}
   // time: milliseconds (from any origin, or a calendar time on the local
-  // clock); calendar says which kind. Throws TrackError.
+  // clock); calendar says which kind; timeText is the time as the file
+  // writes it (messages quote it). Throws TrackError.
   void add(const std::string& where, int line, int64_t time, bool calendar, int64_t lon, int64_t lat,
-           const std::string& lonText, const std::string& latText, int segment);
+           const std::string& lonText, const std::string& latText, int segment, const std::string& timeText = "");
   // Throws TrackError for an empty track; emptyHint ends the message.
   void finish(const std::string& emptyHint);
 
@@ -116,6 +120,8 @@ class TrackCollector {
   std::optional<int64_t> first_;
   std::optional<bool> calendar_;
   int64_t last_ = 0;
+  std::string lastText_;
+  int lastLine_ = 0;
 };
 
 }  // namespace sim

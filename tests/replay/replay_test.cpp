@@ -80,10 +80,16 @@ void tokyoOf(double lonArcMs, double latArcMs, int32_t& lon, int32_t& lat) {
 
 TEST_F(ReplayTest, approachingAPlainPointGivesItsLadderInEitherDatum) {
   std::vector<Alert> expected = {{"1 km 交差点", 2, 1}, {"500m 交差点", 3, 1}, {"100m 交差点", 4, 1}};
-  // Tokyo datum, CSV in arc-milliseconds.
+  // Tokyo datum, CSV in arc-milliseconds, the columns in another order.
   std::ostringstream csv;
-  csv << "time,lon,lat\n0," << POINT_LON - APPROACH << "," << POINT_LAT << "\n50," << POINT_LON << "," << POINT_LAT << "\n";
-  sim::ReplayResult tokyo = sim::runReplay(sim::readTrackFile(write("drive.csv", csv.str())), options);
+  csv << "lat,time,speed,lon\n" << POINT_LAT << ",0,12," << POINT_LON - APPROACH << "\n" << POINT_LAT << ",50,12,"
+      << POINT_LON << "\n";
+  sim::Track csvTrack = sim::readTrackFile(write("drive.csv", csv.str()));
+  // A CSV track is WGS84 unless said otherwise, as a phone records it.
+  EXPECT_EQ(sim::defaultDatum(csvTrack), sim::ReplayDatum::World);
+  options.datum = sim::ReplayDatum::Tokyo;
+  sim::ReplayResult tokyo = sim::runReplay(csvTrack, options);
+  options.datum.reset();
   ASSERT_EQ(tokyo.status, 0) << tokyo.problem;
   EXPECT_EQ(tokyo.datum, sim::ReplayDatum::Tokyo);
   EXPECT_EQ(alertsOf(tokyo), expected);
@@ -186,6 +192,7 @@ TEST_F(ReplayTest, readoutsMoveEverySecondAndTheLogPausesWithoutAFix) {
   // loses its fix between 20 s and 40 s.
   t.points[2].segment = t.points[3].segment = 1;
   options.screenshots = false;
+  options.datum = sim::ReplayDatum::Tokyo;
   std::ostringstream events;
   options.events = &events;
   sim::ReplayResult r = sim::runReplay(t, options);

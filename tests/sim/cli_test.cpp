@@ -10,6 +10,7 @@
 
 #include "cli/cli.h"
 #include "device_fixture.h"
+#include "track/track_reader.h"
 
 namespace {
 
@@ -86,4 +87,32 @@ TEST(Cli, replayRefusesAPointsFileWithoutPoints) {
     EXPECT_EQ(r.out.find("no alerts"), std::string::npos) << r.out;
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "out" / "report.html"));
   }
+}
+
+TEST(Cli, startGivesATrackTimedInSecondsItsClock) {
+  testsupport::TempDir dir;
+  // The demo drive, timed in seconds from 0 (WGS84 arc-milliseconds).
+  sim::Track demo = sim::readTrackFile(source("scenarios/demo/demo.gpx"));
+  std::ofstream csv(dir.path() / "drive.csv");
+  csv << "time,lon,lat\n";
+  for (const sim::TrackPoint& p : demo.points) csv << p.ms / 1000.0 << "," << p.lon << "," << p.lat << "\n";
+  csv.close();
+  std::vector<std::string> args = {"replay", "--points", source("scenarios/demo/demo.rcm"), "--track",
+                                   (dir.path() / "drive.csv").string(), "--out", (dir.path() / "out").string()};
+  args.insert(args.end(), {"--start", "2024-05-01T09:00"});
+  CommandResult r = runCli(args);
+  ASSERT_EQ(r.code, 0) << r.err;
+  // The first alert comes a few minutes into the drive.
+  EXPECT_NE(r.out.find("  09:0"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("  10:3"), std::string::npos) << r.out;
+
+  CommandResult dated = runCli({"replay", "--points", source("scenarios/demo/demo.rcm"), "--track",
+                                source("scenarios/demo/demo.gpx"), "--out", (dir.path() / "out").string(), "--start",
+                                "2024-05-01T09:00"});
+  EXPECT_EQ(dated.code, 2);
+  EXPECT_NE(dated.err.find("gives its own date-times"), std::string::npos) << dated.err;
+  CommandResult bad = runCli({"replay", "--points", source("scenarios/demo/demo.rcm"), "--track",
+                              (dir.path() / "drive.csv").string(), "--start", "soon"});
+  EXPECT_EQ(bad.code, 2);
+  EXPECT_NE(bad.err.find("--start soon: expected a date-time"), std::string::npos) << bad.err;
 }
