@@ -10,7 +10,11 @@
 namespace {
 
 const COLORREF BAR_BLACK = 0x000000;
+// White as a 24-bit screen stores it, and as the handhelds' 5-6-5 frame
+// buffers store it (low bits dropped): both mean white, as for the zoom
+// knob, or the inner-row check could never fire on a 16-bit screen.
 const COLORREF BAR_WHITE = 0xFFFFFF;
+const COLORREF BAR_WHITE_565 = 0xF8FCF8;
 const int BAR_EDGE_ROWS_UP = 26;   // the bar's top row, above the bottom edge
 const int BAR_INNER_ROWS_UP = 25;  // the row checked below it
 const int EDGE_COLUMNS[] = {20, 40, 70, 100, 150};
@@ -26,8 +30,10 @@ int bottomBarMissing(void) {
   int innerRow = AppState.screenHeight - BAR_INNER_ROWS_UP * s;
   for (int column : EDGE_COLUMNS)
     if (GetPixel(AppState.targetDC, column * s, edgeRow) != BAR_BLACK) return 1;
-  for (int column : INNER_COLUMNS)
-    if (GetPixel(AppState.targetDC, column * s, innerRow) == BAR_WHITE) return 1;
+  for (int column : INNER_COLUMNS) {
+    COLORREF colour = GetPixel(AppState.targetDC, column * s, innerRow);
+    if (colour == BAR_WHITE || colour == BAR_WHITE_565) return 1;
+  }
   return 0;
 }
 
