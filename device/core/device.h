@@ -144,6 +144,9 @@ struct KernelObject {
 struct DeviceConfig {
   int screenWidth = 240;
   int screenHeight = 320;
+  // Bits per pixel of the frame buffer: 16 (5-6-5, the handhelds' own) or
+  // 24. At 16 every stored colour loses the low bits of each channel.
+  int screenDepth = 16;
   std::filesystem::path root;      // the device root folder on Linux
   std::string localTime = "2009-12-18T10:30:00";  // ISO date-time at t = 0
   uint64_t timeLimitMs = 24ull * 3600 * 1000;     // no run goes past this

@@ -73,6 +73,7 @@ struct ScreenState {
   int width = 0;
   int height = 0;
   std::vector<COLORREF> pixels;  // row-major, width * height
+  COLORREF storedBits = 0xFFFFFF;  // the bits of a colour the frame buffer keeps
   std::map<uintptr_t, Dc> dcs;
   uintptr_t nextDc = 0x5000000;
   std::map<uintptr_t, GdiObject> objects;  // created objects only
@@ -83,6 +84,10 @@ struct ScreenState {
   uint64_t getPixelCalls = 0;                          // every GetPixel call
   std::function<void(HDC, int, int)> getPixelObserver;  // told of each, if set
 };
+
+// A colour as the frame buffer stores it: plain RGB, reduced to the
+// screen's depth.
+inline COLORREF storedColour(const ScreenState& s, COLORREF colour) { return colour & s.storedBits; }
 
 // The current device's graphics state, its framebuffer sized on first use.
 ScreenState& state();

@@ -17,6 +17,10 @@ namespace {
 // A screen side beyond this is a configuration error; it is clamped so that
 // the framebuffer stays a sane size.
 constexpr int MAX_SCREEN_SIDE = 4096;
+// Bits a 5-6-5 frame buffer keeps of each channel: red and blue five, green
+// six. Dropped bits read back as 0 (not replicated into the low bits).
+constexpr COLORREF BITS_565 = 0xF8FCF8;
+constexpr COLORREF BITS_888 = 0xFFFFFF;
 // Parent chains longer than this are treated as broken.
 constexpr int MAX_WINDOW_DEPTH = 64;
 
@@ -76,7 +80,8 @@ ScreenState& state() {
   if (s.pixels.empty()) {
     s.width = std::clamp(device().config.screenWidth, 1, MAX_SCREEN_SIDE);
     s.height = std::clamp(device().config.screenHeight, 1, MAX_SCREEN_SIDE);
-    s.pixels.assign(static_cast<size_t>(s.width) * s.height, RGB(255, 255, 255));
+    s.storedBits = device().config.screenDepth == 24 ? BITS_888 : BITS_565;
+    s.pixels.assign(static_cast<size_t>(s.width) * s.height, storedColour(s, RGB(255, 255, 255)));
   }
   return s;
 }
@@ -129,8 +134,8 @@ void fill(const Area& a, int64_t left, int64_t top, int64_t right, int64_t botto
   right = std::min(right, a.right);
   bottom = std::min(bottom, a.bottom);
   if (left >= right || top >= bottom) return;
-  colour &= 0x00FFFFFF;  // the framebuffer holds plain RGB values
   ScreenState& s = state();
+  colour = storedColour(s, colour);
   for (int64_t y = top; y < bottom; ++y) {
     COLORREF* row = s.pixels.data() + y * s.width;
     if (a.covered.empty()) {
@@ -150,6 +155,8 @@ int screenWidth() { return state().width; }
 int screenHeight() { return state().height; }
 RECT screenRect() { return RECT{0, 0, state().width, state().height}; }
 
+COLORREF screenColour(COLORREF colour) { return gdi::storedColour(state(), colour); }
+
 COLORREF screenPixel(int x, int y) {
   gdi::ScreenState& s = state();
   if (x < 0 || y < 0 || x >= s.width || y >= s.height) return CLR_INVALID;
@@ -159,7 +166,7 @@ COLORREF screenPixel(int x, int y) {
 void setScreenPixel(int x, int y, COLORREF colour) {
   gdi::ScreenState& s = state();
   if (x < 0 || y < 0 || x >= s.width || y >= s.height) return;
-  s.pixels[static_cast<size_t>(y) * s.width + x] = colour & 0x00FFFFFF;
+  s.pixels[static_cast<size_t>(y) * s.width + x] = gdi::storedColour(s, colour);
 }
 
 void fillScreenRect(const RECT& rect, COLORREF colour) { fillScreenRect(screenRect(), rect, colour); }
@@ -175,8 +182,8 @@ void fillScreenRect(const RECT& clip, const RECT& rect, COLORREF colour) {
 }
 
 void clearScreen(COLORREF colour) {
-  auto& pixels = state().pixels;
-  std::fill(pixels.begin(), pixels.end(), colour);
+  gdi::ScreenState& s = state();
+  std::fill(s.pixels.begin(), s.pixels.end(), gdi::storedColour(s, colour));
 }
 
 RECT clientScreenRect(HWND window) {
@@ -303,7 +310,8 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour) {
   int64_t sx = a.originX + x, sy = a.originY + y;
   if (!a.contains(sx, sy)) return CLR_INVALID;
   dev::gdi::ScreenState& s = dev::gdi::state();
-  colour &= 0x00FFFFFF;
+  // The colour actually set, which at 16 bits is not the one asked for.
+  colour = dev::gdi::storedColour(s, colour);
   s.pixels[static_cast<size_t>(sy) * s.width + static_cast<size_t>(sx)] = colour;
   return colour;
 }

@@ -5,8 +5,11 @@
 //
 // There is one framebuffer per device, config.screenWidth x
 // config.screenHeight, holding colour values in the platform's packed form
-// (red in the lowest byte). It starts white. There is no compositor:
-// whoever paints, paints straight into it.
+// (red in the lowest byte), reduced to the screen's depth (config
+// screenDepth): at 16 bits, the default, a colour keeps five bits of red and
+// blue and six of green, so 0x0082FF is stored and read back as 0x0080F8
+// and white as 0xF8FCF8. It starts white. There is no compositor: whoever
+// paints, paints straight into it.
 #ifndef VTALARM_DEVICE_GDI_SCREEN_H
 #define VTALARM_DEVICE_GDI_SCREEN_H
 
@@ -23,9 +26,12 @@ int screenWidth();
 int screenHeight();
 RECT screenRect();  // (0, 0, width, height)
 
-// One pixel of the screen; CLR_INVALID off the screen.
+// A colour as this screen stores it and GetPixel gives it back: reduced to
+// 5-6-5 bits on a 16-bit screen, unchanged (but for the top byte) at 24.
+COLORREF screenColour(COLORREF colour);
+// One pixel of the screen as stored; CLR_INVALID off the screen.
 COLORREF screenPixel(int x, int y);
-// Sets one pixel; a point off the screen is ignored.
+// Sets one pixel (stored reduced); a point off the screen is ignored.
 void setScreenPixel(int x, int y, COLORREF colour);
 // Fills [left, right) x [top, bottom), clipped to the screen.
 void fillScreenRect(const RECT& rect, COLORREF colour);

@@ -268,8 +268,8 @@ int renderText(const gdi::Area& clip, const Box& box, const char16_t* text, size
     a.right = std::min(a.right, box.right);
     a.bottom = std::min(a.bottom, box.bottom);
   }
-  colour &= 0x00FFFFFF;
   gdi::ScreenState& screen = gdi::state();
+  colour = gdi::storedColour(screen, colour);
   int64_t lineTop = y;
   for (const std::u32string& line : lines) {
     int64_t width = lineWidth(s, line);

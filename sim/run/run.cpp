@@ -154,6 +154,7 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     dev::DeviceConfig config;
     config.screenWidth = scenario.device.screenWidth;
     config.screenHeight = scenario.device.screenHeight;
+    config.screenDepth = scenario.device.screenDepth;
     config.root = root.path();
     config.localTime = scenario.device.localTime;
     dev::Device device(config);

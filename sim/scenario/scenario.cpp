@@ -120,11 +120,18 @@ class Loader {
     if (const Json* screen = c_.member(v, place, "screen", false)) {
       std::string sp = memberPlace(place, "screen");
       if (c_.isObject(*screen, sp)) {
-        c_.onlyKeys(*screen, sp, {"width", "height"});
+        c_.onlyKeys(*screen, sp, {"width", "height", "depth"});
         const Json* w = c_.member(*screen, sp, "width", true);
         const Json* h = c_.member(*screen, sp, "height", true);
         if (w && c_.isInteger(*w, memberPlace(sp, "width"), 1, MAX_SCREEN_SIDE)) d.screenWidth = w->get<int>();
         if (h && c_.isInteger(*h, memberPlace(sp, "height"), 1, MAX_SCREEN_SIDE)) d.screenHeight = h->get<int>();
+        if (const Json* depth = c_.member(*screen, sp, "depth", false)) {
+          std::string dp = memberPlace(sp, "depth");
+          if (c_.isInteger(*depth, dp, 16, 24)) {
+            if (depth->get<int>() == 16 || depth->get<int>() == 24) d.screenDepth = depth->get<int>();
+            else c_.problem(dp, "must be 16 or 24 (bits per pixel)");
+          }
+        }
       }
     }
     if (const Json* ct = c_.member(v, place, "clearType", false); ct && c_.isBool(*ct, memberPlace(place, "clearType")))

@@ -21,6 +21,8 @@ struct StepKind;
 // Defaults of the device set-up.
 inline constexpr int DEFAULT_SCREEN_WIDTH = 240;
 inline constexpr int DEFAULT_SCREEN_HEIGHT = 320;
+// The handhelds' 5-6-5 frame buffers; 24 keeps every bit of a colour.
+inline constexpr int DEFAULT_SCREEN_DEPTH = 16;
 inline constexpr const char* DEFAULT_TOOL_PATH = "\\Program Files\\vtalarm\\vtalarm.exe";
 inline constexpr const char* DEFAULT_LOCAL_TIME = "2009-12-18T10:30:00";
 // No time in a scenario may lie past the device's own limit of a day.
@@ -58,6 +60,7 @@ struct FileEntry {
 struct DeviceSetup {
   int screenWidth = DEFAULT_SCREEN_WIDTH;
   int screenHeight = DEFAULT_SCREEN_HEIGHT;
+  int screenDepth = DEFAULT_SCREEN_DEPTH;  // 16 or 24 bits per pixel
   bool clearType = false;
   std::optional<std::string> storageCard;  // the card's folder name, or none
   std::string toolPath = DEFAULT_TOOL_PATH;

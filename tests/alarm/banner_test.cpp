@@ -47,7 +47,7 @@ class BannerTest : public testsupport::DeviceFixture {
   static int inkInside(const RECT& r, COLORREF ink) {
     int n = 0;
     for (int y = r.top; y < r.bottom; ++y)
-      for (int x = r.left; x < r.right; ++x) n += dev::screenPixel(x, y) == ink;
+      for (int x = r.left; x < r.right; ++x) n += dev::screenPixel(x, y) == dev::screenColour(ink);
     return n;
   }
 };
@@ -95,8 +95,9 @@ TEST_F(BannerTest, rectangleTextBoxAndColoursAtBothScales) {
       EXPECT_EQ(dev::screenPixel(r.right, r.bottom - 1), BACKDROP);
       EXPECT_EQ(dev::screenPixel(r.left + 1, r.top - 1), BACKDROP);
       EXPECT_EQ(dev::screenPixel(r.left + 1, r.bottom), BACKDROP);
-      EXPECT_EQ(dev::screenPixel(r.left + 1, r.top + 1), look.fill);
-      EXPECT_EQ(dev::screenPixel(look.box.left - 1, look.box.top), look.fill);
+      // The fill as the 16-bit screen holds it: white 0xF8FCF8, red 0x0000F8.
+      EXPECT_EQ(dev::screenPixel(r.left + 1, r.top + 1), dev::screenColour(look.fill));
+      EXPECT_EQ(dev::screenPixel(look.box.left - 1, look.box.top), dev::screenColour(look.fill));
       EXPECT_GT(inkInside(look.box, look.ink), 20);
       bool cut = look.text.size() > 20;
       if (cut) {  // ink reaches the box's last columns and stops there

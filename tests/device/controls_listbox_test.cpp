@@ -239,11 +239,11 @@ TEST_F(ListBoxTest, PaintsRowsSelectionBorderAndScrollBar) {
       RECT r = dev::clientScreenRect(list);
       int row = 16 * s;
       EXPECT_EQ(dev::screenPixel(r.left, r.top + 5), 0x000000u);       // frame
-      EXPECT_EQ(dev::screenPixel(r.right - 2, r.top + 1 + row / 2), 0xFFFFFFu);  // row 0, no scroll bar
+      EXPECT_EQ(dev::screenPixel(r.right - 2, r.top + 1 + row / 2), dev::screenColour(0xFFFFFF));  // row 0, no scroll bar
       EXPECT_EQ(dev::screenPixel(r.right - 2, r.top + 1 + row + 1), 0x800000u);  // row 1 selected
       bool whiteText = false;
       for (int x = r.left + 1; x < r.left + 60 * s; ++x)
-        for (int y = r.top + 1 + row; y < r.top + 1 + 2 * row; ++y) whiteText = whiteText || dev::screenPixel(x, y) == 0xFFFFFFu;
+        for (int y = r.top + 1 + row; y < r.top + 1 + 2 * row; ++y) whiteText = whiteText || dev::screenPixel(x, y) == dev::screenColour(0xFFFFFF);
       EXPECT_TRUE(whiteText);
       for (int i = 0; i < 10; ++i) add(list, u"more");
       controlstest::pumpFor(main, 10);

@@ -103,7 +103,7 @@ TEST_F(MenuBarTest, BarAlongTheBottomWithTheDropDownOfItsSecondButton) {
       EXPECT_LT((background & 0xFF) + ((background >> 8) & 0xFF) + ((background >> 16) & 0xFF), 3u * 0x80);
       int white = 0;
       for (int x = 0; x < width / 2; ++x)
-        for (int y = r.top; y < r.bottom; ++y) white += dev::screenPixel(x, y) == 0xFFFFFFu;
+        for (int y = r.top; y < r.bottom; ++y) white += dev::screenPixel(x, y) == dev::screenColour(0xFFFFFF);
       EXPECT_GT(white, 20 * s);
     });
   }

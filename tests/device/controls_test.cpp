@@ -277,7 +277,7 @@ TEST_F(StaticTest, PaintsItsTextByAlignment) {
             if (dev::screenPixel(x, y) == 0x000000) return true;
         return false;
       };
-      EXPECT_EQ(dev::screenPixel(r.left + 100, r.bottom - 1), 0xFFFFFFu);  // white background
+      EXPECT_EQ(dev::screenPixel(r.left + 100, r.bottom - 1), dev::screenColour(0xFFFFFF));  // white background
       EXPECT_EQ(inkIn(r.left, r.left + 30), c.inkLeft);
       EXPECT_EQ(inkIn(r.right - 30, r.right), c.inkRight);
       EXPECT_EQ(inkIn(r.left + 85, r.left + 115), c.style == SS_CENTER);

@@ -37,7 +37,7 @@ class HostZoomTest : public DeviceFixture {
   static std::vector<int> knobRows(const RECT& bar, COLORREF colour = WHITE) {
     std::vector<int> rows;
     for (int y = bar.top; y < bar.bottom; ++y)
-      if (dev::screenPixel(bar.left + 10, y) == colour) rows.push_back(y);
+      if (dev::screenPixel(bar.left + 10, y) == dev::screenColour(colour)) rows.push_back(y);
     return rows;
   }
   static RECT barRect() {

@@ -12,9 +12,11 @@ namespace {
 
 using testsupport::DeviceFixture;
 
-constexpr COLORREF WHITE = RGB(255, 255, 255);
-constexpr COLORREF RED = RGB(255, 0, 0);
-constexpr COLORREF BLUE = RGB(0, 0, 255);
+// Colours the 16-bit screen holds exactly; white is the stock brush's and
+// the screen's first colour as that screen stores it.
+constexpr COLORREF WHITE = RGB(248, 252, 248);
+constexpr COLORREF RED = RGB(248, 0, 0);
+constexpr COLORREF BLUE = RGB(0, 0, 248);
 
 class ScreenTest : public DeviceFixture {
  protected:
@@ -43,8 +45,8 @@ TEST_F(ScreenTest, WholeScreenContextReadsTheFramebuffer) {
   HDC dc = GetDC(nullptr);
   ASSERT_NE(dc, nullptr);
   EXPECT_EQ(dev::openDCs(), 1u);
-  dev::setScreenPixel(3, 4, RGB(1, 2, 3));
-  EXPECT_EQ(GetPixel(dc, 3, 4), RGB(1, 2, 3));
+  dev::setScreenPixel(3, 4, RGB(8, 4, 8));
+  EXPECT_EQ(GetPixel(dc, 3, 4), RGB(8, 4, 8));
   EXPECT_EQ(GetPixel(dc, 239, 319), WHITE);
   EXPECT_EQ(SetPixel(dc, 5, 6, BLUE), BLUE);
   EXPECT_EQ(dev::screenPixel(5, 6), BLUE);
@@ -176,7 +178,7 @@ TEST_F(ScreenTest, ObjectsAndAttributesReportPreviousValues) {
   HDC dc = GetDC(nullptr);
   EXPECT_EQ(SetTextColor(dc, RED), RGB(0, 0, 0));
   EXPECT_EQ(SetTextColor(dc, BLUE), RED);
-  EXPECT_EQ(SetBkColor(dc, RED), WHITE);
+  EXPECT_EQ(SetBkColor(dc, RED), RGB(255, 255, 255));  // a colour asked for, not one stored
   EXPECT_EQ(SetBkMode(dc, TRANSPARENT), OPAQUE);
   EXPECT_EQ(SetBkMode(dc, 7), 0);  // not a mode: nothing changes
   EXPECT_EQ(SetBkMode(dc, OPAQUE), TRANSPARENT);
@@ -276,18 +278,18 @@ bool readPng(const std::filesystem::path& file, Picture& out) {
 
 TEST_F(ScreenTest, ScreenshotRoundTripsThroughPng) {
   makeDevice(480, 640);
-  dev::setScreenPixel(0, 0, RGB(1, 2, 3));
-  dev::setScreenPixel(479, 639, RGB(200, 100, 50));
-  dev::fillScreenRect(RECT{100, 200, 110, 210}, RGB(0, 130, 255));
+  dev::setScreenPixel(0, 0, RGB(8, 4, 8));
+  dev::setScreenPixel(479, 639, RGB(200, 100, 48));
+  dev::fillScreenRect(RECT{100, 200, 110, 210}, RGB(0, 130, 255));  // stored as (0, 128, 248)
   auto file = root() / "shot.png";
   ASSERT_TRUE(dev::writeScreenshot(file));
   Picture whole;
   ASSERT_TRUE(readPng(file, whole));
   EXPECT_EQ(whole.width, 480u);
   EXPECT_EQ(whole.height, 640u);
-  EXPECT_EQ(whole.at(0, 0), RGB(1, 2, 3));
-  EXPECT_EQ(whole.at(479, 639), RGB(200, 100, 50));
-  EXPECT_EQ(whole.at(105, 205), RGB(0, 130, 255));
+  EXPECT_EQ(whole.at(0, 0), RGB(8, 4, 8));
+  EXPECT_EQ(whole.at(479, 639), RGB(200, 100, 48));
+  EXPECT_EQ(whole.at(105, 205), RGB(0, 128, 248));
   EXPECT_EQ(whole.at(1, 1), WHITE);
 
   // A crop reaching past the screen is cut at its edge.
@@ -298,7 +300,7 @@ TEST_F(ScreenTest, ScreenshotRoundTripsThroughPng) {
   ASSERT_TRUE(readPng(part, cut));
   EXPECT_EQ(cut.width, 380u);
   EXPECT_EQ(cut.height, 5u);
-  EXPECT_EQ(cut.at(0, 0), RGB(0, 130, 255));
+  EXPECT_EQ(cut.at(0, 0), RGB(0, 128, 248));
   EXPECT_EQ(cut.at(10, 0), WHITE);
 
   auto shots = eventsNamed("screenshot");
@@ -311,6 +313,53 @@ TEST_F(ScreenTest, ScreenshotRoundTripsThroughPng) {
   EXPECT_FALSE(dev::writeScreenshot(root() / "none.png", &empty));
   EXPECT_FALSE(dev::writeScreenshot(root() / "no-such-folder" / "x.png"));
   EXPECT_EQ(eventsNamed("screenshot").size(), 2u);
+}
+
+// The handhelds' frame buffers keep 5-6-5 bits: every way of painting
+// stores the reduced colour, GetPixel and screenshots give it back, and a
+// 24-bit screen keeps every bit.
+TEST_F(ScreenTest, SixteenBitScreenStoresReducedColours) {
+  struct Case {
+    COLORREF painted, at16;
+  } cases[] = {
+      {0x0082FF, 0x0080F8}, {0xFFFFFF, 0xF8FCF8}, {0x000000, 0x000000},
+      {0x070307, 0x000000}, {0x080408, 0x080408}, {0x123456, 0x103450},
+  };
+  for (int depth : {16, 24}) {
+    makeDevice(240, 320, depth);
+    EXPECT_EQ(dev::screenPixel(0, 0), depth == 16 ? 0xF8FCF8u : 0xFFFFFFu) << depth;
+    HDC dc = GetDC(nullptr);
+    for (const Case& c : cases) {
+      COLORREF want = depth == 16 ? c.at16 : c.painted;
+      SCOPED_TRACE(testing::Message() << depth << " bits, colour " << std::hex << c.painted);
+      EXPECT_EQ(SetPixel(dc, 1, 1, c.painted), want);  // the colour actually set
+      EXPECT_EQ(GetPixel(dc, 1, 1), want);
+      HBRUSH brush = CreateSolidBrush(c.painted);
+      RECT r{10, 10, 20, 20};
+      FillRect(dc, &r, brush);
+      DeleteObject(brush);
+      EXPECT_EQ(GetPixel(dc, 15, 15), want);
+      dev::setScreenPixel(2, 2, c.painted);
+      EXPECT_EQ(dev::screenPixel(2, 2), want);
+      // Text ink on a ground of another colour holds the reduced colour.
+      RECT box{30, 30, 120, 60};
+      FillRect(dc, &box, static_cast<HBRUSH>(GetStockObject(want == 0 ? WHITE_BRUSH : BLACK_BRUSH)));
+      SetTextColor(dc, c.painted);
+      SetBkMode(dc, TRANSPARENT);
+      DrawTextW(dc, u"88", -1, &box, 0);
+      int ink = 0;
+      for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x) ink += GetPixel(dc, x, y) == want;
+      EXPECT_GT(ink, 0);
+      dev::fillScreenRect(RECT{100, 100, 110, 110}, c.painted);
+      auto file = root() / "shot.png";
+      ASSERT_TRUE(dev::writeScreenshot(file));
+      Picture shot;
+      ASSERT_TRUE(readPng(file, shot));
+      EXPECT_EQ(shot.at(105, 105), want);
+    }
+    ReleaseDC(nullptr, dc);
+  }
 }
 
 }  // namespace

@@ -12,9 +12,10 @@ namespace {
 
 using testsupport::DeviceFixture;
 
-constexpr COLORREF WHITE = RGB(255, 255, 255);
+// Colours the 16-bit screen holds exactly.
+constexpr COLORREF WHITE = RGB(248, 252, 248);
 constexpr COLORREF BLACK = RGB(0, 0, 0);
-constexpr COLORREF RED = RGB(255, 0, 0);
+constexpr COLORREF RED = RGB(248, 0, 0);
 const char16_t* const ALERT = u"接近中：ポイント「東京タワー」まで約500m、到着まであと少しです";
 
 std::vector<COLORREF> snapshot() {

@@ -193,10 +193,10 @@ TEST_F(WindowsTest, DevicePaintingInsideBeginPaintLeavesOutWhatCoversTheWindow) 
     BeginPaint(back, &ps);
     dev::fillScreenRect(RECT{0, 0, 240, 320}, RECT{0, 0, 240, 320}, 0x123456);
     EndPaint(back, &ps);
-    EXPECT_EQ(dev::screenPixel(10, 50), 0x123456u);
-    EXPECT_NE(dev::screenPixel(10, 150), 0x123456u);
+    EXPECT_EQ(dev::screenPixel(10, 50), dev::screenColour(0x123456));
+    EXPECT_NE(dev::screenPixel(10, 150), dev::screenColour(0x123456));
     dev::fillScreenRect(RECT{0, 0, 240, 320}, RECT{0, 0, 240, 320}, 0x654321);  // no window paints
-    EXPECT_EQ(dev::screenPixel(10, 150), 0x654321u);
+    EXPECT_EQ(dev::screenPixel(10, 150), dev::screenColour(0x654321));
     return 0;
   });
 }

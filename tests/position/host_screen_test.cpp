@@ -10,6 +10,7 @@
 #include "kernel/processes.h"
 #include "kernel/storage.h"
 #include "position_support.h"
+#include "position/screen_probes.h"
 #include "programs/host/host.h"
 
 namespace {
@@ -109,8 +110,38 @@ TEST_P(HostProgramTest, reservedColoursAppearOnlyWhereTheyMean) {
       }
     }
   }
-  EXPECT_EQ(dev::screenPixel(ix, iy), 0x0082FFu);
+  EXPECT_EQ(dev::screenPixel(ix, iy), 0x0080F8u);  // 0x0082FF on a 16-bit screen
   EXPECT_EQ(dev::screenPixel(l.reference.x, l.reference.y), dev::screenPixel(l.panel.left, l.panel.top));
+}
+
+// On the 16-bit screen the tool's colour tests meet the colours as the host
+// really leaves them: the lit indicator reads 0x0080F8, the bar's edge
+// black, a white row 0xF8FCF8, and the read-outs (black ink, or ClearType
+// ink against the panel's reference pixel) read as before.
+TEST_P(HostProgramTest, toolsColourTestsPassOnTheHostsPaintingAtSixteenBits) {
+  host::hostState().indicator = true;
+  runNative([&] {
+    CreateProcessW(EXE, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, nullptr);
+    Sleep(10);
+    return 0;
+  });
+  int w = AppState.screenWidth, h = AppState.screenHeight;
+  HDC dc = GetDC(nullptr);
+  AppState.targetDC = dc;
+  EXPECT_EQ(GetPixel(dc, w - 20 * s(), 31 * s()), 0x0080F8u);
+  EXPECT_TRUE(indicatorLit());
+  host::hostState().indicator = false;
+  host::repaintHost();
+  EXPECT_FALSE(indicatorLit());
+  EXPECT_EQ(bottomBarMissing(), 0);
+  // Something white over the bar's inner row, painted as any program paints.
+  RECT inner{0, h - 25 * s(), w, h - 25 * s() + 1};
+  FillRect(dc, &inner, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  EXPECT_EQ(GetPixel(dc, 20 * s(), h - 25 * s()), 0xF8FCF8u);
+  EXPECT_EQ(bottomBarMissing(), 1);
+  EXPECT_EQ(readLon(), 503068860);
+  EXPECT_EQ(readLat(), 128482120);
+  ReleaseDC(nullptr, dc);
 }
 
 // Behind another program's window the host does not paint (there is no

@@ -22,9 +22,9 @@ constexpr LONG CLEARTYPE_KEY_NOT_FOUND = 2;  // what RegOpenKeyExW gives for a m
 
 const ReadMode& readMode(int n) { return MODES[n - 1]; }
 
-void PositionFixture::useMode(int n) {
+void PositionFixture::useMode(int n, int depth) {
   const ReadMode& m = readMode(n);
-  makeDevice(m.width, m.height);
+  makeDevice(m.width, m.height, depth);
   if (m.clearType) dev::registryCreateKey(HKEY_LOCAL_MACHINE, u"System\\GDI\\ClearType");
   host::hostState().layout = m.layout;
   resetAppState();

@@ -26,7 +26,9 @@ class PositionFixture : public testsupport::DeviceFixture {
  protected:
   // A fresh device for the mode, with the host's layout and the tool's
   // AppState (scale, ClearType flag, read phase, screen size) to match.
-  void useMode(int n);
+  // A 24-bit screen (depth 24) stores every colour value exactly, for tests
+  // of the tool's exact comparisons on hand-set pixels.
+  void useMode(int n, int depth = 16);
   // The host's read-out panel with these texts at its origins.
   void drawReadouts(const std::u16string& lon, const std::u16string& lat);
   // readCoordinate at the origins the tick uses, on a screen DC.

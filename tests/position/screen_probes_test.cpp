@@ -15,8 +15,10 @@ class ProbeTest : public postest::PositionFixture, public ::testing::WithParamIn
  protected:
   // Scale 1 (mode 1's device) or scale 2 (mode 5's), the host's screen
   // painted with its bottom bar in place.
-  void SetUp() override {
-    useMode(GetParam() == 1 ? 1 : 5);
+  void SetUp() override { setUpScreen(16); }
+  void setUpScreen(int depth) {
+    if (dc) ReleaseDC(nullptr, dc);
+    useMode(GetParam() == 1 ? 1 : 5, depth);
     s = AppState.scale;
     h = AppState.screenHeight;
     w = AppState.screenWidth;
@@ -43,7 +45,10 @@ TEST_P(ProbeTest, bottomBarOfTheHostIsInPlace) {
   EXPECT_EQ(reads, 8u);
 }
 
+// Hand-set values one step from black, white or orange exist only on a
+// 24-bit screen; the 16-bit one stores them reduced (see below).
 TEST_P(ProbeTest, bottomBarDecidesAtTheFirstTellingPixel) {
+  setUpScreen(24);
   struct Case {
     const char* what;
     int column;        // times the scale
@@ -108,6 +113,7 @@ TEST_P(ProbeTest, positionsComeFromTheRecordedScreenSize) {
 }
 
 TEST_P(ProbeTest, indicatorAcceptsTwoExactOranges) {
+  setUpScreen(24);
   struct Case {
     COLORREF colour;
     bool lit;
@@ -123,6 +129,23 @@ TEST_P(ProbeTest, indicatorAcceptsTwoExactOranges) {
     EXPECT_EQ(pixelReads([&] { lit = indicatorLit(); }), 1u);
     EXPECT_EQ(lit, c.lit);
   }
+}
+
+// On the 16-bit screen a white painted over the inner row reads 0xF8FCF8
+// and still counts as white; any orange that reduces to 0x0080F8 is lit.
+TEST_P(ProbeTest, sixteenBitScreenGivesTheReducedWhiteAndOrange) {
+  int x = w - 20 * s, y = 31 * s;
+  for (COLORREF orange : {0x0082FFu, 0x0081FCu, 0x0080F8u}) {
+    dev::setScreenPixel(x, y, orange);
+    EXPECT_EQ(GetPixel(dc, x, y), 0x0080F8u);
+    EXPECT_TRUE(indicatorLit()) << orange;
+  }
+  host::paintHostScreen();
+  dev::setScreenPixel(40 * s, h - 25 * s, 0xFFFFFF);
+  EXPECT_EQ(GetPixel(dc, 40 * s, h - 25 * s), 0xF8FCF8u);
+  uint64_t reads;
+  EXPECT_EQ(barMissing(&reads), 1);
+  EXPECT_EQ(reads, 7u);
 }
 
 TEST_P(ProbeTest, hostIndicatorIsLitOnlyWithAFix) {

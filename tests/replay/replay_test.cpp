@@ -125,7 +125,8 @@ TEST_F(ReplayTest, approachingAPlainPointGivesItsLadderInEitherDatum) {
       EXPECT_EQ(a.sound, "\\Windows\\Alarm" + std::to_string(a.level) + ".wav");
       // The screenshot shows the banner: a plain point's white box at the
       // bottom of the 240 x 320 screen, (20, 248) to (220, 277).
-      EXPECT_EQ(pngPixel(a.screenshot, 24, 262), 0xFFFFFF) << a.screenshot;
+      // (white as the 16-bit screen holds it)
+      EXPECT_EQ(pngPixel(a.screenshot, 24, 262), 0xF8FCF8) << a.screenshot;
     }
     EXPECT_FALSE(r->report.empty());
   }

@@ -23,12 +23,13 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
-void DeviceFixture::makeDevice(int width, int height) {
+void DeviceFixture::makeDevice(int width, int height, int depth) {
   device_.reset();
   root_ = std::make_unique<TempDir>();
   dev::DeviceConfig config;
   config.screenWidth = width;
   config.screenHeight = height;
+  config.screenDepth = depth;
   config.root = root_->path();
   device_ = std::make_unique<dev::Device>(config);
 }

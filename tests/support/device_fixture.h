@@ -30,8 +30,8 @@ class DeviceFixture : public ::testing::Test {
  protected:
   DeviceFixture() = default;
   // Builds the device; tests that need another screen call it again with
-  // other sizes before anything else.
-  void makeDevice(int width = 240, int height = 320);
+  // other sizes (or a 24-bit depth) before anything else.
+  void makeDevice(int width = 240, int height = 320, int depth = 16);
   void SetUp() override { makeDevice(); }
   void TearDown() override;
 
