@@ -57,6 +57,19 @@ uint64_t Device::schedule(uint64_t at, DWORD pid, std::string label, std::functi
   return id;
 }
 
+uint64_t Device::scheduleFirst(uint64_t at, DWORD pid, std::string label, std::function<void()> fn) {
+  Action a;
+  a.at = std::max(at, now);
+  a.seq = ++seq_;
+  a.first = true;
+  a.pid = pid;
+  a.label = std::move(label);
+  a.fn = std::move(fn);
+  uint64_t id = a.seq;
+  actions_.push(std::move(a));
+  return id;
+}
+
 void Device::cancel(uint64_t actionId) { cancelled_.push_back(actionId); }
 
 std::optional<uint64_t> Device::nextActionTime() const {

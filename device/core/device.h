@@ -123,6 +123,7 @@ struct Window {
 struct Action {
   uint64_t at = 0;
   uint64_t seq = 0;
+  bool first = false;  // runs before the others due at the same time
   DWORD pid = 0;  // process on whose behalf it runs; 0 is the world
   std::string label;
   std::function<void()> fn;
@@ -168,6 +169,10 @@ class Device {
   // the limit, halts the run and throws DeviceHalt.
   void advanceTo(uint64_t t);
   uint64_t schedule(uint64_t at, DWORD pid, std::string label, std::function<void()> fn);
+  // The same, but the action runs before every other action due at the same
+  // time, whenever that one was scheduled (the world acting at the very
+  // start of a millisecond, as a run's timeline steps do).
+  uint64_t scheduleFirst(uint64_t at, DWORD pid, std::string label, std::function<void()> fn);
   void cancel(uint64_t actionId);
   std::optional<uint64_t> nextActionTime() const;
   bool runDueAction();  // runs one action due at or before now
@@ -261,7 +266,9 @@ class Device {
   uint64_t now_ = 0;
   struct ActionOrder {
     bool operator()(const Action& a, const Action& b) const {
-      return a.at != b.at ? a.at > b.at : a.seq > b.seq;
+      if (a.at != b.at) return a.at > b.at;
+      if (a.first != b.first) return b.first;
+      return a.seq > b.seq;
     }
   };
   std::priority_queue<Action, std::vector<Action>, ActionOrder> actions_;
