@@ -59,7 +59,7 @@ uint64_t Device::schedule(uint64_t at, DWORD pid, std::string label, std::functi
 
 uint64_t Device::scheduleFirst(uint64_t at, DWORD pid, std::string label, std::function<void()> fn) {
   Action a;
-  a.at = std::max(at, now);
+  a.at = std::max(at, now_);
   a.seq = ++seq_;
   a.first = true;
   a.pid = pid;

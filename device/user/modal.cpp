@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "gdi/text.h"
 #include "kernel/storage.h"
 #include "user/window_manager.h"
 
@@ -131,18 +132,91 @@ void modalLoop(const std::shared_ptr<int>& done) {
   }
 }
 
-// Shows a box owned by `owner` (its owner window is disabled meanwhile),
-// runs the modal loop until the scripted user answers after `after` ms,
-// and gives `result`.
+// A box or dialog waiting for the live user.
+struct LiveEntry {
+  LiveBox face;
+  std::vector<std::string> answers;  // the buttons, in order
+  std::shared_ptr<int> done;
+  std::u16string pick;
+};
+
+struct LiveModule {
+  bool on = false;
+  std::vector<std::shared_ptr<LiveEntry>> open;  // innermost last
+};
+
+LiveModule& live() { return device().state<LiveModule>(); }
+
+int resultOf(const std::string& answer) {
+  if (answer == "yes") return IDYES;
+  if (answer == "no") return IDNO;
+  if (answer == "cancel") return IDCANCEL;
+  return IDOK;
+}
+
+// Where the buttons' names lie on the screen, as boxProc draws them: one
+// centred line, each name a tap target reaching halfway into the gaps.
+std::vector<LiveButton> buttonPlaces(HWND box, const std::vector<std::string>& answers, const std::u16string& line) {
+  std::vector<LiveButton> out;
+  RECT r = screenRectOf(box);
+  int s = device().config.screenWidth >= 480 ? 2 : 1;
+  int height = defaultTextHeight();
+  RECT area{r.left + 6 * s, r.bottom - 18 * s, r.right - 6 * s, r.bottom - 2 * s};
+  int x0 = area.left + (area.right - area.left - textWidth(line, height)) / 2;
+  size_t start = 0;
+  for (const std::string& answer : answers) {
+    size_t open = line.find(u'[', start), close = line.find(u']', open);
+    if (open == std::u16string::npos || close == std::u16string::npos) break;
+    int gap = textWidth(u" ", height);
+    RECT b{x0 + textWidth(line.substr(0, open), height) - gap, area.top,
+           x0 + textWidth(line.substr(0, close + 1), height) + gap, area.bottom};
+    out.push_back({answer, b});
+    start = close + 1;
+  }
+  return out;
+}
+
+std::vector<std::string> buttonAnswers(UINT type) {
+  switch (type & 0xF) {
+    case MB_OKCANCEL: return {"ok", "cancel"};
+    case MB_YESNO: return {"yes", "no"};
+    case MB_YESNOCANCEL: return {"yes", "no", "cancel"};
+    default: return {"ok"};
+  }
+}
+
+// Shows a box owned by `owner` (its owner window is disabled meanwhile) and
+// runs the modal loop until it is answered: by the scripted user after
+// `after` ms with `result`, or, given `waiting`, by the live user.
 int runBox(HWND owner, const std::u16string& title, const std::u16string& text, const std::u16string& buttons,
-           uint64_t after, int result) {
+           uint64_t after, int result, const std::shared_ptr<LiveEntry>& waiting = nullptr) {
   Device& d = device();
   HWND previous = d.foreground;
   HWND ownerTop = owner ? topLevelOf(owner) : nullptr;
   if (ownerTop) EnableWindow(ownerTop, FALSE);
   HWND box = openBoxWindow(ownerTop, title, text, buttons);
   auto done = std::make_shared<int>(0);
-  d.schedule(d.now() + after, 0, "answer box", [done, result] { *done = result; });
+  if (waiting) {
+    waiting->done = done;
+    waiting->face.window = box;
+    waiting->face.title = title;
+    waiting->face.rect = box ? screenRectOf(box) : RECT{};
+    if (box) waiting->face.buttons = buttonPlaces(box, waiting->answers, buttons);
+    waiting->face.openedMs = d.now();
+    live().open.push_back(waiting);
+  } else {
+    // First at its time, as the live user's answer is, so that a run with
+    // the answer queued plays like the session it was taken from.
+    d.scheduleFirst(d.now() + after, 0, "answer box", [done, result] { *done = result; });
+  }
+  struct Forget {
+    std::shared_ptr<LiveEntry> entry;
+    ~Forget() {
+      if (!entry || !hasDevice()) return;
+      auto& open = live().open;
+      open.erase(std::remove(open.begin(), open.end(), entry), open.end());
+    }
+  } forget{waiting};
   try {
     modalLoop(done);
   } catch (...) {
@@ -150,7 +224,7 @@ int runBox(HWND owner, const std::u16string& title, const std::u16string& text, 
     throw;
   }
   closeBoxWindow(box, ownerTop, previous);
-  return result;
+  return waiting ? *done : result;
 }
 
 int resultFor(const std::string& answer, UINT type) {
@@ -178,6 +252,33 @@ void addAnswer(const Answer& answer) {
   book().used.push_back(false);
 }
 
+void setLiveUser(bool on) { live().on = on; }
+
+std::optional<LiveBox> liveBox() {
+  auto& open = live().open;
+  if (open.empty()) return std::nullopt;
+  return open.back()->face;
+}
+
+bool answerLiveBox(const std::string& answer, const std::u16string& pick) {
+  auto& open = live().open;
+  if (open.empty()) return false;
+  LiveEntry& e = *open.back();
+  if (std::find(e.answers.begin(), e.answers.end(), answer) == e.answers.end()) return false;
+  if (*e.done) return false;  // answered already; the loop has not left yet
+  e.pick = pick;
+  *e.done = resultOf(answer);
+  return true;
+}
+
+std::string liveBoxButtonAt(int x, int y) {
+  auto& open = live().open;
+  if (open.empty()) return "";
+  for (const LiveButton& b : open.back()->face.buttons)
+    if (x >= b.rect.left && x < b.rect.right && y >= b.rect.top && y < b.rect.bottom) return b.answer;
+  return "";
+}
+
 size_t unusedAnswers() { return static_cast<size_t>(std::count(book().used.begin(), book().used.end(), false)); }
 
 }  // namespace dev
@@ -189,17 +290,34 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   if (d.shouldFail("MessageBoxW")) return 0;
   std::u16string body = toU16(text), title = toU16(caption);
   std::string answer;
+  bool answered = false;
   uint64_t after = DEFAULT_ANSWER_MS;
   AnswerBook& b = book();
   for (size_t i = 0; i < b.answers.size(); ++i) {
     if (b.used[i] || !b.answers[i].dialog.empty()) continue;
     if (body.find(b.answers[i].match) == std::u16string::npos) continue;
     b.used[i] = true;
+    answered = true;
     answer = b.answers[i].answer;
     after = b.answers[i].afterMs;
     break;
   }
   int result = resultFor(answer, type);
+  if (live().on && !answered) {
+    d.emit("box", {{"text", utf8(body)}, {"caption", utf8(title)}, {"answer", nullptr}, {"after", nullptr}});
+    size_t record = d.events.size() - 1;
+    auto waiting = std::make_shared<LiveEntry>();
+    waiting->face.kind = "box";
+    waiting->face.text = body;
+    waiting->answers = buttonAnswers(type);
+    uint64_t opened = d.now();
+    result = runBox(owner, title, body, buttonNames(type), 0, 0, waiting);
+    if (record < d.events.size()) {
+      d.events[record]["answer"] = answerName(result);
+      d.events[record]["after"] = static_cast<double>(d.now() - opened) / 1000.0;
+    }
+    return result;
+  }
   d.emit("box", {{"text", utf8(body)}, {"caption", utf8(title)}, {"answer", answerName(result)},
                  {"after", static_cast<double>(after) / 1000.0}});
   return runBox(owner, title, body, buttonNames(type), after, result);
@@ -222,15 +340,34 @@ BOOL GetOpenFileNameW(LPOPENFILENAMEW ofn) {
     chosen = &b.answers[i];
     break;
   }
-  uint64_t after = chosen ? chosen->afterMs : DEFAULT_ANSWER_MS;
-  std::u16string pick = chosen && !chosen->cancel ? chosen->pick : std::u16string();
-  // The dialog refuses a name that does not exist when the caller asks it
-  // to; the user then gives up.
-  if (!pick.empty() && (ofn->Flags & OFN_FILEMUSTEXIST) && !deviceFileExists(pick)) pick.clear();
-  d.emit("dialog", {{"title", utf8(title)}, {"answer", pick.empty() ? std::string("cancel") : utf8(pick)},
-                    {"after", static_cast<double>(after) / 1000.0}});
   std::u16string filter = toU16(ofn->lpstrFilter);  // the first description
-  runBox(ofn->hwndOwner, title, filter + u"\n" + pick, u"[OK]  [キャンセル]", after, IDOK);
+  bool mustExist = (ofn->Flags & OFN_FILEMUSTEXIST) != 0;
+  std::u16string pick;
+  if (live().on && !chosen) {
+    d.emit("dialog", {{"title", utf8(title)}, {"answer", nullptr}, {"after", nullptr}});
+    size_t record = d.events.size() - 1;
+    auto waiting = std::make_shared<LiveEntry>();
+    waiting->face.kind = "dialog";
+    waiting->face.text = filter;
+    waiting->answers = {"ok", "cancel"};
+    uint64_t opened = d.now();
+    int result = runBox(ofn->hwndOwner, title, filter + u"\n", u"[OK]  [キャンセル]", 0, 0, waiting);
+    if (result == IDOK) pick = waiting->pick;
+    if (!pick.empty() && mustExist && !deviceFileExists(pick)) pick.clear();
+    if (record < d.events.size()) {
+      d.events[record]["answer"] = pick.empty() ? std::string("cancel") : utf8(pick);
+      d.events[record]["after"] = static_cast<double>(d.now() - opened) / 1000.0;
+    }
+  } else {
+    uint64_t after = chosen ? chosen->afterMs : DEFAULT_ANSWER_MS;
+    pick = chosen && !chosen->cancel ? chosen->pick : std::u16string();
+    // The dialog refuses a name that does not exist when the caller asks it
+    // to; the user then gives up.
+    if (!pick.empty() && mustExist && !deviceFileExists(pick)) pick.clear();
+    d.emit("dialog", {{"title", utf8(title)}, {"answer", pick.empty() ? std::string("cancel") : utf8(pick)},
+                      {"after", static_cast<double>(after) / 1000.0}});
+    runBox(ofn->hwndOwner, title, filter + u"\n" + pick, u"[OK]  [キャンセル]", after, IDOK);
+  }
   if (pick.empty()) return FALSE;
   if (!ofn->lpstrFile || pick.size() + 1 > ofn->nMaxFile) {
     err = FNERR_BUFFERTOOSMALL;
