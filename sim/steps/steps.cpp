@@ -12,6 +12,7 @@ std::vector<StepKind> buildStepKinds() {
   addInputSteps(table);
   addStateSteps(table);
   addPositionSteps(table);
+  addTapSteps(table);
   return table;
 }
 

@@ -35,6 +35,7 @@ void addKeySteps(std::vector<StepKind>& table);    // steps_keys.cpp: key, power
 void addInputSteps(std::vector<StepKind>& table);  // steps_input.cpp: command, select, doubleTap, enter, foreground
 void addStateSteps(std::vector<StepKind>& table);  // steps_state.cpp: state
 void addPositionSteps(std::vector<StepKind>& table);  // steps_position.cpp: position, drive, host
+void addTapSteps(std::vector<StepKind>& table);       // steps_tap.cpp: tap
 // steps_position.cpp: reads the track files of the scenario's `drive` steps
 // (throws std::runtime_error naming the step and line of a problem).
 void loadDriveTracks(const Scenario& scenario);
