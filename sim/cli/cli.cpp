@@ -18,6 +18,7 @@ int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
   addPointsCommand(app, streams, action);
   addReplayCommand(app, streams, action);
   addMakePointsCommand(app, streams, action);
+  addServeCommand(app, streams, action);
   std::string names;
   bool known = false;
   for (const CLI::App* sub : app.get_subcommands({})) {

@@ -6,6 +6,7 @@
 //   vtalarm-sim replay --points FILE.rcm --track TRACK [options]
 //   vtalarm-sim make-points WAYPOINTS OUT.rcm [--datum world|tokyo]
 //   vtalarm-sim --version
+//   vtalarm-sim serve SCENARIO | --points FILE.rcm --track TRACK [options]
 // Exit codes: 0 done, 1 a problem while running, 2 a bad scenario or a bad
 // command line.
 #ifndef VTALARM_SIM_CLI_H
@@ -40,6 +41,7 @@ void addRunCommand(CLI::App& app, CliStreams streams, CommandAction& action);  /
 void addPointsCommand(CLI::App& app, CliStreams streams, CommandAction& action);  // points_command.cpp
 void addReplayCommand(CLI::App& app, CliStreams streams, CommandAction& action);  // replay_command.cpp
 void addMakePointsCommand(CLI::App& app, CliStreams streams, CommandAction& action);  // make_points_command.cpp
+void addServeCommand(CLI::App& app, CliStreams streams, CommandAction& action);   // serve_command.cpp
 
 }  // namespace sim
 

@@ -125,3 +125,64 @@ TEST_F(ModalTest, FileDialogPicksCancelsAndChecksItsBuffer) {
   }
   EXPECT_EQ(eventsNamed("dialog").size(), 4u);
 }
+
+// A live user: the box waits, its buttons are found where the box draws
+// them, and the event record reads as if the answer had been queued.
+TEST_F(ModalTest, LiveUserAnswersByTappingTheDrawnButton) {
+  dev::setLiveUser(true);
+  dev::Device& d = dev::device();
+  std::string tapped;
+  d.schedule(4200, 0, "person", [&] {
+    std::optional<dev::LiveBox> box = dev::liveBox();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->kind, "box");
+    ASSERT_EQ(box->buttons.size(), 3u);
+    // The buttons lie left to right along the box's bottom, inside it.
+    for (size_t i = 0; i < box->buttons.size(); ++i) {
+      const RECT& r = box->buttons[i].rect;
+      EXPECT_GE(r.left, box->rect.left);
+      EXPECT_LE(r.right, box->rect.right);
+      EXPECT_LE(r.bottom, box->rect.bottom);
+      if (i) {
+        EXPECT_GE(r.left, box->buttons[i - 1].rect.left);
+      }
+    }
+    const RECT& no = box->buttons[1].rect;
+    EXPECT_EQ(dev::liveBoxButtonAt(box->rect.left + 1, box->rect.top + 1), "");
+    tapped = dev::liveBoxButtonAt((no.left + no.right) / 2, (no.top + no.bottom) / 2);
+    EXPECT_FALSE(dev::answerLiveBox("ok"));  // not a button of this box
+    EXPECT_TRUE(dev::answerLiveBox(tapped));
+  });
+  int result = 0;
+  runNative([&] {
+    HWND w = makeTickingWindow();
+    result = MessageBoxW(w, u"選択地点を表示します", u"cap", MB_YESNOCANCEL);
+    return 0;
+  });
+  EXPECT_EQ(tapped, "no");
+  EXPECT_EQ(result, IDNO);
+  EXPECT_FALSE(dev::liveBox());
+  EXPECT_EQ(g_ticks, (std::vector<uint64_t>{998, 1996, 2994, 3992}));
+  bool found = false;
+  for (const dev::Json& e : d.events)
+    if (e["event"] == "box") {
+      found = true;
+      EXPECT_EQ(e["answer"], "no");
+      EXPECT_DOUBLE_EQ(e["after"].get<double>(), 4.2);
+    }
+  EXPECT_TRUE(found);
+}
+
+// A queued answer still answers its box with a live user about.
+TEST_F(ModalTest, LiveUserLeavesQueuedAnswersToTheScript) {
+  dev::setLiveUser(true);
+  dev::addAnswer(boxAnswer(u"終了", "yes", 1500));
+  int result = 0;
+  runNative([&] {
+    HWND w = makeTickingWindow();
+    result = MessageBoxW(w, u"終了しますか？", u"cap", MB_YESNO);
+    return 0;
+  });
+  EXPECT_EQ(result, IDYES);
+  EXPECT_FALSE(dev::liveBox());
+}

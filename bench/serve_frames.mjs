@@ -1,0 +1,90 @@
+// serve_frames.mjs - a measured check of the served page at --speed max:
+// the bundled demo drive is replayed once by `replay` (the device as fast as
+// `run` plays it) and once served at --speed max with the page open in
+// headless Chromium, which counts the screen updates it shows. Prints both
+// rates and fails when the page shows fewer than 30 screen updates a second
+// or the served device plays the drive at less than MIN_SPEED_RATIO of the
+// runner's pace.
+//
+//   node bench/serve_frames.mjs [RUNNER]    (./run bench-serve)
+// playwright-core comes from tests/browser/node_modules; chromium from PATH.
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { join, dirname, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const MIN_FRAMES_PER_SECOND = 30;
+const MIN_SPEED_RATIO = 0.8;
+const here = dirname(fileURLToPath(import.meta.url));
+const source = resolve(here, '..');
+const require = createRequire(join(source, 'tests', 'browser', 'package.json'));
+const { chromium } = require('playwright-core');
+const SIM = process.argv[2] || join(source, 'build', 'sim', 'vtalarm-sim');
+const POINTS = join(source, 'scenarios', 'demo', 'demo.rcm');
+const TRACK = join(source, 'scenarios', 'demo', 'demo.gpx');
+
+const folder = mkdtempSync(join(tmpdir(), 'vtalarm-serve-bench-'));
+try {
+  // The runner's own pace, device seconds per wall second, on the scenario
+  // the replay plays (which the replay leaves as replay.json).
+  const replay = spawnSync(SIM, ['replay', '--points', POINTS, '--track', TRACK, '--out', join(folder, 'replay')],
+                           { encoding: 'utf8' });
+  if (replay.status !== 0) throw new Error('replay failed: ' + replay.stderr);
+  const started = process.hrtime.bigint();
+  const run = spawnSync(SIM, ['run', join(folder, 'replay', 'replay.json'), '--events', join(folder, 'replay.jsonl'),
+                              '--out', join(folder, 'run')], { encoding: 'utf8' });
+  const runWall = Number(process.hrtime.bigint() - started) / 1e9;
+  if (run.status !== 0) throw new Error('run failed: ' + run.stderr);
+  const { readFileSync } = await import('node:fs');
+  const lines = readFileSync(join(folder, 'replay.jsonl'), 'utf8').trim().split('\n');
+  const deviceSeconds = JSON.parse(lines[lines.length - 1]).t;
+  const runPace = deviceSeconds / runWall;
+
+  // The same drive served at max speed, started paused so the page is ready.
+  const server = await new Promise((ok, fail) => {
+    const child = spawn(SIM, ['serve', '--points', POINTS, '--track', TRACK, '--speed', 'max', '--paused',
+                              '--port', '0', '--out', join(folder, 'served')], { stdio: ['ignore', 'pipe', 'inherit'] });
+    let out = '';
+    child.stdout.on('data', (d) => {
+      out += d;
+      const m = out.match(/http:\/\/127\.0\.0\.1:(\d+)\/\?token=([0-9a-f]+)/);
+      if (m) ok({ child, url: m[0], token: m[2] });
+    });
+    child.on('exit', (code) => fail(new Error('serve ended with ' + code)));
+  });
+  const found = spawnSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).stdout.trim();
+  const browser = await chromium.launch({ executablePath: found, headless: true });
+  try {
+    const page = await browser.newPage();
+    await page.goto(server.url);
+    await page.waitForFunction(() => window.vta.frames > 0 && window.vta.state);
+    const result = await page.evaluate(async (until) => {
+      const frames0 = window.vta.frames;
+      const t0 = performance.now();
+      await fetch('/control', { method: 'POST', headers: { 'Content-Type': 'application/json',
+        'X-Session-Token': new URLSearchParams(location.search).get('token') }, body: JSON.stringify({ paused: false }) });
+      await new Promise((done) => {
+        const look = () => (window.vta.state.t >= until ? done() : setTimeout(look, 10));
+        look();
+      });
+      return { frames: window.vta.frames - frames0, wall: (performance.now() - t0) / 1000, t: window.vta.state.t };
+    }, deviceSeconds);
+    const fps = result.frames / result.wall;
+    const servePace = result.t / result.wall;
+    console.log(`drive: ${deviceSeconds.toFixed(1)} device seconds`);
+    console.log(`run:    ${runWall.toFixed(2)} s wall, ${runPace.toFixed(0)} device seconds a second`);
+    console.log(`served: ${result.wall.toFixed(2)} s wall, ${servePace.toFixed(0)} device seconds a second ` +
+                `(${(servePace / runPace * 100).toFixed(0)}% of run), ${result.frames} screen updates, ${fps.toFixed(1)} a second`);
+    let failed = false;
+    if (fps < MIN_FRAMES_PER_SECOND) { console.log(`FAIL: fewer than ${MIN_FRAMES_PER_SECOND} screen updates a second`); failed = true; }
+    if (servePace < runPace * MIN_SPEED_RATIO) { console.log(`FAIL: the served device is slower than ${MIN_SPEED_RATIO} of run`); failed = true; }
+    process.exitCode = failed ? 1 : 0;
+  } finally {
+    await browser.close();
+    server.child.kill('SIGTERM');
+  }
+} finally {
+  rmSync(folder, { recursive: true, force: true });
+}

@@ -1,0 +1,124 @@
+// serve_command.cpp - `vtalarm-sim serve SCENARIO` or `vtalarm-sim serve
+// --points FILE.rcm --track TRACK`, with [--speed 1|2|5|10|60|max]
+// [--paused] [--port N] [--out DIR] (and a replay's --datum, --screen):
+// runs the scenario, or the replay's scenario of the drive, paced to the
+// wall clock and serves the device live on the loopback address. The
+// address with its session token goes to standard output; Ctrl-C ends it.
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "cli/cli.h"
+#include "replay/replay.h"
+#include "scenario/scenario.h"
+#include "serve/server.h"
+#include "serve/session.h"
+
+namespace sim {
+
+namespace {
+
+struct ServeArguments {
+  std::string scenario;
+  std::string points;
+  std::string track;
+  std::string datum;
+  std::string screen = "240x320";
+  std::string speed = "1";
+  bool paused = false;
+  int port = SERVE_DEFAULT_PORT;
+  std::string out;
+};
+
+int speedOf(const std::string& text) {
+  if (text == "max") return 0;
+  for (int s : SERVE_SPEEDS)
+    if (s && text == std::to_string(s)) return s;
+  return -1;
+}
+
+int serveCommand(const ServeArguments& args, CliStreams io) {
+  int speed = speedOf(args.speed);
+  if (speed < 0) {
+    io.err << "vtalarm-sim serve: --speed " << args.speed << ": expected 1, 2, 5, 10, 60 or max\n";
+    return EXIT_BAD_INPUT;
+  }
+  bool replay = !args.points.empty() || !args.track.empty();
+  if (replay == !args.scenario.empty() || (replay && (args.points.empty() || args.track.empty()))) {
+    io.err << "vtalarm-sim serve: give a scenario file, or --points and --track for a replay\n";
+    return EXIT_BAD_INPUT;
+  }
+  Json source;
+  Scenario scenario;
+  try {
+    if (replay) {
+      Track track = readTrackFile(std::filesystem::u8path(args.track));
+      ReplayOptions options;
+      options.points = std::filesystem::u8path(args.points);
+      if (!args.datum.empty()) options.datum = args.datum == "world" ? ReplayDatum::World : ReplayDatum::Tokyo;
+      options.screenWidth = args.screen == "480x640" ? 480 : 240;
+      options.screenHeight = args.screen == "480x640" ? 640 : 320;
+      source = replayScenario(track, options);
+      scenario = parseScenario(source.dump(), args.track, std::filesystem::current_path());
+    } else {
+      scenario = loadScenario(args.scenario);
+      // The loader has checked the file; its JSON is what a saved session
+      // starts from.
+      std::ifstream in(args.scenario, std::ios::binary);
+      std::stringstream text;
+      text << in.rdbuf();
+      source = Json::parse(text.str());
+    }
+  } catch (const ScenarioError& e) {
+    for (const std::string& p : e.problems) io.err << p << '\n';
+    return EXIT_BAD_INPUT;
+  } catch (const TrackError& e) {
+    io.err << "vtalarm-sim: " << e.what() << '\n';
+    return EXIT_BAD_INPUT;
+  } catch (const ReplayInputError& e) {
+    io.err << "vtalarm-sim: " << e.what() << '\n';
+    return EXIT_BAD_INPUT;
+  } catch (const std::exception& e) {
+    io.err << "vtalarm-sim: " << (replay ? args.track : args.scenario) << ": " << e.what() << '\n';
+    return EXIT_BAD_INPUT;
+  }
+  ServeSession session(source, scenario, speed, args.paused);
+  if (!args.out.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(args.out, ec);
+    if (ec || !std::filesystem::is_directory(args.out)) {
+      io.err << "vtalarm-sim: --out " << args.out << ": cannot make the folder\n";
+      return EXIT_BAD_INPUT;
+    }
+    session.setOutDir(std::filesystem::u8path(args.out));
+  }
+  ServeOptions options;
+  options.port = args.port;
+  options.out = &io.out;
+  options.err = &io.err;
+  session.start();
+  int status = serveSession(session, options);
+  session.stop();
+  return status == 0 ? EXIT_OK : EXIT_RUN_PROBLEM;
+}
+
+}  // namespace
+
+void addServeCommand(CLI::App& app, CliStreams streams, CommandAction& action) {
+  auto args = std::make_shared<ServeArguments>();
+  CLI::App* serve = app.add_subcommand("serve", "run a scenario or a replay live, served as a page on the loopback address");
+  serve->add_option("scenario", args->scenario, "the scenario file (JSON)");
+  serve->add_option("--points", args->points, "a replay: the custom information file (.rcm)")->type_name("FILE");
+  serve->add_option("--track", args->track, "a replay: the recorded drive (.gpx or .csv)")->type_name("TRACK");
+  serve->add_option("--datum", args->datum, "a replay: the track's datum")->check(CLI::IsMember({"world", "tokyo"}));
+  serve->add_option("--screen", args->screen, "a replay: the screen size")->check(CLI::IsMember({"240x320", "480x640"}));
+  serve->add_option("--speed", args->speed, "device seconds per wall second: 1, 2, 5, 10, 60 or max")
+      ->type_name("1|2|5|10|60|max");
+  serve->add_flag("--paused", args->paused, "start paused");
+  serve->add_option("--port", args->port, "the port (the next free one when taken; 0: any free port)")
+      ->check(CLI::Range(0, 65535));
+  serve->add_option("--out", args->out, "the folder for screenshots and the device's files")->type_name("DIR");
+  serve->callback([args, streams, &action] { action = [args, streams] { return serveCommand(*args, streams); }; });
+}
+
+}  // namespace sim

@@ -1,0 +1,508 @@
+// session.cpp - the served session's device thread: the run of the
+// scenario, the slice action that paces it to the wall clock and carries
+// out the person's inputs, and what it publishes for the page.
+#include "serve/session.h"
+
+#include <algorithm>
+
+#include "controls/controls.h"
+#include "core/device.h"
+#include "gdi/screen.h"
+#include "input/input.h"
+#include "programs/host/host.h"
+#include "run/run.h"
+#include "serve/screen_png.h"
+#include "steps/steps.h"
+#include "user/modal.h"
+
+namespace sim {
+
+namespace {
+
+constexpr uint64_t DRIVEN_WITHIN_MS = 2000;  // a position moved by the world this recently is driven
+constexpr size_t MAX_TRAIL = 4000;           // positions kept for the plot
+constexpr const char16_t* HOST_MAIN_CLASS = u"Afx_VTD_MAINWND_";
+
+using Clock = std::chrono::steady_clock;
+
+uint64_t screenHash() {
+  uint64_t h = 1469598103934665603ull;
+  int w = dev::screenWidth(), hgt = dev::screenHeight();
+  for (int y = 0; y < hgt; ++y)
+    for (int x = 0; x < w; ++x) {
+      h ^= dev::screenPixel(x, y);
+      h *= 1099511628211ull;
+    }
+  return h;
+}
+
+Json rectJson(const RECT& r) { return {r.left, r.top, r.right - r.left, r.bottom - r.top}; }
+
+// The live input kinds that are timeline steps of the same name.
+bool isStepInput(const std::string& kind) {
+  return kind == "key" || kind == "tap" || kind == "foreground" || kind == "power" || kind == "position" ||
+         kind == "command";
+}
+
+}  // namespace
+
+bool isServeSpeed(int speed) {
+  return std::find(std::begin(SERVE_SPEEDS), std::end(SERVE_SPEEDS), speed) != std::end(SERVE_SPEEDS);
+}
+
+struct ServeSession::Live {
+  RunOptions options;
+  std::unique_ptr<Run> run;
+  uint64_t lastDrivenMs = 0;
+  bool driven = false;
+  LONG seenLon = 0, seenLat = 0;
+  bool stepRequested = false;
+  bool reanchor = true;
+};
+
+ServeSession::ServeSession(Json source, Scenario scenario, int speed, bool paused)
+    : source_(std::move(source)), scenario_(std::move(scenario)), speed_(speed), paused_(paused),
+      live_(std::make_unique<Live>()) {
+  // The session runs until the person ends it, whatever end the file gave.
+  scenario_.endMs.reset();
+}
+
+ServeSession::~ServeSession() { stop(); }
+
+void ServeSession::setOutDir(const std::filesystem::path& dir) { live_->options.outDir = dir; }
+
+void ServeSession::start() {
+  thread_ = std::thread([this] { runDevice(); });
+}
+
+void ServeSession::stop() {
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+bool ServeSession::finished() {
+  std::lock_guard<std::mutex> lock(m_);
+  return finished_;
+}
+
+void ServeSession::runDevice() {
+  live_->options.beforeStart = [this] {
+    dev::Device& d = dev::device();
+    toolPid_ = d.nextPid;
+    live_->run = std::make_unique<Run>(scenario_, live_->options);
+    live_->run->startedPid = toolPid_;
+    firstEvent_ = d.events.size();
+    dev::setLiveUser(true);
+    d.eventSinks.push_back([this](const Json& e) {
+      dev::Device& dd = dev::device();
+      std::string name = e.value("event", "");
+      if ((name == "box" || name == "dialog") && e["answer"].is_null()) openRecords_.push_back(dd.events.size() - 1);
+      std::lock_guard<std::mutex> lock(m_);
+      events_.push_back(e);
+      ++eventsTotal_;
+      if (events_.size() > SERVE_EVENT_BACKLOG) events_.pop_front();
+    });
+    running_ = true;
+    publish(true);
+    d.scheduleFirst(d.now(), 0, "serve slice", [this] { pace(); });
+  };
+  RunResult result = runScenario(scenario_, live_->options);
+  std::lock_guard<std::mutex> lock(m_);
+  running_ = false;
+  finished_ = true;
+  problem_ = result.problem;
+  finalEvents_ = result.events;
+  endMs_ = finalEvents_.empty() ? 0 : static_cast<uint64_t>(std::llround(finalEvents_.back()["t"].get<double>() * 1000));
+  for (const Json& e : finalEvents_)
+    if (e.value("event", "") == "exit") exitCode_ = e["code"];
+  state_["running"] = false;
+  state_["problem"] = problem_;
+  state_["exitCode"] = exitCode_;
+  ++stateVersion_;
+  // Requests that came too late are refused.
+  for (auto& r : requests_) r->done.set_value("the session has ended");
+  requests_.clear();
+  changed_.notify_all();
+}
+
+void ServeSession::pace() {
+  dev::Device& d = dev::device();
+  publish(false);
+  for (;;) {
+    // One input an action: the tool takes each before the next, as it takes
+    // the steps of a scenario, and a saved session plays the same way.
+    if (applyRequest()) {
+      d.scheduleFirst(d.now(), 0, "serve slice", [this] { pace(); });
+      return;
+    }
+    std::unique_lock<std::mutex> lock(m_);
+    if (stopping_) {
+      d.halt("the session was ended");
+      return;
+    }
+    if (live_->stepRequested) {
+      live_->stepRequested = false;
+      // Up to just after the tool's next timer tick.
+      std::optional<uint64_t> due;
+      for (const dev::Timer& t : d.timers) {
+        dev::Window* w = d.window(t.window);
+        if (w && w->pid == toolPid_ && (!due || t.due < *due)) due = t.due;
+      }
+      stepUntilMs_ = (due ? *due : d.now() + SERVE_SLICE_MS) + 1;
+      stepping_ = true;
+    }
+    if (stepping_) {
+      if (d.now() < stepUntilMs_) break;
+      stepping_ = false;
+      paused_ = true;
+      ++stateVersion_;
+    }
+    if (paused_) {
+      if (requests_.empty()) wake_.wait_for(lock, std::chrono::milliseconds(50));
+      live_->reanchor = true;
+      lock.unlock();
+      publish(false);
+      continue;
+    }
+    if (live_->reanchor) {
+      anchorWall_ = Clock::now();
+      anchorMs_ = d.now();
+      live_->reanchor = false;
+    }
+    if (speed_ == 0) break;
+    Clock::time_point target =
+        anchorWall_ + std::chrono::microseconds((d.now() - anchorMs_) * 1000 / static_cast<uint64_t>(speed_));
+    Clock::time_point wall = Clock::now();
+    if (wall >= target) {
+      // A device too slow for the speed does not make up for it later.
+      if (wall - target > std::chrono::seconds(1)) live_->reanchor = true;
+      break;
+    }
+    if (requests_.empty()) wake_.wait_until(lock, std::min(target, wall + SERVE_FRAME_INTERVAL));
+    lock.unlock();
+    publish(false);
+  }
+  d.scheduleFirst(d.now() + SERVE_SLICE_MS, 0, "serve slice", [this] { pace(); });
+}
+
+std::string ServeSession::submit(const Json& input) {
+  auto r = std::make_shared<Request>();
+  r->input = input;
+  std::future<std::string> answer = r->done.get_future();
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (finished_) return "the session has ended";
+    requests_.push_back(r);
+  }
+  wake_.notify_all();
+  if (answer.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return "the device did not take it in time";
+  return answer.get();
+}
+
+std::string ServeSession::control(const Json& request) {
+  std::lock_guard<std::mutex> lock(m_);
+  if (request.contains("speed")) {
+    const Json& s = request["speed"];
+    int speed = s.is_string() && s.get<std::string>() == "max" ? 0 : s.is_number_integer() ? s.get<int>() : -1;
+    if (!isServeSpeed(speed)) return "no such speed";
+    speed_ = speed;
+    live_->reanchor = true;
+  }
+  if (request.contains("paused")) {
+    if (!request["paused"].is_boolean()) return "paused is true or false";
+    paused_ = request["paused"].get<bool>();
+    live_->reanchor = true;
+  }
+  if (request.value("step", false)) {
+    paused_ = true;
+    live_->stepRequested = true;
+  }
+  ++stateVersion_;
+  wake_.notify_all();
+  changed_.notify_all();
+  return "";
+}
+
+bool ServeSession::applyRequest() {
+  std::shared_ptr<Request> r;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (requests_.empty()) return false;
+    // Answers first: a scripted answer runs before the steps of its
+    // millisecond, and a saved session plays the same way.
+    auto it = std::find_if(requests_.begin(), requests_.end(),
+                           [](const std::shared_ptr<Request>& q) { return q->input.value("kind", "") == "answer"; });
+    if (it == requests_.end()) it = requests_.begin();
+    r = *it;
+    requests_.erase(it);
+  }
+  std::string kind = r->input.value("kind", "");
+  std::string refusal;
+  try {
+    if (kind == "save") {
+      r->done.set_value(buildSavedScenario().dump());
+      return false;
+    }
+    if (kind == "log") {
+      r->done.set_value(runEvents().dump());
+      return false;
+    }
+    applyInput(r->input, refusal);
+  } catch (const dev::DeviceHalt&) {
+    r->done.set_value("the device halted");
+    throw;
+  } catch (const std::exception& e) {
+    refusal = e.what();
+  }
+  r->done.set_value(refusal);
+  publish(true);
+  return true;
+}
+
+void ServeSession::applyInput(const Json& input, std::string& refusal) {
+  dev::Device& d = dev::device();
+  std::string kind = input.value("kind", "");
+  Json value = input.contains("value") ? input["value"] : Json();
+  std::string answer;
+  std::u16string pick;
+  if (kind == "tap" && dev::liveBox() && value.is_object() && value["x"].is_number_integer() &&
+      value["y"].is_number_integer()) {
+    // A tap on a button of the box in front answers it.
+    answer = dev::liveBoxButtonAt(value["x"].get<int>(), value["y"].get<int>());
+    if (!answer.empty()) kind = "answer";
+  } else if (kind == "answer") {
+    if (!value.is_string()) {
+      refusal = "an answer is \"yes\", \"no\", \"cancel\" or \"ok\"";
+      return;
+    }
+    answer = value.get<std::string>();
+  }
+  if (kind == "answer") {
+    std::optional<dev::LiveBox> box = dev::liveBox();
+    if (!box) {
+      refusal = "no box is waiting for an answer";
+      return;
+    }
+    if (input.contains("pick") && input["pick"].is_string()) pick = dev::utf16(input["pick"].get<std::string>());
+    if (box->kind == "dialog" && answer == "ok" && pick.empty()) {
+      refusal = "the dialog needs a device path to pick";
+      return;
+    }
+    if (!dev::answerLiveBox(answer, pick)) {
+      refusal = "the box has no button " + answer;
+      return;
+    }
+    double after = static_cast<double>(d.now() - box->openedMs) / 1000.0;
+    Json a;
+    if (box->kind == "dialog") {
+      a = {{"dialog", "open"}};
+      if (answer == "ok") a["pick"] = dev::utf8(pick);
+      else a["cancel"] = true;
+    } else {
+      a = {{"match", dev::utf8(box->text)}, {"answer", answer}};
+    }
+    a["after"] = after;
+    answers_.push_back({box->openedMs, a});
+    return;
+  }
+  if (!isStepInput(kind)) {
+    refusal = "no such input: " + kind;
+    return;
+  }
+  const StepKind* step = findStepKind(kind);
+  JsonPlaces places;
+  Checker checker("input", places);
+  step->check(value, kind, checker);
+  if (!checker.ok()) {
+    refusal = checker.problems().front();
+    return;
+  }
+  Step s;
+  s.atMs = d.now();
+  s.kind = step;
+  s.name = kind;
+  s.value = value;
+  s.place = "live";
+  steps_.push_back({d.now(), kind, value});
+  if (kind == "position") {
+    host::HostState& h = host::hostState();
+    step->execute(s, *live_->run);
+    live_->seenLon = h.lon;
+    live_->seenLat = h.lat;
+    live_->driven = false;
+    return;
+  }
+  step->execute(s, *live_->run);
+}
+
+Json ServeSession::stateJson() {
+  dev::Device& d = dev::device();
+  Json s;
+  s["t"] = static_cast<double>(d.now()) / 1000.0;
+  s["running"] = running_;
+  s["speed"] = speed_ == 0 ? Json("max") : Json(speed_);
+  s["paused"] = paused_ && !stepping_;
+  s["screen"] = {{"width", dev::screenWidth()}, {"height", dev::screenHeight()}};
+  // Which program is in front.
+  std::string front = "none";
+  if (dev::Window* w = d.window(d.foreground)) {
+    dev::Window* top = w;
+    while (top->owner && d.window(top->owner)) top = d.window(top->owner);
+    if (top->pid == toolPid_) front = "tool";
+    else if (dev::sameName(top->className, HOST_MAIN_CLASS)) front = "host";
+    else if (dev::Process* p = d.process(top->pid)) front = p->name;
+  }
+  s["front"] = front;
+  if (std::optional<dev::LiveBox> box = dev::liveBox()) {
+    Json buttons = Json::array();
+    for (const dev::LiveButton& b : box->buttons) buttons.push_back({{"answer", b.answer}, {"rect", rectJson(b.rect)}});
+    s["box"] = {{"kind", box->kind}, {"title", dev::utf8(box->title)}, {"text", dev::utf8(box->text)},
+                {"rect", rectJson(box->rect)}, {"buttons", buttons}};
+  } else {
+    s["box"] = nullptr;
+  }
+  BYTE ac = dev::acLineStatus();
+  s["power"] = ac == 0 ? "offline" : ac == 1 ? "online" : "unknown";
+  const host::HostState& h = host::hostState();
+  s["host"] = {{"running", h.pid != 0}, {"lon", h.lon}, {"lat", h.lat}, {"driven", live_->driven}};
+  Json points = Json::array();
+  dev::Process* tool = d.process(toolPid_);
+  if (tool && tool->running) {
+    for (auto& [v, w] : d.windows) {
+      if (w->destroyed || w->pid != toolPid_ || !dev::sameName(w->className, dev::LISTBOX_CLASS)) continue;
+      for (const std::u16string& row : dev::listRows(w->handle)) {
+        std::string text = dev::utf8(row);
+        size_t c2 = text.rfind(','), c1 = c2 == std::string::npos || c2 == 0 ? std::string::npos : text.rfind(',', c2 - 1);
+        if (c1 == std::string::npos) continue;
+        try {
+          points.push_back({text.substr(0, c1), std::stol(text.substr(c1 + 1, c2 - c1 - 1)), std::stol(text.substr(c2 + 1))});
+        } catch (const std::exception&) {
+        }
+      }
+      break;
+    }
+  }
+  s["points"] = points;
+  s["trail"] = trail_;
+  return s;
+}
+
+void ServeSession::publish(bool force) {
+  dev::Device& d = dev::device();
+  Clock::time_point wall = Clock::now();
+  if (!force && wall - lastLook_ < SERVE_FRAME_INTERVAL) return;
+  lastLook_ = wall;
+  // The host's position: moved by the world (a drive) or by the person.
+  const host::HostState& h = host::hostState();
+  if (h.lon != live_->seenLon || h.lat != live_->seenLat) {
+    live_->seenLon = h.lon;
+    live_->seenLat = h.lat;
+    live_->lastDrivenMs = d.now();
+    live_->driven = true;
+  } else if (live_->driven && d.now() - live_->lastDrivenMs > DRIVEN_WITHIN_MS) {
+    live_->driven = false;
+  }
+  if (h.lon || h.lat) {
+    Json here = {h.lon, h.lat};
+    if (trail_.empty() || trail_.back() != here) {
+      if (trail_.size() >= MAX_TRAIL) {
+        // Every other position goes, so the whole drive stays on the plot.
+        std::vector<Json> kept;
+        for (size_t i = 0; i < trail_.size(); i += 2) kept.push_back(trail_[i]);
+        trail_.swap(kept);
+      }
+      trail_.push_back(here);
+    }
+  }
+  std::vector<Json> patched;
+  for (auto it = openRecords_.begin(); it != openRecords_.end();) {
+    if (*it < d.events.size() && !d.events[*it]["answer"].is_null()) {
+      patched.push_back({{"index", *it - firstEvent_}, {"event", d.events[*it]}});
+      it = openRecords_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  uint64_t hash = screenHash();
+  std::string png;
+  if (hash != screenHash_ || png_.empty()) png = screenPng();
+  Json state = stateJson();
+  std::lock_guard<std::mutex> lock(m_);
+  if (!png.empty()) {
+    screenHash_ = hash;
+    png_ = std::move(png);
+    ++frame_;
+  }
+  for (Json& p : patched) patches_.push_back(std::move(p));
+  state["patches"] = patches_;
+  state_ = std::move(state);
+  ++stateVersion_;
+  changed_.notify_all();
+}
+
+ServeSnapshot ServeSession::waitForChange(uint64_t frameSeen, uint64_t stateSeen, uint64_t eventsSeen,
+                                          std::chrono::milliseconds timeout, uint64_t* stateVersion) {
+  std::unique_lock<std::mutex> lock(m_);
+  changed_.wait_for(lock, timeout, [&] {
+    return frame_ != frameSeen || stateVersion_ != stateSeen || eventsTotal_ != eventsSeen || stopping_;
+  });
+  ServeSnapshot snap;
+  snap.frame = frame_;
+  if (frame_ != frameSeen) snap.png = png_;
+  if (stateVersion_ != stateSeen) snap.state = state_;
+  snap.eventsEnd = eventsTotal_;
+  *stateVersion = stateVersion_;
+  return snap;
+}
+
+std::vector<Json> ServeSession::eventsFrom(uint64_t from, size_t limit, uint64_t* first) {
+  std::lock_guard<std::mutex> lock(m_);
+  uint64_t oldest = eventsTotal_ - events_.size();
+  uint64_t start = std::max(from, oldest);
+  *first = start;
+  std::vector<Json> out;
+  for (uint64_t i = start; i < eventsTotal_ && out.size() < limit; ++i) out.push_back(events_[i - oldest]);
+  return out;
+}
+
+uint64_t ServeSession::framesPublished() {
+  std::lock_guard<std::mutex> lock(m_);
+  return frame_;
+}
+
+Json ServeSession::saveScenario() {
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (finished_) return buildSavedScenario();
+  }
+  std::string text = submit({{"kind", "save"}});
+  try {
+    return Json::parse(text);
+  } catch (const std::exception&) {
+    std::lock_guard<std::mutex> lock(m_);
+    if (finished_) return buildSavedScenario();
+    throw std::runtime_error(text);
+  }
+}
+
+Json ServeSession::runEvents() {
+  dev::Device& d = dev::device();
+  Json all = Json::array();
+  for (size_t i = firstEvent_; i < d.events.size(); ++i) all.push_back(d.events[i]);
+  return all;
+}
+
+Json ServeSession::eventLog() {
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (finished_) return finalEvents_;
+  }
+  std::string text = submit({{"kind", "log"}});
+  return Json::parse(text);
+}
+
+}  // namespace sim

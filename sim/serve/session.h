@@ -1,0 +1,157 @@
+// session.h - a served session: the device runs a scenario on a thread of
+// its own, paced to the wall clock at a chosen speed, while the page's
+// requests come in on the server's threads. The two meet only here: the
+// server hands in the person's inputs, the device thread carries them out
+// at the start of its next slice and publishes what the page shows (the
+// screen, the state, the event log). Nothing outside the device thread
+// touches the device.
+#ifndef VTALARM_SIM_SERVE_SESSION_H
+#define VTALARM_SIM_SERVE_SESSION_H
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "scenario/scenario.h"
+
+namespace sim {
+
+// Device time between two looks of the device thread at the wall clock and
+// at the person's inputs.
+inline constexpr uint64_t SERVE_SLICE_MS = 50;
+// The screen is looked at for changes at most this often (wall time).
+inline constexpr std::chrono::milliseconds SERVE_FRAME_INTERVAL{16};
+// The speeds a session offers; 0 is "max" (no pacing).
+inline constexpr int SERVE_SPEEDS[] = {1, 2, 5, 10, 60, 0};
+// The page is sent at most this many of the latest events when it connects.
+inline constexpr size_t SERVE_EVENT_BACKLOG = 5000;
+
+bool isServeSpeed(int speed);
+
+// One thing the person did, as the timeline step a saved scenario holds.
+struct LiveStep {
+  uint64_t atMs = 0;
+  std::string name;
+  Json value;
+};
+
+// A box or dialog the person answered, as a saved scenario's answer.
+struct LiveAnswer {
+  uint64_t openedMs = 0;  // orders the answers as their boxes opened
+  Json answer;            // the scenario's answer object
+};
+
+struct ServeSnapshot {
+  uint64_t frame = 0;     // counts screen changes
+  std::string png;        // the screen
+  Json state;             // what the page shows beside the screen
+  uint64_t eventsEnd = 0; // events published so far (all time)
+};
+
+class ServeSession {
+ public:
+  // source: the scenario's JSON as written (what a saved session starts
+  // from); scenario: the same, loaded.
+  ServeSession(Json source, Scenario scenario, int speed, bool paused);
+  ~ServeSession();
+  ServeSession(const ServeSession&) = delete;
+  ServeSession& operator=(const ServeSession&) = delete;
+
+  // Screenshots and the device's files go here (else as for `run`).
+  void setOutDir(const std::filesystem::path& dir);
+  void start();
+  // Ends the run (the device halts) and waits for the device thread.
+  void stop();
+
+  // ---- from the server's threads ----
+  // An input of the page: {"kind": "key"|"tap"|"foreground"|"power"|
+  // "position"|"command"|"answer", ...}. Gives "" when taken, else why not.
+  std::string submit(const Json& input);
+  std::string control(const Json& request);  // {"speed"}, {"paused"}, {"step": true}
+  // The session as a scenario file's JSON; waits for the device thread.
+  Json saveScenario();
+  // Every event of the run so far (the device's record), for the test.
+  Json eventLog();
+
+  // Waits until the frame, the state or the events move past what the
+  // caller has seen, or the timeout passes.
+  ServeSnapshot waitForChange(uint64_t frameSeen, uint64_t stateSeen, uint64_t eventsSeen,
+                              std::chrono::milliseconds timeout, uint64_t* stateVersion);
+  // Events from index `from` (all time) on, at most `limit`.
+  std::vector<Json> eventsFrom(uint64_t from, size_t limit, uint64_t* first);
+  // Screen frames published so far (the benchmark counts them).
+  uint64_t framesPublished();
+  bool finished();
+
+ private:
+  struct Request {
+    Json input;
+    std::promise<std::string> done;
+  };
+  void runDevice();
+  void pace();                   // the device thread's slice action
+  bool applyRequest();           // one request, on the device thread; true: the device was driven
+  void applyInput(const Json& input, std::string& refusal);
+  void publish(bool force);      // on the device thread
+  Json stateJson();
+  // The saved scenario: the source with the person's steps and answers and
+  // an end at the current device time (saved_scenario.cpp).
+  Json buildSavedScenario();
+  Json runEvents();  // the device's record of this run, on the device thread
+
+  struct Live;  // the device thread's own helpers
+
+  Json source_;
+  Scenario scenario_;
+  std::thread thread_;
+  std::mutex m_;
+  std::condition_variable changed_;   // the page's side waits on it
+  std::condition_variable wake_;      // the device thread waits on it
+  std::deque<std::shared_ptr<Request>> requests_;
+  bool stopping_ = false;
+  bool finished_ = false;
+  std::string problem_;
+  int speed_ = 1;
+  bool paused_ = false;
+  uint64_t stepUntilMs_ = 0;      // a single step runs until this time
+  bool stepping_ = false;
+  // Pacing: the device time that matched the wall time at the anchor.
+  std::chrono::steady_clock::time_point anchorWall_;
+  uint64_t anchorMs_ = 0;
+  // Published (under m_).
+  uint64_t frame_ = 0;
+  std::string png_;
+  uint64_t stateVersion_ = 0;
+  Json state_;
+  std::deque<Json> events_;     // the latest events
+  uint64_t eventsFirst_ = 0;    // all-time index of events_.front()
+  // Device thread only.
+  std::chrono::steady_clock::time_point lastLook_{};
+  uint64_t screenHash_ = 0;
+  std::vector<uint64_t> openRecords_;  // box/dialog events waiting for their answer
+  size_t firstEvent_ = 0;             // the run's first event in the device's record
+  std::vector<LiveStep> steps_;
+  std::vector<LiveAnswer> answers_;
+  std::vector<Json> trail_;           // the host's positions
+  uint32_t toolPid_ = 0;
+  bool running_ = false;
+  std::vector<Json> finalEvents_;     // the record, once the run is over
+  uint64_t endMs_ = 0;                // device time at the end of the run
+  Json exitCode_;
+  uint64_t eventsTotal_ = 0;          // events published, all time
+  std::vector<Json> patches_;         // answers filled into earlier events
+  std::unique_ptr<Live> live_;
+};
+
+}  // namespace sim
+
+#endif

@@ -1,0 +1,115 @@
+// serve_test.cpp - the served session without a browser: the request
+// checks, and a session driven through its inputs whose saved scenario
+// plays with the runner to the same events.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <thread>
+
+#include "run/run.h"
+#include "scenario/scenario.h"
+#include "serve/server.h"
+#include "serve/session.h"
+
+namespace {
+
+const std::string TOKEN(32, 'a');
+
+TEST(ServeRequestTest, HostOriginAndTokenAreChecked) {
+  struct Case {
+    const char* what;
+    std::string host, origin, token;
+    bool needsToken;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"own host, token", "127.0.0.1:8080", "", TOKEN, true, true},
+      {"localhost, own origin", "localhost:8080", "http://localhost:8080", TOKEN, true, true},
+      {"asset without token", "127.0.0.1:8080", "", "", false, true},
+      {"no token", "127.0.0.1:8080", "", "", true, false},
+      {"a shorter token", "127.0.0.1:8080", "", TOKEN.substr(1), true, false},
+      {"another port", "127.0.0.1:8081", "", TOKEN, true, false},
+      {"a rebound name", "evil.example:8080", "", TOKEN, true, false},
+      {"no host", "", "", TOKEN, true, false},
+      {"a foreign origin", "127.0.0.1:8080", "http://evil.example", TOKEN, true, false},
+      {"a foreign origin on an asset", "127.0.0.1:8080", "http://evil.example", "", false, false},
+      {"an https origin", "127.0.0.1:8080", "https://127.0.0.1:8080", TOKEN, true, false},
+      {"the null origin", "127.0.0.1:8080", "null", TOKEN, true, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(sim::requestRefusal(c.host, c.origin, c.token, TOKEN, 8080, c.needsToken).empty(), c.allowed) << c.what;
+}
+
+// Waits until the session's state satisfies done (or a few seconds pass).
+template <class F>
+bool waitFor(sim::ServeSession& s, F done) {
+  uint64_t frame = 0, state = 0, events = 0;
+  for (int i = 0; i < 400; ++i) {
+    uint64_t version = 0;
+    sim::ServeSnapshot snap = s.waitForChange(frame, state, events, std::chrono::milliseconds(20), &version);
+    frame = snap.frame;
+    events = snap.eventsEnd;
+    if (version != state && !snap.state.is_null() && done(snap.state)) return true;
+    state = version;
+  }
+  return false;
+}
+
+TEST(ServeSessionTest, SavedSessionPlaysToTheSameEvents) {
+  std::filesystem::path file = std::filesystem::path(VTA_SOURCE_DIR) / "scenarios" / "three_points.json";
+  sim::Scenario scenario = sim::loadScenario(file);
+  std::ifstream in(file);
+  sim::Json source = sim::Json::parse(in);
+  sim::Json saved, log;
+  {
+    sim::ServeSession session(source, scenario, 0, true);
+    session.start();
+    ASSERT_TRUE(waitFor(session, [](const sim::Json& s) { return s["t"].get<double>() >= 0.0; }));
+    // One tick at a time up to the loaded list, then the person's inputs.
+    EXPECT_EQ(session.control({{"step", true}}), "");
+    ASSERT_TRUE(waitFor(session, [](const sim::Json& s) { return s["paused"] == true && s["t"].get<double>() > 0.9; }));
+    EXPECT_EQ(session.control({{"step", true}}), "");
+    double stopped = 0;
+    ASSERT_TRUE(waitFor(session, [&](const sim::Json& s) {
+      stopped = s["t"].get<double>();
+      return s["paused"] == true && stopped > 1.9;
+    }));
+    EXPECT_LT(stopped, 2.1);  // just after the second tick
+    EXPECT_NE(session.submit({{"kind", "answer"}, {"value", "yes"}}), "");    // no box is open
+    EXPECT_NE(session.submit({{"kind", "key"}, {"value", "sideways"}}), "");  // refused, not carried out
+    EXPECT_EQ(session.submit({{"kind", "foreground"}, {"value", "tool"}}), "");
+    EXPECT_EQ(session.submit({{"kind", "tap"}, {"value", {{"x", 60}, {"y", 96}}}}), "");
+    // The double tap opens the point question; the clock stands still, but
+    // the tool takes its input at once.
+    EXPECT_EQ(session.submit({{"kind", "tap"}, {"value", {{"x", 60}, {"y", 96}, {"double", true}}}}), "");
+    ASSERT_TRUE(waitFor(session, [](const sim::Json& s) { return !s["box"].is_null(); }));
+    EXPECT_NE(session.submit({{"kind", "answer"}, {"value", "ok"}}), "");  // not a button of it
+    EXPECT_EQ(session.control({{"paused", false}}), "");
+    EXPECT_EQ(session.submit({{"kind", "answer"}, {"value", "cancel"}}), "");
+    ASSERT_TRUE(waitFor(session, [](const sim::Json& s) { return s["box"].is_null() && s["t"].get<double>() > 8.0; }));
+    saved = session.saveScenario();
+    log = session.eventLog();
+    session.stop();
+  }
+  ASSERT_EQ(saved["answers"].back()["answer"], "cancel");
+  sim::Scenario replay = sim::parseScenario(saved.dump(), "saved.json", file.parent_path());
+  sim::RunOptions options;
+  sim::RunResult played = sim::runScenario(replay, options);
+  double end = saved["end"].get<double>();
+  std::vector<sim::Json> before, after;
+  for (const sim::Json& e : log)
+    if (e["t"].get<double>() < end) before.push_back(e);
+  for (const sim::Json& e : played.events)
+    if (e["t"].get<double>() < end) after.push_back(e);
+  EXPECT_TRUE(std::any_of(before.begin(), before.end(),
+                          [](const sim::Json& e) { return e["event"] == "box" && e["answer"] == "cancel"; }));
+  // The first difference, if any, with its place in the log.
+  size_t same = 0;
+  while (same < before.size() && same < after.size() && before[same] == after[same]) ++same;
+  EXPECT_EQ(same, before.size()) << "session: " << (same < before.size() ? before[same].dump() : "(end)")
+                                 << "\nreplay:  " << (same < after.size() ? after[same].dump() : "(end)");
+  EXPECT_EQ(after.size(), before.size());
+}
+
+}  // namespace
