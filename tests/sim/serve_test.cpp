@@ -7,6 +7,8 @@
 #include <fstream>
 #include <thread>
 
+#include <unistd.h>
+
 #include "run/run.h"
 #include "scenario/scenario.h"
 #include "serve/server.h"
@@ -62,8 +64,11 @@ TEST(ServeSessionTest, SavedSessionPlaysToTheSameEvents) {
   std::ifstream in(file);
   sim::Json source = sim::Json::parse(in);
   sim::Json saved, log;
+  // Screenshots of the scenario's steps land here, not in the working folder.
+  std::filesystem::path folder = std::filesystem::temp_directory_path() / ("vtalarm-serve-test-" + std::to_string(getpid()));
   {
     sim::ServeSession session(source, scenario, 0, true);
+    session.setOutDir(folder / "served");
     session.start();
     ASSERT_TRUE(waitFor(session, [](const sim::Json& s) { return s["t"].get<double>() >= 0.0; }));
     // One tick at a time up to the loaded list, then the person's inputs.
@@ -95,7 +100,9 @@ TEST(ServeSessionTest, SavedSessionPlaysToTheSameEvents) {
   ASSERT_EQ(saved["answers"].back()["answer"], "cancel");
   sim::Scenario replay = sim::parseScenario(saved.dump(), "saved.json", file.parent_path());
   sim::RunOptions options;
+  options.outDir = folder / "replayed";
   sim::RunResult played = sim::runScenario(replay, options);
+  std::filesystem::remove_all(folder);
   double end = saved["end"].get<double>();
   std::vector<sim::Json> before, after;
   for (const sim::Json& e : log)
