@@ -5,6 +5,7 @@
 // error when the events go to standard output) and writes DIR/report.html. A progress bar is drawn on standard error when it is a
 // terminal. A bad track or points file is reported with the file and the
 // line, and exit code 2.
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -28,7 +29,17 @@ struct ReplayArguments {
   std::string out = "out/replay";
   std::string events;
   std::string start;
+  std::string tiles;
 };
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+// The first Ctrl-C stops the replay where it is; a second one ends the
+// program at once.
+extern "C" void onInterrupt(int) {
+  g_interrupted = 1;
+  std::signal(SIGINT, SIG_DFL);
+}
 
 // --start: a date-time, the seconds optional ("2024-05-01T09:00").
 std::optional<TrackTime> startTime(const std::string& text) {
@@ -73,6 +84,15 @@ int replayCommand(const ReplayArguments& args, CliStreams io) {
   options.screenHeight = args.screen == "480x640" ? 640 : 320;
   options.clearType = args.clearType == "on";
   options.outDir = std::filesystem::u8path(args.out);
+  options.tiles = args.tiles;
+  // Only the program's own streams: a caller that passes its own (a test)
+  // keeps its own signal handling.
+  bool ownStreams = &io.err == &std::cerr;
+  if (ownStreams) {
+    g_interrupted = 0;
+    options.interrupted = &g_interrupted;
+    std::signal(SIGINT, onInterrupt);
+  }
   if (&io.err == &std::cerr && stderrIsTerminal()) options.progress = &io.err;
   std::unique_ptr<std::ofstream> events;
   std::ostream& shown = args.events == "-" ? io.err : io.out;
@@ -102,6 +122,12 @@ int replayCommand(const ReplayArguments& args, CliStreams io) {
                 durationText(result.deviceMs).c_str(), result.wallSeconds,
                 result.wallSeconds > 0 ? static_cast<double>(result.deviceMs) / 1000.0 / result.wallSeconds : 0.0);
   shown << summary << (result.report.empty() ? std::string("not written") : result.report.string()) << '\n';
+  if (ownStreams) std::signal(SIGINT, SIG_DFL);
+  if (result.interrupted) {
+    io.err << "vtalarm-sim: the replay was " << result.problem << "; report.html, alerts.csv and alerts.gpx were not "
+           << "written" << (result.note.empty() ? std::string() : ", see " + result.note.string()) << '\n';
+    return EXIT_RUN_PROBLEM;
+  }
   if (result.status != 0) {
     io.err << "vtalarm-sim: " << result.problem << '\n';
     return EXIT_RUN_PROBLEM;
@@ -130,6 +156,10 @@ void addReplayCommand(CLI::App& app, CliStreams streams, CommandAction& action) 
                   "for a track timed in seconds: the local date-time (Japan) of its second 0 (default: the "
                   "device's clock starts at " + std::string(REPLAY_DEFAULT_LOCAL_TIME) + ")")
       ->type_name("DATE-TIME");
+  cmd->add_option("--tiles", args->tiles,
+                  "map tiles under the report's plot, from this server ({z}, {x}, {y} in the URL), loaded when the "
+                  "page is viewed (it then learns where the drive went; default: none, the plain plot)")
+      ->type_name("URL_TEMPLATE");
   cmd->callback([args, streams, &action] { action = [args, streams] { return replayCommand(*args, streams); }; });
 }
 

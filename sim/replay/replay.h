@@ -8,6 +8,7 @@
 #ifndef VTALARM_SIM_REPLAY_H
 #define VTALARM_SIM_REPLAY_H
 
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -54,6 +55,10 @@ struct ReplayOptions {
   bool report = true;                    // DIR/report.html
   std::ostream* progress = nullptr;      // a progress bar is drawn here, or none
   std::ostream* events = nullptr;        // JSON Lines of every event, or none
+  std::string tiles;                     // a map tile URL template for the report, or none
+  // Set (by a signal handler) to stop the replay early; it is looked at
+  // once a second of device time.
+  const volatile std::sig_atomic_t* interrupted = nullptr;
 };
 
 // One alert: a monitor tick whose proximity pass fired (it played an
@@ -94,7 +99,12 @@ struct ReplayResult {
   uint64_t deviceMs = 0;      // device time played
   double wallSeconds = 0;
   std::filesystem::path report;  // empty when none was written
+  bool interrupted = false;      // stopped early by options.interrupted
+  std::filesystem::path note;    // DIR/INTERRUPTED.txt when written
 };
+
+// The note an interrupted replay leaves in its folder.
+inline constexpr const char* REPLAY_INTERRUPTED_NOTE = "INTERRUPTED.txt";
 
 // A problem with what the user gave (the points file, the options).
 class ReplayInputError : public std::runtime_error {

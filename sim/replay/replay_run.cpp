@@ -30,6 +30,7 @@
 #include "cli/progress.h"
 #include "points/tool_rows.h"
 #include "replay/replay.h"
+#include "report/alert_files.h"
 #include "report/report_html.h"
 #include "run/run.h"
 #include "scenario/scenario.h"
@@ -174,6 +175,34 @@ void scheduleProgress(ProgressBar& bar, uint64_t totalMs) {
   Chain::next(bar, 0, step);
 }
 
+// Once a second of device time: an interruption halts the device, which
+// ends the run as at its end.
+void scheduleInterruptCheck(const volatile std::sig_atomic_t* interrupted) {
+  struct Chain {
+    static void next(const volatile std::sig_atomic_t* flag, uint64_t at) {
+      dev::device().schedule(at, 0, "interruption check", [flag, at] {
+        if (*flag) dev::device().halt("interrupted");
+        else next(flag, at + 1000);
+      });
+    }
+  };
+  Chain::next(interrupted, 0);
+}
+
+// What an interrupted replay left, and what it did not write.
+std::filesystem::path writeInterruptedNote(const ReplayOptions& options, const ReplayResult& result, uint64_t totalMs) {
+  std::filesystem::path file = options.outDir / REPLAY_INTERRUPTED_NOTE;
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << "This replay was interrupted after " << durationText(result.deviceMs) << " of " << durationText(totalMs)
+      << " of device time, with " << result.alerts.size() << (result.alerts.size() == 1 ? " alert" : " alerts")
+      << " so far.\n"
+      << "Written: replay.json (the scenario), device/ (the track log so far), alerts/ (the banners so far).\n"
+      << "Missing: report.html, " << ALERTS_CSV_FILE << ", " << ALERTS_GPX_FILE
+      << " and the rest of the drive. Run the replay again to have them.\n";
+  out.close();
+  return out ? file : std::filesystem::path();
+}
+
 // The scenario, readable: one timeline step a line.
 void writeScenarioFile(const Json& scenario, const std::filesystem::path& file) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -268,7 +297,8 @@ ReplayResult runReplay(const Track& track, const ReplayOptions& options) {
   if (ec || !std::filesystem::is_directory(options.outDir))
     throw ReplayInputError(options.outDir.string() + ": cannot make the folder" + (ec ? ": " + ec.message() : ""));
   std::filesystem::remove_all(options.outDir / "alerts", ec);
-  std::filesystem::remove(options.outDir / "report.html", ec);
+  for (const char* name : {"report.html", ALERTS_CSV_FILE, ALERTS_GPX_FILE, REPLAY_INTERRUPTED_NOTE})
+    std::filesystem::remove(options.outDir / name, ec);
   writeScenarioFile(json, options.outDir / "replay.json");
   Scenario scenario = loadReplayScenario(json, options.outDir / "replay.json");
 
@@ -287,6 +317,7 @@ ReplayResult runReplay(const Track& track, const ReplayOptions& options) {
     d.eventSinks.push_back([&collector](const Json& e) { collector.take(e); });
     scheduleRepaints(track, collector);
     if (options.progress) scheduleProgress(bar, totalMs);
+    if (options.interrupted) scheduleInterruptCheck(options.interrupted);
   };
   auto started = std::chrono::steady_clock::now();
   RunResult played = runScenario(scenario, run);
@@ -295,7 +326,19 @@ ReplayResult runReplay(const Track& track, const ReplayOptions& options) {
   result.status = played.status;
   result.problem = played.problem;
   if (!played.events.empty()) result.deviceMs = static_cast<uint64_t>(std::llround(played.events.back()["t"].get<double>() * 1000));
-  if (options.report) result.report = writeReplayReport(track, options, result);
+  if (options.interrupted && *options.interrupted) {
+    result.interrupted = true;
+    result.problem = "interrupted at " + durationText(result.deviceMs) + " of " + durationText(totalMs) +
+                     " device time";
+    result.status = 1;
+    result.note = writeInterruptedNote(options, result, totalMs);
+    return result;
+  }
+  // The report last: a report in the folder is one of a whole replay.
+  if (options.report) {
+    writeAlertFiles(options.outDir, result);
+    result.report = writeReplayReport(track, options, result);
+  }
   return result;
 }
 

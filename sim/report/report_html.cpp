@@ -9,6 +9,9 @@
 #include <sstream>
 
 #include "cli/progress.h"
+#include "points/tool_rows.h"
+#include "report/alert_files.h"
+#include "report/report_points.h"
 #include "track/track_time.h"
 
 namespace sim {
@@ -31,7 +34,10 @@ figure { margin: 0; }
 #route-plot { display: block; width: 100%; height: auto; border: 1px solid var(--line); border-radius: 6px; }
 #route-plot text { font: 12px "Liberation Sans", "DejaVu Sans", Arial, "IPAPGothic", "IPAGothic", sans-serif; fill: #222; }
 #route-plot text.label { font-weight: bold; paint-order: stroke; stroke: #fff; stroke-width: 3px; }
-#route-plot text.alertnum { font-size: 11px; paint-order: stroke; stroke: #fff; stroke-width: 3px; }
+#route-plot text.alertnum { font-size: 10px; font-weight: bold; fill: #fff; pointer-events: none; }
+#route-plot text.gridlabel { font-size: 10px; fill: #6b7080; paint-order: stroke; stroke: #fff; stroke-width: 3px; }
+.warn { background: #fff6e0; border: 1px solid #e6c36a; padding: 8px 14px; border-radius: 6px; }
+td.note { color: var(--soft); font-size: 13px; }
 #route-plot text.endtext { fill: #fff; font-weight: bold; font-size: 11px; }
 #route-plot text.note { fill: var(--soft); }
 .legend { color: var(--soft); font-size: 13px; margin: 8px 0 0; }
@@ -97,8 +103,9 @@ std::string pointName(const ReplayResult& r, int index) {
 }
 
 std::string summarySection(const Track& track, const ReplayOptions& o, const ReplayResult& r) {
-  std::string datum = r.datum == ReplayDatum::World ? "world (WGS84): the host shows it, the tool converts it"
-                                                     : "Tokyo: shown as given, no conversion";
+  std::string datum = r.datum == ReplayDatum::World
+                          ? "world (WGS84): the host shows it, the tool converts it to the Tokyo datum"
+                          : "Tokyo: the host shows it as given, no conversion";
   size_t segments = track.points.empty() ? 0 : static_cast<size_t>(track.points.back().segment) + 1;
   std::string s = "<section id=\"summary\"><h2>Summary</h2><dl class=\"summary\">";
   s += row("Track", fileName(track.file) + " — " + std::to_string(track.points.size()) + " points, " +
@@ -109,41 +116,110 @@ std::string summarySection(const Track& track, const ReplayOptions& o, const Rep
   s += row("Datum", htmlEscape(datum));
   s += row("Screen", std::to_string(o.screenWidth) + " × " + std::to_string(o.screenHeight) + ", ClearType " +
                          (o.clearType ? "on" : "off"));
-  s += row("Alerts", std::to_string(r.alerts.size()));
+  s += row("Alerts", std::to_string(r.alerts.size()) + " — also in <a href=\"" + std::string(ALERTS_CSV_FILE) + "\">" +
+                         ALERTS_CSV_FILE + "</a> and <a href=\"" + ALERTS_GPX_FILE + "\">" + ALERTS_GPX_FILE + "</a>");
   char ratio[64];
   std::snprintf(ratio, sizeof ratio, "%.2f s of wall time (%.0f× real time)", r.wallSeconds,
                 r.wallSeconds > 0 ? static_cast<double>(r.deviceMs) / 1000.0 / r.wallSeconds : 0.0);
   s += row("Device time", htmlEscape(durationText(r.deviceMs)) + " in " + ratio);
-  s += "</dl></section>";
+  s += "</dl>";
+  for (const std::string& w : r.warnings) s += "<p class=\"warn\">" + htmlEscape(w) + "</p>";
+  s += "</section>";
   return s;
 }
 
-std::string plotSection(const Track& track, const ReplayResult& r) {
+std::string plotSection(const Track& track, const ReplayOptions& o, const ReplayResult& r) {
   std::string s = "<section id=\"plot\"><h2>Route</h2><figure>";
-  s += routePlotSvg(track, r.datum, r.points, r.alerts);
-  s += "<figcaption class=\"legend\">North is up; the plot measures distance as the tool does, so each ring is a "
-       "threshold of the point's ladder (one distance unit is about 0.1 m). Ring colour by alarm level:"
+  s += routePlotSvg(track, r.datum, r.points, r.alerts, o.tiles);
+  s += "<figcaption class=\"legend\">North is up. Each ring is one step of a point's alarm ladder, drawn as the tool "
+       "measures distance, so the route crosses a ring where the tool raises that step. Ring colour by alarm level:"
        "<span class=\"swatch\" style=\"border-color:#3b7dd8\"></span>1 (10 km, 5 km)"
        "<span class=\"swatch\" style=\"border-color:#2e9e5b\"></span>2"
        "<span class=\"swatch\" style=\"border-color:#e08a1e\"></span>3"
        "<span class=\"swatch\" style=\"border-color:#d8343b\"></span>4. "
-       "Dots mark where each alert fired, numbered as in the table; S and E are the track's start and end, a "
-       "dashed line a loss of fix.</figcaption></figure></section>";
+       "Numbered discs are the alerts, as in the table below; a disc moved aside to stay readable is tied to where it "
+       "fired by a thin line. S and E are the track's start and end, a dashed line a loss of fix. The grid is in "
+       "degrees of the " +
+       std::string(r.datum == ReplayDatum::World ? "world datum (WGS84)" : "Tokyo datum") + ".";
+  if (!o.tiles.empty())
+    s += " Map tiles are loaded from " + htmlEscape(o.tiles) +
+         " when the page is viewed, which tells that server where the drive went; without them the plain plot shows.";
+  s += "</figcaption></figure></section>";
   return s;
+}
+
+std::string ladderText(int style) {
+  switch (style) {
+    case 1: return "!! — 10 km, 5 km, 1 km, then every 50 m from 450 m and every 25 m to 0 m";
+    case 2: return "!!! — 10 km, 5 km, 1 km, every 100 m from 900 m, every 50 m from 450 m, every 25 m to 0 m";
+    default: return "plain — 10 km, 5 km, 1 km, 500 m, 100 m";
+  }
+}
+
+std::string metresText(double m) {
+  char t[32];
+  if (m >= 10000) std::snprintf(t, sizeof t, "%.1f km", m / 1000);
+  else std::snprintf(t, sizeof t, "%.0f m", m);
+  return t;
+}
+
+std::string ringText(int threshold) {
+  static const int THRESHOLDS[] = {103000, 51000, 11000};
+  static const char* NAMES[] = {"10 km", "5 km", "1 km"};
+  for (int i = 0; i < 3; ++i)
+    if (threshold == THRESHOLDS[i]) return NAMES[i];
+  return std::to_string(threshold / 10) + " m";
+}
+
+std::string pointsSection(const Track& track, const ReplayResult& r) {
+  std::string s = "<section id=\"points\"><h2>Points (" + std::to_string(r.points.size()) + ")</h2>";
+  if (r.points.empty()) return s + "<p>The tool's list held no point.</p></section>";
+  std::vector<PointApproach> approaches = pointApproaches(track, r.datum, r.points, r.alerts);
+  int64_t startLocal = replayLocalStartMs(track) + replayTrackStartMs(track);
+  s += "<table id=\"point-table\"><thead><tr><th>#</th><th>Point</th><th>Ladder</th><th>Closest approach</th>"
+       "<th>At</th><th>Alerts</th><th>Note</th></tr></thead><tbody>";
+  for (size_t i = 0; i < r.points.size(); ++i) {
+    const ReplayPoint& p = r.points[i];
+    const PointApproach& a = approaches[i];
+    std::string note;
+    if (!a.watched)
+      note = "not watched: the tool looks at its first " + std::to_string(WATCHED_POINTS) + " points only";
+    else if (a.ringsInsideAtStart > 0)
+      note = "starts inside its " + ringText(a.widestInsideAtStart) +
+             (a.ringsInsideAtStart == 1 ? " ring, which stays silent" : " ring and " +
+                  std::to_string(a.ringsInsideAtStart - 1) + (a.ringsInsideAtStart == 2 ? " other, which stay silent" : " others, which stay silent")) +
+             ": only entering a ring alerts";
+    s += "<tr class=\"point\" id=\"point-" + std::to_string(i + 1) + "\"><td class=\"num\">" + std::to_string(i + 1) +
+         "</td><td class=\"text\">" + htmlEscape(p.name) + "</td><td>" + htmlEscape(ladderText(p.style)) +
+         "</td><td class=\"num\">" + metresText(a.closestMetres) + "</td><td class=\"num\">" +
+         htmlEscape(clockOfDay(startLocal + a.closestMs)) + "</td><td class=\"num\">" + std::to_string(a.alerts) +
+         "</td><td class=\"note\">" + htmlEscape(note) + "</td></tr>";
+  }
+  return s + "</tbody></table></section>";
+}
+
+// The true distance from where the alert fired to its point.
+std::string distanceCell(const ReplayAlert& a, const ReplayResult& r) {
+  std::optional<double> m = alertMetres(a, r.points);
+  if (!m) return "";
+  char t[32];
+  std::snprintf(t, sizeof t, "%.0f m", *m);
+  return t;
 }
 
 std::string alertsSection(const ReplayResult& r) {
   std::string s = "<section id=\"alerts\"><h2>Alerts (" + std::to_string(r.alerts.size()) + ")</h2>";
   if (r.alerts.empty()) return s + "<p>No alert fired.</p></section>";
   s += "<table id=\"alert-table\"><thead><tr><th>#</th><th>Device time</th><th>Local time</th><th>Text</th>"
-       "<th>Level</th><th>Sound</th><th>Point</th></tr></thead><tbody>";
+       "<th>Distance</th><th>Level</th><th>Sound</th><th>Point</th></tr></thead><tbody>";
   for (size_t i = 0; i < r.alerts.size(); ++i) {
     const ReplayAlert& a = r.alerts[i];
     std::string n = std::to_string(i + 1);
     std::string numberCell = a.screenshot.empty() ? n : "<a href=\"#shot-" + n + "\">" + n + "</a>";
     s += "<tr class=\"alert\" id=\"alert-" + n + "\"><td class=\"num\">" + numberCell + "</td><td class=\"num\">" +
          deviceSeconds(a.ms) + "</td><td class=\"num\">" + htmlEscape(clockOfDay(a.localMs)) +
-         "</td><td class=\"text\">" + htmlEscape(a.text) + "</td><td><span class=\"chip l" + std::to_string(a.level) +
+         "</td><td class=\"text\">" + htmlEscape(a.text) + "</td><td class=\"num dist\">" + distanceCell(a, r) +
+         "</td><td><span class=\"chip l" + std::to_string(a.level) +
          "\">" + std::to_string(a.level) + "</span></td><td><code>" + htmlEscape(a.sound) + "</code></td><td>" +
          htmlEscape(pointName(r, a.pointIndex)) + "</td></tr>";
   }
@@ -246,7 +322,8 @@ std::string replayReportHtml(const Track& track, const ReplayOptions& options, c
        fileName(options.points) + ".</p>";
   if (result.status != 0) s += "<p class=\"problem\">The run stopped early: " + htmlEscape(result.problem) + "</p>";
   s += summarySection(track, options, result);
-  s += plotSection(track, result);
+  s += plotSection(track, options, result);
+  s += pointsSection(track, result);
   s += alertsSection(result);
   s += bannersSection(options, result);
   s += trackLogSection(options, result);
@@ -256,10 +333,17 @@ std::string replayReportHtml(const Track& track, const ReplayOptions& options, c
 
 std::filesystem::path writeReplayReport(const Track& track, const ReplayOptions& options, const ReplayResult& result) {
   std::filesystem::path file = options.outDir / "report.html";
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  std::filesystem::path partial = options.outDir / "report.html.partial";
+  std::ofstream out(partial, std::ios::binary | std::ios::trunc);
   out << replayReportHtml(track, options, result);
   out.close();
-  return out ? file : std::filesystem::path();
+  std::error_code ec;
+  if (out) std::filesystem::rename(partial, file, ec);
+  if (!out || ec) {
+    std::filesystem::remove(partial, ec);
+    return {};
+  }
+  return file;
 }
 
 }  // namespace sim

@@ -1,7 +1,9 @@
 // report_html.h - the report of a replay: DIR/report.html, one
 // self-contained page (no scripts, no outside files; the screenshots are
-// embedded as data URIs) with the summary, the route plot, the alerts, the
-// banners' screenshots and the track log.
+// embedded as data URIs, links are relative to the page's folder, so it
+// can be moved with it) with the summary, the route plot, the points, the
+// alerts, the banners' screenshots and the track log. Only with --tiles
+// does the page load anything: map tiles from the server the user named.
 #ifndef VTALARM_SIM_REPORT_HTML_H
 #define VTALARM_SIM_REPORT_HTML_H
 
@@ -17,8 +19,9 @@ namespace sim {
 // their files under DIR/alerts.
 inline constexpr size_t MAX_EMBEDDED_SCREENSHOTS = 200;
 
-// Writes DIR/report.html and gives its path; empty when it cannot be
-// written.
+// Writes DIR/report.html (through a file of its own name, renamed when
+// whole, so a report is never half there) and gives its path; empty when
+// it cannot be written.
 std::filesystem::path writeReplayReport(const Track& track, const ReplayOptions& options, const ReplayResult& result);
 std::string replayReportHtml(const Track& track, const ReplayOptions& options, const ReplayResult& result);
 
@@ -33,10 +36,11 @@ struct LadderRing {
 std::vector<LadderRing> ladderRings(int style);
 
 // The route (converted to the Tokyo datum when the track is in the world
-// datum), the points with their rings and the alert marks, as an <svg>
+// datum), the points with their rings, a degree grid, the alert marks and,
+// with a tile URL template ({z}, {x}, {y}), map tiles under it, as an <svg>
 // element with id "route-plot".
 std::string routePlotSvg(const Track& track, ReplayDatum datum, const std::vector<ReplayPoint>& points,
-                         const std::vector<ReplayAlert>& alerts);
+                         const std::vector<ReplayAlert>& alerts, const std::string& tiles = "");
 
 // Text for HTML text and attribute values.
 std::string htmlEscape(const std::string& text);

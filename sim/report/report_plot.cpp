@@ -12,10 +12,21 @@
 // drawn when its widest ring reaches into the frame, and rings are clipped
 // to the frame. A very long route is thinned to at most MAX_ROUTE_VERTICES
 // vertices (segment ends are always kept).
+//
+// A grid of round degrees of the track's own datum (its lines are
+// straight, and for a world-datum track slightly turned, since the
+// conversion is linear) is labelled along the left and bottom edges.
+// Alert marks are numbered discs that never cover each other: a mark whose
+// place is taken moves to the nearest free place around it, joined to its
+// true position by a thin line. The start and end marks are drawn last, on
+// top of everything. With a tile server (--tiles), the map's tiles are laid
+// under the plot, in place, when the page is viewed; without them (or
+// offline) the plain ground shows.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "points/points_datum.h"
 #include "report/report_html.h"
 
 namespace sim {
@@ -30,9 +41,16 @@ constexpr double MIN_ASPECT = 0.45, MAX_ASPECT = 1.0;   // height / width
 constexpr double MIN_FRAME_UNITS = 3000;                // 300 m across at least
 constexpr double MARGIN_PART = 0.1;
 constexpr size_t MAX_ROUTE_VERTICES = 5000;
-constexpr size_t MAX_NUMBERED_ALERTS = 60;
 constexpr int WIDEST_RING = 103000;
 constexpr double SCALE_STRIP = 34;  // below the frame: the scale bar and notes
+constexpr double MARK_RADIUS = 8;   // an alert's numbered disc
+constexpr double MARK_GAP = 1.5;    // at least this much between two discs
+constexpr int MARK_RINGS = 12, MARK_ANGLES = 16;  // places tried around a taken one
+constexpr size_t MAX_PLACED_MARKS = 400;          // beyond: plain dots where they fired
+constexpr int MAX_TILES = 48;
+constexpr double ARC_MS_PER_DEG = 3600000.0;
+constexpr double WEB_MERCATOR_M_PER_PX_Z0 = 156543.03392;
+constexpr double PI_VALUE = 3.14159265358979323846;
 
 const char* levelColour(int level) {
   switch (level) {
@@ -47,11 +65,12 @@ struct Vertex {
   double lon, lat;  // arc-milliseconds, Tokyo datum
 };
 
-Vertex tokyo(const TrackPoint& p, ReplayDatum datum) {
-  double lon = p.lon, lat = p.lat;
+Vertex tokyoOf(double lon, double lat, ReplayDatum datum) {
   if (datum == ReplayDatum::Tokyo) return {lon, lat};
   return {lat * 4.6047e-05 + lon * 1.000083049 - 36147.6, lat * 1.00010696 - lon * 1.7467e-05 - 16567.2};
 }
+
+Vertex tokyo(const TrackPoint& p, ReplayDatum datum) { return tokyoOf(p.lon, p.lat, datum); }
 
 class Plot {
  public:
@@ -74,6 +93,12 @@ class Plot {
   }
   double px(double ux) const { return (ux - minX) * scale; }
   double py(double uy) const { return (maxY - uy) * scale; }
+  // Tokyo-datum arc-milliseconds of a plot unit position.
+  double lonAt(double ux) const { return lon0_ + ux / (LON_FACTOR * UNIT_FACTOR); }
+  double latAt(double uy) const { return lat0_ + uy / (LAT_FACTOR * UNIT_FACTOR); }
+  // Pixel position of a Tokyo-datum position.
+  double pxOf(const Vertex& v) const { return px(x(v.lon)); }
+  double pyOf(const Vertex& v) const { return py(y(v.lat)); }
   // Distance from a point to the frame (0 inside).
   double outside(double ux, double uy) const {
     double dx = std::max({minX - ux, 0.0, ux - maxX}), dy = std::max({minY - uy, 0.0, uy - maxY});
@@ -112,6 +137,147 @@ std::string scaleBar(const Plot& plot) {
          num(x0 + len / 2) + "\" y=\"" + num(y0 - 8) + "\" text-anchor=\"middle\">" + label + "</text></g>";
 }
 
+
+// The frame's corners in the datum of the track (degrees): the grid and
+// the tiles are laid in it.
+struct DegreesBox {
+  double lonMin = 0, lonMax = 0, latMin = 0, latMax = 0;
+};
+
+DegreesBox frameDegrees(const Plot& plot, ReplayDatum datum) {
+  DegreesBox b{INFINITY, -INFINITY, INFINITY, -INFINITY};
+  for (double ux : {plot.minX, plot.maxX})
+    for (double uy : {plot.minY, plot.maxY}) {
+      double lon = plot.lonAt(ux), lat = plot.latAt(uy);
+      DegreesPosition d{lon / ARC_MS_PER_DEG, lat / ARC_MS_PER_DEG};
+      if (datum == ReplayDatum::World) {
+        ArcMsPosition t{static_cast<int32_t>(std::lround(lon)), static_cast<int32_t>(std::lround(lat))};
+        d = worldDegreesFromTokyo(t);
+      }
+      b.lonMin = std::min(b.lonMin, d.lon), b.lonMax = std::max(b.lonMax, d.lon);
+      b.latMin = std::min(b.latMin, d.lat), b.latMax = std::max(b.latMax, d.lat);
+    }
+  return b;
+}
+
+// A pixel position of degrees in the track's datum.
+Vertex pixelOf(const Plot& plot, double lonDeg, double latDeg, ReplayDatum datum) {
+  Vertex t = tokyoOf(lonDeg * ARC_MS_PER_DEG, latDeg * ARC_MS_PER_DEG, datum);
+  return {plot.pxOf(t), plot.pyOf(t)};
+}
+
+std::string degreesLabel(double v, double step, char hemisphere) {
+  int decimals = step >= 1 ? 0 : step >= 0.1 ? 1 : step >= 0.01 ? 2 : step >= 0.001 ? 3 : 4;
+  char t[32];
+  std::snprintf(t, sizeof t, "%.*f°%c", decimals, v, hemisphere);
+  return t;
+}
+
+// Lines of round degrees, about four to eight across the frame.
+std::string gridSvg(const Plot& plot, ReplayDatum datum) {
+  static const double STEPS[] = {0.0005, 0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5};
+  DegreesBox b = frameDegrees(plot, datum);
+  double span = std::max(b.lonMax - b.lonMin, b.latMax - b.latMin);
+  double step = STEPS[0];
+  for (double s : STEPS)
+    if (span / s >= 4) step = s;
+  std::string lines, labels;
+  double pad = step;  // lines reach past the frame; the clip trims them
+  for (double lon = std::ceil(b.lonMin / step) * step; lon <= b.lonMax; lon += step) {
+    Vertex a = pixelOf(plot, lon, b.latMin - pad, datum), c = pixelOf(plot, lon, b.latMax + pad, datum);
+    lines += "M" + num(a.lon) + " " + num(a.lat) + "L" + num(c.lon) + " " + num(c.lat);
+    double t = (plot.height - a.lat) / (c.lat - a.lat);
+    double xb = a.lon + t * (c.lon - a.lon);
+    if (xb > 40 && xb < PLOT_WIDTH - 40)
+      labels += "<text x=\"" + num(xb + 3) + "\" y=\"" + num(plot.height - 5) + "\" class=\"gridlabel\">" +
+                degreesLabel(lon, step, 'E') + "</text>";
+  }
+  for (double lat = std::ceil(b.latMin / step) * step; lat <= b.latMax; lat += step) {
+    Vertex a = pixelOf(plot, b.lonMin - pad, lat, datum), c = pixelOf(plot, b.lonMax + pad, lat, datum);
+    lines += "M" + num(a.lon) + " " + num(a.lat) + "L" + num(c.lon) + " " + num(c.lat);
+    double t = (0 - a.lon) / (c.lon - a.lon);
+    double yl = a.lat + t * (c.lat - a.lat);
+    if (yl > 16 && yl < plot.height - 24)
+      labels += "<text x=\"4\" y=\"" + num(yl - 3) + "\" class=\"gridlabel\">" + degreesLabel(lat, step, 'N') + "</text>";
+  }
+  return "<g class=\"grid\" clip-path=\"url(#frame)\"><path d=\"" + lines +
+         "\" stroke=\"#b9bcc6\" stroke-width=\"0.7\" stroke-dasharray=\"3 3\" fill=\"none\"/>" + labels + "</g>";
+}
+
+// Web map tiles ({z}/{x}/{y} in the template) covering the frame, each
+// laid on its own place (the tiles are in WGS84).
+std::string tilesSvg(const Plot& plot, const std::string& templ) {
+  DegreesBox b = frameDegrees(plot, ReplayDatum::World);
+  double midLat = (b.latMin + b.latMax) / 2;
+  double metresPerPixel = (b.lonMax - b.lonMin) * 111320.0 * std::cos(midLat * PI_VALUE / 180) / PLOT_WIDTH;
+  int zoom = static_cast<int>(std::lround(std::log2(WEB_MERCATOR_M_PER_PX_Z0 * std::cos(midLat * PI_VALUE / 180) /
+                                                    std::max(metresPerPixel, 0.01))));
+  zoom = std::clamp(zoom, 0, 19);
+  auto tileX = [](double lon, int z) { return (lon + 180.0) / 360.0 * std::ldexp(1.0, z); };
+  auto tileY = [](double lat, int z) {
+    double r = lat * PI_VALUE / 180;
+    return (1 - std::log(std::tan(r) + 1 / std::cos(r)) / PI_VALUE) / 2 * std::ldexp(1.0, z);
+  };
+  auto lonOf = [](double x, int z) { return x / std::ldexp(1.0, z) * 360.0 - 180.0; };
+  auto latOf = [](double y, int z) {
+    double n = PI_VALUE - 2 * PI_VALUE * y / std::ldexp(1.0, z);
+    return 180.0 / PI_VALUE * std::atan(std::sinh(n));
+  };
+  int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  for (;; --zoom) {
+    x0 = static_cast<int>(std::floor(tileX(b.lonMin, zoom))), x1 = static_cast<int>(std::floor(tileX(b.lonMax, zoom)));
+    y0 = static_cast<int>(std::floor(tileY(b.latMax, zoom))), y1 = static_cast<int>(std::floor(tileY(b.latMin, zoom)));
+    if ((x1 - x0 + 1) * (y1 - y0 + 1) <= MAX_TILES || zoom == 0) break;
+  }
+  auto replaceAll = [](std::string s, const std::string& key, const std::string& value) {
+    for (size_t at = s.find(key); at != std::string::npos; at = s.find(key, at + value.size())) s.replace(at, key.size(), value);
+    return s;
+  };
+  std::string out = "<g class=\"tiles\" clip-path=\"url(#frame)\">";
+  for (int tx = x0; tx <= x1; ++tx)
+    for (int ty = y0; ty <= y1; ++ty) {
+      Vertex nw = pixelOf(plot, lonOf(tx, zoom), latOf(ty, zoom), ReplayDatum::World);
+      Vertex se = pixelOf(plot, lonOf(tx + 1, zoom), latOf(ty + 1, zoom), ReplayDatum::World);
+      std::string url = replaceAll(replaceAll(replaceAll(templ, "{z}", std::to_string(zoom)), "{x}", std::to_string(tx)),
+                                   "{y}", std::to_string(ty));
+      out += "<image class=\"tile\" href=\"" + htmlEscape(url) + "\" x=\"" + num(nw.lon) + "\" y=\"" + num(nw.lat) +
+             "\" width=\"" + num(se.lon - nw.lon) + "\" height=\"" + num(se.lat - nw.lat) +
+             "\" preserveAspectRatio=\"none\" opacity=\"0.75\"/>";
+    }
+  return out + "</g>";
+}
+
+// Places for the alert discs: each at its true place when free, else at
+// the nearest free place on rings around it, inside the frame.
+std::vector<Vertex> placeMarks(const std::vector<Vertex>& at, double width, double height) {
+  std::vector<Vertex> placed;
+  placed.reserve(at.size());
+  double apart = 2 * MARK_RADIUS + MARK_GAP;
+  auto free = [&](double x, double y) {
+    for (const Vertex& p : placed)
+      if (std::hypot(p.lon - x, p.lat - y) < apart) return false;
+    return true;
+  };
+  auto inside = [&](double& x, double& y) {
+    x = std::clamp(x, MARK_RADIUS, width - MARK_RADIUS), y = std::clamp(y, MARK_RADIUS, height - MARK_RADIUS);
+  };
+  for (const Vertex& v : at) {
+    double bx = v.lon, by = v.lat;
+    inside(bx, by);
+    Vertex chosen{bx, by};
+    bool done = free(bx, by);
+    for (int ring = 1; ring <= MARK_RINGS && !done; ++ring)
+      for (int k = 0; k < MARK_ANGLES * ring && !done; ++k) {
+        double angle = 2 * PI_VALUE * k / (MARK_ANGLES * ring) - PI_VALUE / 2;
+        double x = bx + ring * apart * std::cos(angle), y = by + ring * apart * std::sin(angle);
+        inside(x, y);
+        if (free(x, y)) chosen = {x, y}, done = true;
+      }
+    placed.push_back(chosen);
+  }
+  return placed;
+}
+
 }  // namespace
 
 std::vector<LadderRing> ladderRings(int style) {
@@ -129,7 +295,7 @@ std::vector<LadderRing> ladderRings(int style) {
 }
 
 std::string routePlotSvg(const Track& track, ReplayDatum datum, const std::vector<ReplayPoint>& points,
-                         const std::vector<ReplayAlert>& alerts) {
+                         const std::vector<ReplayAlert>& alerts, const std::string& tiles) {
   std::vector<Vertex> route;
   route.reserve(track.points.size());
   for (const TrackPoint& p : track.points) route.push_back(tokyo(p, datum));
@@ -155,6 +321,8 @@ std::string routePlotSvg(const Track& track, ReplayDatum datum, const std::vecto
          "\"/></clipPath></defs>";
   svg += "<rect width=\"" + num(PLOT_WIDTH) + "\" height=\"" + num(total) + "\" fill=\"#ffffff\"/>";
   svg += "<rect class=\"ground\" width=\"" + num(PLOT_WIDTH) + "\" height=\"" + num(plot.height) + "\" fill=\"#f6f4ec\"/>";
+  if (!tiles.empty()) svg += tilesSvg(plot, tiles);
+  svg += gridSvg(plot, datum);
   svg += "<path d=\"M0 " + num(plot.height) + "H" + num(PLOT_WIDTH) + "\" stroke=\"#d9dce3\"/>";
 
   // Rings first, widest first, so that the narrow ones stay visible.
@@ -201,6 +369,35 @@ std::string routePlotSvg(const Track& track, ReplayDatum datum, const std::vecto
   }
   svg += "<path class=\"track\" d=\"" + line + "\" stroke=\"#1d3f8f\" stroke-width=\"3\" stroke-opacity=\"0.85\"/>";
   svg += "</g>";
+  svg += marks;
+
+  svg += "<g class=\"alerts\">";
+  std::vector<Vertex> trueAt;
+  for (size_t i = 0; i < alerts.size() && i < MAX_PLACED_MARKS; ++i)
+    trueAt.push_back({plot.px(plot.x(alerts[i].lon)), plot.py(plot.y(alerts[i].lat))});
+  std::vector<Vertex> discs = placeMarks(trueAt, PLOT_WIDTH, plot.height);
+  for (size_t i = 0; i < alerts.size(); ++i) {
+    const ReplayAlert& a = alerts[i];
+    std::string n = std::to_string(i + 1);
+    double x = plot.px(plot.x(a.lon)), y = plot.py(plot.y(a.lat));
+    std::string title = "<title>#" + n + " " + htmlEscape(a.text) + "</title>";
+    svg += "<a href=\"#alert-" + n + "\"><g class=\"alert-mark\">";
+    if (i >= discs.size()) {
+      svg += "<circle class=\"alert-dot\" cx=\"" + num(x) + "\" cy=\"" + num(y) + "\" r=\"4\" fill=\"" + levelColour(a.level) +
+             "\" stroke=\"#fff\" stroke-width=\"1\">" + title + "</circle></g></a>";
+      continue;
+    }
+    const Vertex& d = discs[i];
+    if (std::hypot(d.lon - x, d.lat - y) > 0.5)
+      svg += "<path class=\"leader\" d=\"M" + num(x) + " " + num(y) + "L" + num(d.lon) + " " + num(d.lat) +
+             "\" stroke=\"#444\" stroke-width=\"1\"/><circle cx=\"" + num(x) + "\" cy=\"" + num(y) +
+             "\" r=\"2.5\" fill=\"#444\"/>";
+    svg += "<circle class=\"alert-disc\" cx=\"" + num(d.lon) + "\" cy=\"" + num(d.lat) + "\" r=\"" + num(MARK_RADIUS) +
+           "\" fill=\"" + levelColour(a.level) + "\" stroke=\"#fff\" stroke-width=\"1.5\">" + title + "</circle>";
+    svg += "<text x=\"" + num(d.lon) + "\" y=\"" + num(d.lat + 3.5) + "\" text-anchor=\"middle\" class=\"alertnum\">" + n +
+           "</text></g></a>";
+  }
+  svg += "</g>";
   if (!route.empty()) {
     auto endMark = [&](const Vertex& v, const char* text, const char* colour) {
       double x = plot.px(plot.x(v.lon)), y = plot.py(plot.y(v.lat));
@@ -208,23 +405,9 @@ std::string routePlotSvg(const Track& track, ReplayDatum datum, const std::vecto
              "\" stroke=\"#fff\" stroke-width=\"2\"/><text x=\"" + num(x) + "\" y=\"" + num(y + 4) +
              "\" text-anchor=\"middle\" class=\"endtext\">" + text + "</text></g>";
     };
-    marks += endMark(route.front(), "S", "#1f7a3a");
-    marks += endMark(route.back(), "E", "#222222");
+    svg += endMark(route.back(), "E", "#222222");
+    svg += endMark(route.front(), "S", "#1f7a3a");
   }
-  svg += marks;
-
-  svg += "<g class=\"alerts\">";
-  for (size_t i = 0; i < alerts.size(); ++i) {
-    const ReplayAlert& a = alerts[i];
-    double x = plot.px(plot.x(a.lon)), y = plot.py(plot.y(a.lat));
-    svg += "<g class=\"alert-mark\"><circle cx=\"" + num(x) + "\" cy=\"" + num(y) + "\" r=\"6\" fill=\"" +
-           levelColour(a.level) + "\" stroke=\"#fff\" stroke-width=\"1.5\"><title>#" + std::to_string(i + 1) + " " +
-           htmlEscape(a.text) + "</title></circle>";
-    if (alerts.size() <= MAX_NUMBERED_ALERTS)
-      svg += "<text x=\"" + num(x + 8) + "\" y=\"" + num(y + 12) + "\" class=\"alertnum\">" + std::to_string(i + 1) + "</text>";
-    svg += "</g>";
-  }
-  svg += "</g>";
   svg += scaleBar(plot);
   if (offPlot)
     svg += "<text x=\"" + num(PLOT_WIDTH - 12) + "\" y=\"" + num(plot.height + SCALE_STRIP - 12) +

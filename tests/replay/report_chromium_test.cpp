@@ -1,8 +1,10 @@
 // report_chromium_test.cpp - the demo drive's report as a browser shows it:
 // the bundled drive is replayed, headless Chromium (Debian's chromium
 // package) loads DIR/report.html with no network and a fresh profile, and
-// the page it built must hold the route plot, every alert's row and mark
-// and every banner's embedded screenshot. Skipped when chromium is missing.
+// the page it built must hold the route plot, every alert's row (with its
+// true distance) and mark, the table of points, and every banner's
+// embedded screenshot, and no two alert marks may cover each other where
+// the demo's alerts crowd round a point. Skipped when chromium is missing.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,6 +12,8 @@
 
 #include <fcntl.h>
 
+#include <cctype>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -96,6 +100,56 @@ TEST(ReportInChromium, demoReportShowsThePlotAndEveryAlert) {
     EXPECT_NE(rowText.find(sim::htmlEscape(r.alerts[i].text)), std::string::npos) << rowText;
   }
   EXPECT_NE(page.find(r.trackLog.first), std::string::npos);
+
+  // Every alert row shows how far from its point it fired, in metres.
+  for (size_t i = 0; i < r.alerts.size(); ++i) {
+    size_t at = page.find("<tr class=\"alert\" id=\"alert-" + std::to_string(i + 1) + "\">");
+    std::string rowText = page.substr(at, page.find("</tr>", at) - at);
+    size_t cell = rowText.find("<td class=\"num dist\">");
+    ASSERT_NE(cell, std::string::npos) << rowText;
+    std::string value = rowText.substr(cell + 21, rowText.find("</td>", cell) - cell - 21);
+    EXPECT_TRUE(value.size() > 2 && value.substr(value.size() - 2) == " m" && std::isdigit(static_cast<unsigned char>(value[0])))
+        << value;
+  }
+  // The points table: one row a point, with its closest approach and its
+  // alerts adding up to all of them.
+  EXPECT_EQ(occurrences(page, "<table id=\"point-table\">"), 1u);
+  EXPECT_EQ(occurrences(page, "<tr class=\"point\""), r.points.size());
+  int alertsCounted = 0;
+  for (size_t i = 0; i < r.points.size(); ++i) {
+    size_t at = page.find("<tr class=\"point\" id=\"point-" + std::to_string(i + 1) + "\">");
+    ASSERT_NE(at, std::string::npos);
+    std::string rowText = page.substr(at, page.find("</tr>", at) - at);
+    EXPECT_NE(rowText.find(sim::htmlEscape(r.points[i].name)), std::string::npos) << rowText;
+    std::vector<std::string> cells;
+    for (size_t c = rowText.find("<td"); c != std::string::npos; c = rowText.find("<td", c + 1)) {
+      size_t open = rowText.find('>', c) + 1;
+      cells.push_back(rowText.substr(open, rowText.find("</td>", open) - open));
+    }
+    ASSERT_EQ(cells.size(), 7u) << rowText;
+    EXPECT_NE(cells[3].find(" m"), std::string::npos) << cells[3];  // closest approach
+    alertsCounted += std::stoi(cells[5]);
+  }
+  EXPECT_EQ(alertsCounted, static_cast<int>(r.alerts.size()));
+  // No two alert discs overlap, though the alerts of a point crowd round it.
+  std::vector<std::pair<double, double>> discs;
+  for (size_t at = page.find("<circle class=\"alert-disc\""); at != std::string::npos;
+       at = page.find("<circle class=\"alert-disc\"", at + 1)) {
+    auto attribute = [&](const std::string& name) {
+      size_t a = page.find(" " + name + "=\"", at) + name.size() + 3;
+      return std::stod(page.substr(a, page.find('"', a) - a));
+    };
+    discs.push_back({attribute("cx"), attribute("cy")});
+    EXPECT_EQ(attribute("r"), 8.0);
+  }
+  ASSERT_EQ(discs.size(), r.alerts.size());
+  for (size_t i = 0; i < discs.size(); ++i)
+    for (size_t j = i + 1; j < discs.size(); ++j)
+      EXPECT_GE(std::hypot(discs[i].first - discs[j].first, discs[i].second - discs[j].second), 16.0)
+          << "alert marks " << i + 1 << " and " << j + 1 << " overlap";
+  // Self-contained: nothing is loaded from elsewhere without --tiles.
+  EXPECT_EQ(occurrences(page, "<image"), 0u);
+  EXPECT_EQ(occurrences(page, "http://") - occurrences(page, "http://www.w3.org/2000/svg"), 0u);
 
   // It also paints: a screenshot of the page comes out as a PNG.
   std::filesystem::path png = dir.path() / "report.png";

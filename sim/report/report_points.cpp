@@ -1,0 +1,82 @@
+// report_points.cpp - closest approaches, alerts per point, rings a drive
+// starts inside, and alert distances in metres.
+#include "report/report_points.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "points/tool_rows.h"
+#include "report/report_html.h"
+
+namespace sim {
+
+namespace {
+
+constexpr double LON_FACTOR = 1.03;
+constexpr double LAT_FACTOR = 1.1363636363636362;
+constexpr double UNIT_FACTOR = 0.24390243902439027;
+
+}  // namespace
+
+int toolDistance(int32_t lon1, int32_t lat1, int32_t lon2, int32_t lat2) {
+  double dLon = static_cast<double>(static_cast<int64_t>(lon1) - lon2);
+  double dLat = static_cast<double>(static_cast<int64_t>(lat1) - lat2);
+  double n = std::sqrt(std::pow(dLat * LAT_FACTOR, 2.0) + std::pow(dLon * LON_FACTOR, 2.0)) * UNIT_FACTOR;
+  return n >= 2147483647.0 ? 2147483647 : static_cast<int>(n);
+}
+
+ArcMsPosition tokyoOfTrackPoint(const TrackPoint& p, ReplayDatum datum) {
+  if (datum == ReplayDatum::Tokyo) return {p.lon, p.lat};
+  return tokyoFromWorld({p.lon, p.lat});
+}
+
+std::vector<PointApproach> pointApproaches(const Track& track, ReplayDatum datum, const std::vector<ReplayPoint>& points,
+                                           const std::vector<ReplayAlert>& alerts) {
+  std::vector<ArcMsPosition> route;
+  route.reserve(track.points.size());
+  for (const TrackPoint& p : track.points) route.push_back(tokyoOfTrackPoint(p, datum));
+  std::vector<PointApproach> out(points.size());
+  for (size_t k = 0; k < points.size(); ++k) {
+    const ReplayPoint& pt = points[k];
+    PointApproach& a = out[k];
+    a.watched = k < WATCHED_POINTS;
+    a.closestMetres = INFINITY;
+    // Within a segment the read-outs move in a straight line between
+    // fixes; positions in metres around the point.
+    double my = metresPerArcMsLat(pt.lat), mx = metresPerArcMsLon(pt.lat);
+    for (size_t i = 0; i < route.size(); ++i) {
+      double x0 = (static_cast<double>(route[i].lon) - pt.lon) * mx, y0 = (static_cast<double>(route[i].lat) - pt.lat) * my;
+      double d = std::hypot(x0, y0);
+      if (d < a.closestMetres) a.closestMetres = d, a.closestMs = track.points[i].ms;
+      if (i + 1 == route.size() || track.points[i + 1].segment != track.points[i].segment) continue;
+      double x1 = (static_cast<double>(route[i + 1].lon) - pt.lon) * mx, y1 = (static_cast<double>(route[i + 1].lat) - pt.lat) * my;
+      double dx = x1 - x0, dy = y1 - y0, len2 = dx * dx + dy * dy;
+      if (len2 <= 0) continue;
+      double t = std::clamp(-(x0 * dx + y0 * dy) / len2, 0.0, 1.0);
+      double dt = std::hypot(x0 + t * dx, y0 + t * dy);
+      if (dt < a.closestMetres) {
+        a.closestMetres = dt;
+        a.closestMs = track.points[i].ms + std::llround(t * static_cast<double>(track.points[i + 1].ms - track.points[i].ms));
+      }
+    }
+    if (!route.empty()) {
+      a.startDistance = toolDistance(route.front().lon, route.front().lat, pt.lon, pt.lat);
+      for (const LadderRing& r : ladderRings(pt.style))
+        if (a.startDistance < r.threshold) {
+          ++a.ringsInsideAtStart;
+          a.widestInsideAtStart = std::max(a.widestInsideAtStart, r.threshold);
+        }
+    }
+  }
+  for (const ReplayAlert& al : alerts)
+    if (al.pointIndex >= 0 && static_cast<size_t>(al.pointIndex) < out.size()) ++out[static_cast<size_t>(al.pointIndex)].alerts;
+  return out;
+}
+
+std::optional<double> alertMetres(const ReplayAlert& alert, const std::vector<ReplayPoint>& points) {
+  if (alert.pointIndex < 0 || static_cast<size_t>(alert.pointIndex) >= points.size()) return std::nullopt;
+  const ReplayPoint& p = points[static_cast<size_t>(alert.pointIndex)];
+  return metresBetween({alert.lon, alert.lat}, {p.lon, p.lat});
+}
+
+}  // namespace sim
