@@ -146,10 +146,31 @@ Process* Device::process(DWORD pid) {
 
 // ---- windows ----
 
+// Handles are handed out in steps from FIRST_WINDOW, so a handle's number
+// is its slot; one off that grid is looked up by number.
 Window* Device::window(HWND h) {
-  auto it = windows.find(handleValue(h));
-  if (it == windows.end() || it->second->destroyed) return nullptr;
-  return it->second.get();
+  uintptr_t v = handleValue(h);
+  Window* w = nullptr;
+  if (v >= FIRST_WINDOW && (v - FIRST_WINDOW) % WINDOW_STEP == 0) {
+    size_t slot = (v - FIRST_WINDOW) / WINDOW_STEP;
+    if (slot < windowSlots_.size()) w = windowSlots_[slot];
+  } else {
+    auto it = windows.find(v);
+    if (it != windows.end()) w = it->second.get();
+  }
+  return w && w->handle == h && !w->destroyed ? w : nullptr;
+}
+
+Window* Device::addWindow(std::unique_ptr<Window> w) {
+  uintptr_t v = handleValue(w->handle);
+  Window* raw = w.get();
+  windows[v] = std::move(w);
+  if (v >= FIRST_WINDOW && (v - FIRST_WINDOW) % WINDOW_STEP == 0) {
+    size_t slot = (v - FIRST_WINDOW) / WINDOW_STEP;
+    if (slot >= windowSlots_.size()) windowSlots_.resize(slot + 1, nullptr);
+    windowSlots_[slot] = raw;
+  }
+  return raw;
 }
 
 // ---- kernel objects ----
@@ -173,9 +194,13 @@ void Device::emit(const std::string& name, Json fields) {
   // Device time in seconds, exact to the millisecond.
   e["t"] = static_cast<double>(now_) / 1000.0;
   e["event"] = name;
-  for (auto& [k, v] : fields.items()) e[k] = v;
-  events.push_back(e);
-  for (auto& sink : eventSinks) sink(events.back());
+  for (auto& [k, v] : fields.items()) e[k] = std::move(v);
+  if (keepEvents) {
+    events.push_back(std::move(e));
+    for (auto& sink : eventSinks) sink(events.back());
+  } else {
+    for (auto& sink : eventSinks) sink(e);
+  }
 }
 
 // ---- fault injection ----

@@ -198,11 +198,14 @@ class Device {
 
   // ---- windows ----
   std::vector<WindowClass> classes;
+  // Every window ever made, destroyed ones too (a handle is never reused).
   std::map<uintptr_t, std::unique_ptr<Window>> windows;
   std::vector<HWND> zOrder;  // top-level windows, topmost first
   HWND foreground = nullptr;
-  Window* window(HWND h);    // null for an unknown or destroyed window
-  uintptr_t nextWindow = 0x10000;
+  Window* window(HWND h);    // null for an unknown or destroyed window; constant time
+  Window* addWindow(std::unique_ptr<Window> w);  // takes a new window with its handle set
+  static constexpr uintptr_t FIRST_WINDOW = 0x10000, WINDOW_STEP = 0x10;
+  uintptr_t nextWindow = FIRST_WINDOW;
 
   // ---- timers ----
   std::vector<Timer> timers;
@@ -214,7 +217,11 @@ class Device {
   KernelObject* object(HANDLE h);
 
   // ---- events ----
-  std::vector<Json> events;  // every event of the run, in order
+  // Every event goes to the sinks as it happens; it is also kept in
+  // `events` while keepEvents is set (tests look at them afterwards; a run
+  // that streams its events turns it off, so memory does not grow with it).
+  bool keepEvents = true;
+  std::vector<Json> events;  // the kept events, in order
   std::vector<std::function<void(const Json&)>> eventSinks;
   void emit(const std::string& name, Json fields = Json::object());
 
@@ -277,6 +284,7 @@ class Device {
   uint64_t stuckAt_ = 0;     // the time at which the last actions ran
   uint64_t stuckCount_ = 0;  // actions run at that time
   Process world_;
+  std::vector<Window*> windowSlots_;  // by (handle - FIRST_WINDOW) / WINDOW_STEP
 };
 
 // The device the platform calls act on; set while a Device exists.

@@ -214,7 +214,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   }
   auto w = std::make_unique<Window>();
   w->handle = makeHandle<HWND>(d.nextWindow);
-  d.nextWindow += 0x10;
+  d.nextWindow += Device::WINDOW_STEP;
   w->className = cls->name;
   w->title = toU16(windowName);
   w->style = style;
@@ -242,7 +242,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   if (width == CW_USEDEFAULT) width = height = 0;
   w->rect = RECT{x, y, x + width, y + height};
   HWND h = w->handle;
-  d.windows[handleValue(h)] = std::move(w);
+  d.addWindow(std::move(w));
   if (!child) d.zOrder.push_back(h);
 
   CREATESTRUCTW cs{};

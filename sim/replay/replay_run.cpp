@@ -312,6 +312,7 @@ ReplayResult runReplay(const Track& track, const ReplayOptions& options) {
   RunOptions run;
   run.outDir = options.outDir;
   run.events = options.events;
+  run.keepEvents = false;
   run.beforeStart = [&] {
     dev::Device& d = dev::device();
     d.eventSinks.push_back([&collector](const Json& e) { collector.take(e); });
@@ -325,7 +326,7 @@ ReplayResult runReplay(const Track& track, const ReplayOptions& options) {
   bar.finish();
   result.status = played.status;
   result.problem = played.problem;
-  if (!played.events.empty()) result.deviceMs = static_cast<uint64_t>(std::llround(played.events.back()["t"].get<double>() * 1000));
+  result.deviceMs = played.deviceMs;
   if (options.interrupted && *options.interrupted) {
     result.interrupted = true;
     result.problem = "interrupted at " + durationText(result.deviceMs) + " of " + durationText(totalMs) +

@@ -163,10 +163,12 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     setUpHost(scenario);
 
     // From here on every event is part of the run's log.
-    size_t firstEvent = device.events.size();
+    device.keepEvents = false;
+    device.events.clear();
     device.eventSinks.push_back([&](const Json& e) {
       if (options.timeline) *options.timeline << timelineLine(e) << '\n';
       if (options.events) *options.events << eventLine(e) << '\n';
+      if (options.keepEvents) result.events.push_back(e);
     });
     for (const Step& step : scenario.timeline) {
       device.schedule(step.atMs, 0, step.place + "." + step.name, [&run, &step] { step.kind->execute(step, run); });
@@ -193,7 +195,7 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
       device.emit("halt", {{"reason", halt.reason}});
     }
     device.emit("exit", {{"code", code}});
-    result.events.assign(device.events.begin() + static_cast<std::ptrdiff_t>(firstEvent), device.events.end());
+    result.deviceMs = device.now;
     if (options.timeline) options.timeline->flush();
     if (options.events) options.events->flush();
   } catch (const SetupProblem& p) {

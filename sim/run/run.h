@@ -24,6 +24,9 @@ struct RunOptions {
   std::optional<std::filesystem::path> outDir;  // screenshots, the device root, reports
   std::ostream* timeline = nullptr;             // the readable timeline, or none
   std::ostream* events = nullptr;               // JSON Lines, or none
+  // Every event of the run is also handed back in the result; a run that
+  // only streams them (to the outputs above, to a sink) turns this off.
+  bool keepEvents = true;
   // Called on the set-up device just before the program starts (tests
   // look at the set-up there).
   std::function<void()> beforeStart;
@@ -33,7 +36,8 @@ struct RunResult {
   int status = 0;                     // 0: the program exited; 1: a problem at run time
   std::optional<int> programExitCode; // the program's own exit code
   std::string problem;                // what went wrong (status 1)
-  std::vector<Json> events;           // every event of the run, in order
+  std::vector<Json> events;           // every event of the run, in order (keepEvents)
+  uint64_t deviceMs = 0;              // the device's clock when the run ended
 };
 
 // Plays the scenario. Set-up and run-time problems come back as status 1.
