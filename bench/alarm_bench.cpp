@@ -61,10 +61,6 @@ struct AlarmBenchDevice {
   }
 };
 
-AlarmBenchDevice& benchDevice() {
-  static AlarmBenchDevice d;
-  return d;
-}
 
 // 300 rows like the reader writes them, every third one a "!!" or "!!!"
 // point, all between 2 and 20 km away.
@@ -84,8 +80,10 @@ void fillList() {
   AppState.alarmSoundEnabled = 0;
 }
 
+// Each benchmark makes its own device and lets it go, so the others can.
 void quietPass(benchmark::State& state) {
-  benchDevice().run([&] {
+  AlarmBenchDevice bench;
+  bench.run([&] {
     fillList();
     evaluateProximity();  // records the distances; nothing moves after it
     for (auto _ : state) {
@@ -99,7 +97,8 @@ void quietPass(benchmark::State& state) {
 BENCHMARK(quietPass)->Unit(benchmark::kMicrosecond);
 
 void everyRowCrosses(benchmark::State& state) {
-  benchDevice().run([&] {
+  AlarmBenchDevice bench;
+  bench.run([&] {
     fillList();
     for (auto _ : state) {
       for (int i = 0; i < ROWS; ++i) AppState.lastDistance[i] = 200000;

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -78,9 +79,16 @@ struct BenchDevice {
   }
 };
 
-BenchDevice& benchDevice() {
-  static BenchDevice d;
-  return d;
+// The same file on the host, one byte at a time with getc_unlocked: what a
+// C library's own buffered byte read costs.
+double hostByteReadSeconds(const std::filesystem::path& file) {
+  auto start = std::chrono::steady_clock::now();
+  FILE* f = std::fopen(file.c_str(), "rb");
+  size_t total = 0;
+  for (int c; f && (c = getc_unlocked(f)) != EOF;) total += static_cast<size_t>(c);
+  if (f) std::fclose(f);
+  benchmark::DoNotOptimize(total);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 double sequentialReadSeconds() {
@@ -107,7 +115,11 @@ double byteReadSeconds() {
 }
 
 void loadPointFileBench(benchmark::State& state) {
-  BenchDevice& bench = benchDevice();
+  // The device lives only as long as this benchmark: the others make their own.
+  BenchDevice bench;
+  std::filesystem::path hostFile = dev::hostPath(FILE_PATH).value_or(std::filesystem::path());
+  double hostBytesBest = 1e9;
+  for (int i = 0; i < 3; ++i) hostBytesBest = std::min(hostBytesBest, hostByteReadSeconds(hostFile));
   bench.run([&] {
     resetAppState();
     AppState.pointList = CreateWindowExW(0, dev::LISTBOX_CLASS, u"", WS_POPUP, 0, 0, 240, 200, nullptr, nullptr,
@@ -133,6 +145,7 @@ void loadPointFileBench(benchmark::State& state) {
     // Load throughput over the plain read's: 1 would be as fast as reading.
     state.counters["load_to_read_ratio"] = readBest / loadSeconds;
     state.counters["load_to_fgetc_ratio"] = bytesBest / loadSeconds;
+    state.counters["load_to_getc_unlocked_ratio"] = hostBytesBest / loadSeconds;
   });
 }
 BENCHMARK(loadPointFileBench)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,0 +1,116 @@
+// drive_fixture.cpp - the generated drive, the scratch folder and timed
+// child runs of the runner.
+#include "drive_fixture.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+
+#include "run/rcm_writer.h"
+#include "track/track_time.h"
+
+extern char** environ;
+
+namespace bench {
+
+namespace {
+
+constexpr double CENTRE_LON = 139.70, CENTRE_LAT = 35.68;  // degrees
+constexpr double RADIUS_M = 45000;
+constexpr double SPEED_M_PER_S = 15;
+constexpr double SIDE_OFFSET_M = 40;  // the points stand beside the road
+constexpr double METRES_PER_DEGREE_LAT = 110980.0;
+constexpr double PI = 3.14159265358979323846;
+constexpr int LAP_SECONDS = 1200;  // how far round each further lap starts
+
+double metresPerDegreeLon() { return 111320.0 * std::cos(CENTRE_LAT * PI / 180); }
+
+}  // namespace
+
+std::string driveGpx(int seconds, int lap) {
+  std::string gpx =
+      "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n<trk><trkseg>\n";
+  int64_t start = sim::parseIsoDateTime("2009-12-18T00:00:00Z")->ms;
+  for (int s = 0; s <= seconds; ++s) {
+    double angle = SPEED_M_PER_S * (s + lap * LAP_SECONDS) / RADIUS_M;
+    double lat = CENTRE_LAT + RADIUS_M * std::sin(angle) / METRES_PER_DEGREE_LAT;
+    double lon = CENTRE_LON + RADIUS_M * std::cos(angle) / metresPerDegreeLon();
+    char line[160];
+    std::snprintf(line, sizeof line, "<trkpt lat=\"%.7f\" lon=\"%.7f\"><time>%sZ</time></trkpt>\n", lat, lon,
+                  sim::isoLocalText(start + s * 1000LL).c_str());
+    gpx += line;
+  }
+  return gpx + "</trkseg></trk></gpx>\n";
+}
+
+// In the Tokyo datum, as the host's files hold them (converted as the tool
+// converts read-outs).
+std::string drivePointsRcm() {
+  std::vector<sim::RcmRecord> records;
+  static const char* SUFFIX[] = {"", "!!", "!!!"};
+  for (int i = 0; i < DRIVE_POINT_COUNT; ++i) {
+    double angle = 2 * PI * i / DRIVE_POINT_COUNT;
+    double r = RADIUS_M + SIDE_OFFSET_M;
+    double lat = static_cast<double>(std::llround((CENTRE_LAT + r * std::sin(angle) / METRES_PER_DEGREE_LAT) * 3.6e6));
+    double lon = static_cast<double>(std::llround((CENTRE_LON + r * std::cos(angle) / metresPerDegreeLon()) * 3.6e6));
+    sim::RcmRecord rec;
+    rec.name = "地点" + std::to_string(i + 1) + SUFFIX[i % 3];
+    rec.lat = static_cast<int32_t>(lat * 1.00010696 - lon * 1.7467e-05 - 16567.2);
+    rec.lon = static_cast<int32_t>(lat * 4.6047e-05 + lon * 1.000083049 - 36147.6);
+    records.push_back(rec);
+  }
+  return sim::rcmFileBytes(records);
+}
+
+ScratchFolder::ScratchFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "vtalarm-bench-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
+  path_ = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::filesystem::path ScratchFolder::write(const std::string& name, const std::string& bytes) const {
+  std::filesystem::path file = path_ / name;
+  std::ofstream(file, std::ios::binary) << bytes;
+  return file;
+}
+
+ChildRun runSim(const std::vector<std::string>& args) {
+  std::vector<std::string> all{VTA_SIM_PATH};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  ChildRun run;
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed) return run;
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return run;
+  run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.peakKb = usage.ru_maxrss;
+  return run;
+}
+
+}  // namespace bench

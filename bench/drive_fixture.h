@@ -1,0 +1,49 @@
+// drive_fixture.h - what the speed benchmarks drive past: a generated GPX
+// track at one point a second (a car going round a 45 km circle about
+// Tokyo at 54 km/h) and 300 points beside that road (plain, "!!" and "!!!"
+// in turn); a scratch folder that goes with the benchmark; and a child
+// process of the runner timed as a whole (wall time, peak memory).
+#ifndef VTALARM_BENCH_DRIVE_FIXTURE_H
+#define VTALARM_BENCH_DRIVE_FIXTURE_H
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+inline constexpr int DRIVE_POINT_COUNT = 300;
+
+// A GPX track of `seconds` seconds at 1 Hz, starting at 2009-12-18T00:00Z;
+// `lap` shifts the start round the circle so that many drives differ.
+std::string driveGpx(int seconds, int lap = 0);
+// A custom information file of the 300 points, in the Tokyo datum.
+std::string drivePointsRcm();
+
+// A fresh folder under the system's temporary folder, removed with it.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path write(const std::string& name, const std::string& bytes) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct ChildRun {
+  int exitCode = -1;
+  double wallSeconds = 0;
+  long peakKb = 0;  // the child's peak resident set
+};
+
+// Runs the runner built beside the benchmarks with args, its output
+// discarded, and waits for it.
+ChildRun runSim(const std::vector<std::string>& args);
+
+}  // namespace bench
+
+#endif
