@@ -136,14 +136,22 @@ void fill(const Area& a, int64_t left, int64_t top, int64_t right, int64_t botto
   if (left >= right || top >= bottom) return;
   ScreenState& s = state();
   colour = storedColour(s, colour);
+  // The covers that reach into the rectangle, left edges first: each row is
+  // painted in the spans between those that cross it.
+  std::vector<Cover> covers;
+  for (const Cover& c : a.covered)
+    if (c.left < right && c.right > left && c.top < bottom && c.bottom > top) covers.push_back(c);
+  std::sort(covers.begin(), covers.end(), [](const Cover& p, const Cover& q) { return p.left < q.left; });
   for (int64_t y = top; y < bottom; ++y) {
     COLORREF* row = s.pixels.data() + y * s.width;
-    if (a.covered.empty()) {
-      std::fill(row + left, row + right, colour);
-      continue;
+    int64_t x = left;
+    for (const Cover& c : covers) {
+      if (y < c.top || y >= c.bottom) continue;
+      if (c.left > x) std::fill(row + x, row + std::min(c.left, right), colour);
+      x = std::max(x, c.right);
+      if (x >= right) break;
     }
-    for (int64_t x = left; x < right; ++x)
-      if (a.contains(x, y)) row[x] = colour;
+    if (x < right) std::fill(row + x, row + right, colour);
   }
 }
 

@@ -251,6 +251,28 @@ struct Box {
   int64_t left, top, right, bottom;
 };
 
+// Sets the glyph's ink pixels with its top left at (gx, gy), inside the
+// area only: its bitmap is clipped to the area's bounds first, skipped when
+// one cover hides all of it, and tested pixel by pixel only where a cover
+// reaches into it.
+void drawGlyph(gdi::ScreenState& screen, const gdi::Area& a, const Glyph& g, int64_t gx, int64_t gy,
+               COLORREF colour) {
+  int64_t left = std::max(gx, a.left), top = std::max(gy, a.top);
+  int64_t right = std::min(gx + g.width, a.right), bottom = std::min(gy + g.rows, a.bottom);
+  if (left >= right || top >= bottom) return;
+  bool partlyCovered = false;
+  for (const gdi::Cover& c : a.covered) {
+    if (c.left <= left && c.right >= right && c.top <= top && c.bottom >= bottom) return;
+    partlyCovered = partlyCovered || (c.left < right && c.right > left && c.top < bottom && c.bottom > top);
+  }
+  for (int64_t py = top; py < bottom; ++py) {
+    const uint8_t* ink = g.ink.data() + static_cast<size_t>(py - gy) * g.width + static_cast<size_t>(left - gx);
+    COLORREF* row = screen.pixels.data() + static_cast<size_t>(py) * screen.width;
+    for (int64_t px = left; px < right; ++px, ++ink)
+      if (*ink && (!partlyCovered || a.contains(px, py))) row[px] = colour;
+  }
+}
+
 // Draws text laid out in box, touching only pixels inside clip (screen
 // coordinates throughout).
 int renderText(const gdi::Area& clip, const Box& box, const char16_t* text, size_t count, int cellHeight,
@@ -281,18 +303,7 @@ int renderText(const gdi::Area& clip, const Box& box, const char16_t* text, size
     if (!a.empty()) {
       for (char32_t c : line) {
         const Glyph& g = fonts().glyph(s, c);
-        int64_t gx = x + g.left, gy = baseline - g.top;
-        for (int row = 0; row < g.rows; ++row) {
-          int64_t py = gy + row;
-          if (py < a.top || py >= a.bottom) continue;
-          for (int col = 0; col < g.width; ++col) {
-            int64_t px = gx + col;
-            if (g.ink[static_cast<size_t>(row) * g.width + col] && px >= a.left && px < a.right &&
-                (a.covered.empty() || a.contains(px, py))) {
-              screen.pixels[static_cast<size_t>(py) * screen.width + static_cast<size_t>(px)] = colour;
-            }
-          }
-        }
+        drawGlyph(screen, a, g, x + g.left, baseline - g.top, colour);
         x += g.advance;
       }
     }
