@@ -21,7 +21,9 @@
 #include <iconv.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -43,57 +45,118 @@ struct Cp932Tables {
   std::vector<uint16_t> encode;            // unit -> byte or (lead << 8 | trail), 0 = none
 };
 
-// One conversion of a short input through iconv; false when iconv rejects it.
-bool convert(iconv_t cd, const char* in, size_t inSize, char* out, size_t outSize, size_t& produced) {
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  char* inp = const_cast<char*>(in);
-  char* outp = out;
-  size_t outLeft = outSize;
-  if (iconv(cd, &inp, &inSize, &outp, &outLeft) == static_cast<size_t>(-1) || inSize != 0) return false;
-  produced = outSize - outLeft;
-  return true;
+// Converts all of in through cd, which drops what it cannot convert
+// (//IGNORE); gives the output. A call that stops at input it cannot get
+// past skips that one unit of unitBytes.
+std::string convertAll(iconv_t cd, const std::string& in, size_t unitBytes) {
+  std::string out(in.size() * 2 + 16, '\0');
+  char* inp = const_cast<char*>(in.data());
+  size_t inLeft = in.size();
+  char* outp = out.data();
+  size_t outLeft = out.size();
+  while (inLeft > 0) {
+    char* before = inp;
+    if (iconv(cd, &inp, &inLeft, &outp, &outLeft) != static_cast<size_t>(-1)) break;
+    if (errno == E2BIG) throw std::runtime_error("iconv needs more room for the CP932 table");
+    if (inp == before) {
+      size_t skip = std::min(unitBytes, inLeft);
+      inp += skip;
+      inLeft -= skip;
+    }
+  }
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+// Each candidate is converted behind a marker character that converts to
+// itself (U+0001, byte 0x01, which no pair and no other character produces),
+// all in one iconv pass: the output between two markers is the candidate's
+// conversion, empty when it has none. Calls take(i, piece, size) for the
+// i-th candidate's output; gives the number of markers found.
+template <class Take>
+size_t eachAfterMarker(const std::string& converted, size_t markerBytes, Take take) {
+  const char* p = converted.data();
+  const char* end = p + converted.size();
+  const auto isMarker = [&](const char* q) { return q[0] == '\x01' && (markerBytes == 1 || q[1] == 0); };
+  size_t count = 0;
+  while (p + markerBytes <= end && isMarker(p)) {
+    const char* piece = p + markerBytes;
+    const char* q = piece;
+    while (q + markerBytes <= end && !isMarker(q)) q += markerBytes;
+    take(count++, piece, static_cast<size_t>(q - piece));
+    p = q;
+  }
+  return count;
 }
 
 Cp932Tables buildTables() {
-  iconv_t toUnicode = iconv_open("UTF-16LE", "CP932");
-  iconv_t fromUnicode = iconv_open("CP932", "UTF-16LE");
+  iconv_t toUnicode = iconv_open("UTF-16LE//IGNORE", "CP932");
+  iconv_t fromUnicode = iconv_open("CP932//IGNORE", "UTF-16LE");
   if (toUnicode == reinterpret_cast<iconv_t>(-1) || fromUnicode == reinterpret_cast<iconv_t>(-1))
     throw std::runtime_error("iconv lacks the CP932 code page");
   Cp932Tables t;
   t.pairs.assign(0x10000, 0);
   t.encode.assign(0x10000, 0);
-  char out[8];
-  size_t n = 0;
-  for (int b = 1; b < 256; ++b) {
-    char in = static_cast<char>(b);
-    if (convert(toUnicode, &in, 1, out, sizeof out, n) && n == 2)
-      t.single[b] = static_cast<WCHAR>(static_cast<unsigned char>(out[0]) | static_cast<unsigned char>(out[1]) << 8);
+  // Single bytes and pairs, each behind the marker byte.
+  std::vector<int> codes;
+  codes.reserve(12000);
+  std::string in;
+  in.reserve(0x10000 * 4);
+  for (int b = 2; b < 256; ++b) {
+    if (isCp932LeadByte(static_cast<unsigned char>(b))) continue;
+    codes.push_back(b);
+    in += '\x01';
+    in += static_cast<char>(b);
   }
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (!isCp932LeadByte(static_cast<unsigned char>(lead))) continue;
+    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+      if (!isTrailByte(static_cast<unsigned char>(trail))) continue;
+      codes.push_back(lead << 8 | trail);
+      in += '\x01';
+      in += static_cast<char>(lead);
+      in += static_cast<char>(trail);
+    }
+  }
+  t.single[1] = 1;
+  const auto unitAt = [](const char* piece) {
+    return static_cast<WCHAR>(static_cast<unsigned char>(piece[0]) | static_cast<unsigned char>(piece[1]) << 8);
+  };
+  size_t found = eachAfterMarker(convertAll(toUnicode, in, 1), 2, [&](size_t i, const char* piece, size_t size) {
+    if (size != 2 || i >= codes.size()) return;  // none, or more than one unit
+    WCHAR u = unitAt(piece);
+    int code = codes[i];
+    if (code < 0x100) t.single[code] = u;
+    else if (t.single[code & 0xFF] != u) t.pairs[code] = u;  // else: a rejected pair's trail byte read alone
+  });
+  if (found != codes.size()) throw std::runtime_error("iconv's CP932 table could not be read");
   t.single[0x80] = 0x0080;
   t.single[0xA0] = 0xF8F0;
   t.single[0xFD] = 0xF8F1;
   t.single[0xFE] = 0xF8F2;
   t.single[0xFF] = 0xF8F3;
-  for (int lead = 0x81; lead <= 0xFC; ++lead) {
-    if (!isCp932LeadByte(static_cast<unsigned char>(lead))) continue;
-    for (int trail = 0x40; trail <= 0xFC; ++trail) {
-      if (!isTrailByte(static_cast<unsigned char>(trail))) continue;
-      char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-      if (convert(toUnicode, in, 2, out, sizeof out, n) && n == 2)
-        t.pairs[lead << 8 | trail] =
-            static_cast<WCHAR>(static_cast<unsigned char>(out[0]) | static_cast<unsigned char>(out[1]) << 8);
-    }
-  }
   // The encoder is iconv's own choice among duplicates (the NEC-selected
   // and IBM rows share characters), which is the platform's.
-  for (uint32_t u = 1; u < 0x10000; ++u) {
+  std::vector<uint32_t> units;
+  units.reserve(0x10000);
+  in.clear();
+  for (uint32_t u = 2; u < 0x10000; ++u) {
     if (u >= 0xD800 && u <= 0xDFFF) continue;
-    char in[2] = {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
-    if (convert(fromUnicode, in, 2, out, sizeof out, n) && (n == 1 || n == 2))
-      t.encode[u] = n == 1 ? static_cast<unsigned char>(out[0])
-                           : static_cast<uint16_t>(static_cast<unsigned char>(out[0]) << 8 |
-                                                   static_cast<unsigned char>(out[1]));
+    units.push_back(u);
+    in += '\x01';
+    in += '\0';
+    in += static_cast<char>(u & 0xFF);
+    in += static_cast<char>(u >> 8);
   }
+  t.encode[1] = 1;
+  found = eachAfterMarker(convertAll(fromUnicode, in, 2), 1, [&](size_t i, const char* out, size_t size) {
+    if (i >= units.size()) return;
+    if (size == 1) t.encode[units[i]] = static_cast<unsigned char>(out[0]);
+    if (size == 2)
+      t.encode[units[i]] =
+          static_cast<uint16_t>(static_cast<unsigned char>(out[0]) << 8 | static_cast<unsigned char>(out[1]));
+  });
+  if (found != units.size()) throw std::runtime_error("iconv's CP932 table could not be read");
   t.encode[0x0080] = 0x80;
   t.encode[0xF8F0] = 0xA0;
   t.encode[0xF8F1] = 0xFD;
