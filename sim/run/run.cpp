@@ -195,7 +195,7 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
       device.emit("halt", {{"reason", halt.reason}});
     }
     device.emit("exit", {{"code", code}});
-    result.deviceMs = device.now;
+    result.deviceMs = device.now();
     if (options.timeline) options.timeline->flush();
     if (options.events) options.events->flush();
   } catch (const SetupProblem& p) {
