@@ -28,6 +28,7 @@ int runCommand(const RunArguments& args, CliStreams io) {
     return EXIT_BAD_INPUT;
   }
   RunOptions options;
+  options.keepEvents = false;  // streamed to the timeline and --events only
   if (!args.out.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(args.out, ec);

@@ -163,12 +163,13 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     setUpHost(scenario);
 
     // From here on every event is part of the run's log.
-    device.keepEvents = false;
-    device.events.clear();
+    // Kept events are handed back at the end, as the device holds them then
+    // (a box's record gets its answer once it is given).
+    device.keepEvents = options.keepEvents;
+    size_t firstEvent = device.events.size();
     device.eventSinks.push_back([&](const Json& e) {
       if (options.timeline) *options.timeline << timelineLine(e) << '\n';
       if (options.events) *options.events << eventLine(e) << '\n';
-      if (options.keepEvents) result.events.push_back(e);
     });
     for (const Step& step : scenario.timeline) {
       device.schedule(step.atMs, 0, step.place + "." + step.name, [&run, &step] { step.kind->execute(step, run); });
@@ -196,6 +197,8 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     }
     device.emit("exit", {{"code", code}});
     result.deviceMs = device.now();
+    if (options.keepEvents)
+      result.events.assign(device.events.begin() + static_cast<std::ptrdiff_t>(firstEvent), device.events.end());
     if (options.timeline) options.timeline->flush();
     if (options.events) options.events->flush();
   } catch (const SetupProblem& p) {
