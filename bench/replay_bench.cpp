@@ -3,7 +3,11 @@
 //   replayHour     a 1-hour track in this process: device time / wall time
 //   replayMemory   1-hour and 10-hour replays as whole runner processes:
 //                  their peak memory and the ratio of the two
+//   batchReplay    16 one-hour drives as one batch, against one alone
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <thread>
 
 #include "drive_fixture.h"
 #include "replay/replay.h"
@@ -51,5 +55,36 @@ void replayMemory(benchmark::State& state) {
   state.counters["wall_10h_s"] = ten.wallSeconds;
 }
 BENCHMARK(replayMemory)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
+
+namespace {
+
+constexpr int BATCH_DRIVES = 16;
+
+// 16 one-hour drives (each starting further round the circle) as one batch
+// replay, against one drive alone: the batch's wall time over the single
+// drive's wall time x 16 / cores (1 would be a perfect spread).
+void batchReplay(benchmark::State& state) {
+  bench::ScratchFolder dir;
+  std::string points = dir.write("points.rcm", bench::drivePointsRcm()).string();
+  std::filesystem::create_directories(dir.path() / "tracks");
+  for (int i = 0; i < BATCH_DRIVES; ++i)
+    dir.write("tracks/drive-" + std::to_string(i + 1) + ".gpx", bench::driveGpx(HOUR_S, i));
+  std::string single = (dir.path() / "tracks" / "drive-1.gpx").string();
+  bench::ChildRun one, batch;
+  for (auto _ : state) {
+    one = bench::runSim({"replay", "--points", points, "--track", single, "--out", (dir.path() / "one").string()});
+    batch = bench::runSim(
+        {"replay", "--points", points, "--track", (dir.path() / "tracks").string(), "--out", (dir.path() / "all").string()});
+  }
+  if (one.exitCode != 0 || batch.exitCode != 0) state.SkipWithError("a replay failed");
+  double cores = std::max(1u, std::thread::hardware_concurrency());
+  state.counters["cores"] = cores;
+  state.counters["single_wall_s"] = one.wallSeconds;
+  state.counters["batch_wall_s"] = batch.wallSeconds;
+  state.counters["batchToIdeal"] = batch.wallSeconds / (one.wallSeconds * BATCH_DRIVES / cores);
+}
+BENCHMARK(batchReplay)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace

@@ -4,13 +4,17 @@
 // timeline of alerts and a one-line summary on standard output (standard
 // error when the events go to standard output) and writes DIR/report.html. A progress bar is drawn on standard error when it is a
 // terminal. A bad track or points file is reported with the file and the
-// line, and exit code 2.
+// line, and exit code 2. Several tracks (or a folder of them) are a batch:
+// see batch_replay.h. --summary FILE also writes the replay's figures as
+// JSON (what a batch's index page shows).
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <memory>
 
+#include "cli/batch_replay.h"
 #include "cli/cli.h"
 #include "cli/progress.h"
 #include "replay/replay.h"
@@ -22,7 +26,10 @@ namespace {
 
 struct ReplayArguments {
   std::string points;
+  std::vector<std::string> tracks;
   std::string track;
+  std::string summary;
+  unsigned jobs = 0;
   std::string datum;
   std::string screen = "240x320";
   std::string clearType = "off";
@@ -54,6 +61,25 @@ std::string alertLine(const ReplayAlert& a) {
   std::snprintf(head, sizeof head, "%10.3f  %s  level %d  ", static_cast<double>(a.ms) / 1000.0,
                 localClockText(a.localMs).substr(11).c_str(), a.level);
   return head + a.text;
+}
+
+// The figures of one replay, for a batch's index page.
+bool writeSummary(const std::string& file, const ReplayResult& result) {
+  std::vector<int> reached;
+  for (const ReplayAlert& a : result.alerts)
+    if (a.pointIndex >= 0) reached.push_back(a.pointIndex);
+  std::sort(reached.begin(), reached.end());
+  reached.erase(std::unique(reached.begin(), reached.end()), reached.end());
+  Json summary = {{"alerts", result.alerts.size()},
+                  {"pointsReached", reached.size()},
+                  {"deviceMs", result.deviceMs},
+                  {"wallSeconds", result.wallSeconds},
+                  {"status", result.status},
+                  {"problem", result.problem},
+                  {"report", pathText(result.report)}};
+  std::ofstream out(std::filesystem::u8path(file), std::ios::binary | std::ios::trunc);
+  out << summary.dump(2) << '\n';
+  return static_cast<bool>(out);
 }
 
 int replayCommand(const ReplayArguments& args, CliStreams io) {
@@ -114,6 +140,8 @@ int replayCommand(const ReplayArguments& args, CliStreams io) {
     return EXIT_BAD_INPUT;
   }
   for (const std::string& w : result.warnings) io.err << "vtalarm-sim: warning: " << w << '\n';
+  if (!args.summary.empty() && !writeSummary(args.summary, result))
+    io.err << "vtalarm-sim: --summary " << args.summary << ": cannot write the file\n";
   shown << (result.alerts.empty() ? "no alerts\n" : "alerts\n");
   for (const ReplayAlert& a : result.alerts) shown << alertLine(a) << '\n';
   char summary[160];
@@ -141,9 +169,13 @@ void addReplayCommand(CLI::App& app, CliStreams streams, CommandAction& action) 
   auto args = std::make_shared<ReplayArguments>();
   CLI::App* cmd = app.add_subcommand("replay", "replay a recorded drive past the points of a custom information file");
   cmd->add_option("--points", args->points, "the custom information file (.rcm)")->required()->type_name("FILE.rcm");
-  cmd->add_option("--track", args->track, "the track: GPX 1.1, or CSV lines \"time,lon,lat\" (or the columns a header line names)")
+  cmd->add_option("--track", args->tracks,
+                  "the track: GPX 1.1, or CSV lines \"time,lon,lat\" (or the columns a header line names); given "
+                  "again, or a folder of tracks: a batch, one report a drive in DIR/NAME/ and DIR/index.html")
       ->required()
       ->type_name("TRACK");
+  cmd->add_option("--jobs", args->jobs, "a batch's drives replayed at a time (default: one a core)")->type_name("N");
+  cmd->add_option("--summary", args->summary, "also write the replay's figures as JSON to FILE")->type_name("FILE");
   cmd->add_option("--datum", args->datum, "the track's datum (default: world, WGS84 as receivers record it, GPX and CSV alike)")
       ->check(CLI::IsMember({"world", "tokyo"}));
   cmd->add_option("--screen", args->screen, "the device's screen")->check(CLI::IsMember({"240x320", "480x640"}));
@@ -160,7 +192,29 @@ void addReplayCommand(CLI::App& app, CliStreams streams, CommandAction& action) 
                   "map tiles under the report's plot, from this server ({z}, {x}, {y} in the URL), loaded when the "
                   "page is viewed (it then learns where the drive went; default: none, the plain plot)")
       ->type_name("URL_TEMPLATE");
-  cmd->callback([args, streams, &action] { action = [args, streams] { return replayCommand(*args, streams); }; });
+  cmd->callback([args, streams, &action] {
+    action = [args, streams] {
+      std::error_code ec;
+      bool batch = args->tracks.size() > 1 || std::filesystem::is_directory(std::filesystem::u8path(args->tracks[0]), ec);
+      if (!batch) {
+        args->track = args->tracks[0];
+        return replayCommand(*args, streams);
+      }
+      if (args->events == "-" || !args->events.empty()) {
+        streams.err << "vtalarm-sim: --events is for one track; a batch keeps each drive's output in its folder\n";
+        return EXIT_BAD_INPUT;
+      }
+      BatchReplay b;
+      b.tracks = args->tracks;
+      b.outDir = std::filesystem::u8path(args->out);
+      b.jobs = args->jobs;
+      b.passOn = {"--points", args->points, "--screen", args->screen, "--cleartype", args->clearType};
+      if (!args->datum.empty()) b.passOn.insert(b.passOn.end(), {"--datum", args->datum});
+      if (!args->start.empty()) b.passOn.insert(b.passOn.end(), {"--start", args->start});
+      if (!args->tiles.empty()) b.passOn.insert(b.passOn.end(), {"--tiles", args->tiles});
+      return runBatchReplay(b, streams);
+    };
+  });
 }
 
 }  // namespace sim

@@ -1,0 +1,198 @@
+// batch_replay.cpp - the drives of a batch as child processes of this
+// runner (the same executable, `replay` with one track each), at most
+// `jobs` at a time; then the index page from each drive's summary.json.
+#include "cli/batch_replay.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <thread>
+
+#include "cli/progress.h"
+#include "replay/replay.h"
+#include "report/report_html.h"
+
+extern char** environ;
+
+namespace sim {
+
+namespace {
+
+struct Drive {
+  std::filesystem::path track;
+  std::string name;  // the folder under DIR
+  int exitCode = -1;
+  double wallSeconds = 0;
+  nlohmann::json summary;
+};
+
+bool isTrackFile(const std::filesystem::path& p) {
+  std::string ext = p.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext == ".gpx" || ext == ".csv";
+}
+
+// Each drive's folder: the track's name without its extension, made
+// unique with -2, -3 ... when two tracks share a name.
+void nameDrives(std::vector<Drive>& drives) {
+  std::map<std::string, int> seen;
+  for (Drive& d : drives) {
+    std::string base = pathText(d.track.stem());
+    if (base.empty() || base == "." || base == "..") base = "drive";
+    int n = ++seen[base];
+    d.name = n == 1 ? base : base + "-" + std::to_string(n);
+  }
+}
+
+std::filesystem::path selfExecutable() {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) throw std::runtime_error("cannot find the runner's own executable: " + ec.message());
+  return p;
+}
+
+// Starts one drive's replay with its output in DIR/NAME/replay.log; gives
+// its process id, or -1.
+pid_t startDrive(const std::filesystem::path& exe, const BatchReplay& batch, const Drive& d) {
+  std::filesystem::path dir = batch.outDir / d.name;
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  std::vector<std::string> args{exe.string(), "replay"};
+  args.insert(args.end(), batch.passOn.begin(), batch.passOn.end());
+  for (const std::string& a : {std::string("--track"), d.track.string(), std::string("--out"), dir.string(),
+                               std::string("--summary"), (dir / "summary.json").string()})
+    args.push_back(a);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::string log = (dir / "replay.log").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = -1;
+  int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return failed ? -1 : pid;
+}
+
+std::string secondsText(double s) {
+  char t[32];
+  std::snprintf(t, sizeof t, "%.2f s", s);
+  return t;
+}
+
+void writeIndex(const BatchReplay& batch, const std::vector<Drive>& drives, double wallSeconds) {
+  std::string rows;
+  for (const Drive& d : drives) {
+    const nlohmann::json& s = d.summary;
+    bool done = d.exitCode == 0 && s.is_object();
+    std::string link = htmlEscape(d.name);
+    if (s.is_object() && s.value("report", "") != "") link = "<a href=\"" + htmlEscape(d.name) + "/report.html\">" + link + "</a>";
+    auto number = [&](const char* key) { return s.is_object() && s.contains(key) ? s[key].dump() : std::string("–"); };
+    std::string duration = s.is_object() && s.contains("deviceMs") ? durationText(s["deviceMs"].get<uint64_t>()) : "–";
+    rows += "<tr><td>" + link + "</td><td>" + htmlEscape(pathText(d.track.filename())) + "</td><td>" +
+            number("alerts") + "</td><td>" + number("pointsReached") + "</td><td>" + htmlEscape(duration) +
+            "</td><td>" + secondsText(d.wallSeconds) + "</td><td>" +
+            (done ? std::string("done") : "exit code " + std::to_string(d.exitCode) + ", see " +
+                                              htmlEscape(d.name) + "/replay.log") +
+            "</td></tr>\n";
+  }
+  std::ofstream out(batch.outDir / "index.html", std::ios::binary | std::ios::trunc);
+  out << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Replays</title>\n"
+         "<style>body{font-family:sans-serif;margin:2em}table{border-collapse:collapse}"
+         "td,th{border:1px solid #bbb;padding:4px 10px;text-align:right}td:first-child,td:nth-child(2),"
+         "th:first-child,th:nth-child(2){text-align:left}</style></head><body>\n<h1>Replays</h1>\n<p>"
+      << drives.size() << " drives in " << secondsText(wallSeconds) << " wall time.</p>\n<table>\n"
+      << "<tr><th>Drive</th><th>Track</th><th>Alerts</th><th>Points reached</th><th>Duration</th>"
+         "<th>Wall time</th><th>Result</th></tr>\n"
+      << rows << "</table>\n</body></html>\n";
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> batchTracks(const std::vector<std::string>& tracks) {
+  std::vector<std::filesystem::path> out;
+  for (const std::string& t : tracks) {
+    std::filesystem::path p = std::filesystem::u8path(t);
+    std::error_code ec;
+    if (std::filesystem::is_directory(p, ec)) {
+      std::vector<std::filesystem::path> found;
+      for (const auto& entry : std::filesystem::directory_iterator(p, ec))
+        if (entry.is_regular_file(ec) && isTrackFile(entry.path())) found.push_back(entry.path());
+      if (found.empty()) throw std::runtime_error(t + ": the folder holds no .gpx or .csv track");
+      std::sort(found.begin(), found.end());
+      out.insert(out.end(), found.begin(), found.end());
+    } else if (std::filesystem::is_regular_file(p, ec)) {
+      out.push_back(p);
+    } else {
+      throw std::runtime_error(t + ": the track does not exist or is not a file");
+    }
+  }
+  return out;
+}
+
+int runBatchReplay(const BatchReplay& batch, CliStreams io) {
+  std::vector<Drive> drives;
+  try {
+    for (const std::filesystem::path& p : batchTracks(batch.tracks)) drives.push_back(Drive{p, "", -1, 0, nullptr});
+  } catch (const std::runtime_error& e) {
+    io.err << "vtalarm-sim: " << e.what() << '\n';
+    return EXIT_BAD_INPUT;
+  }
+  nameDrives(drives);
+  std::error_code ec;
+  std::filesystem::create_directories(batch.outDir, ec);
+  if (ec || !std::filesystem::is_directory(batch.outDir)) {
+    io.err << "vtalarm-sim: --out " << batch.outDir.string() << ": cannot make the folder\n";
+    return EXIT_BAD_INPUT;
+  }
+  std::filesystem::path exe = selfExecutable();
+  unsigned jobs = batch.jobs ? batch.jobs : std::max(1u, std::thread::hardware_concurrency());
+  using Clock = std::chrono::steady_clock;
+  auto started = Clock::now();
+  std::map<pid_t, std::pair<size_t, Clock::time_point>> running;
+  size_t next = 0;
+  while (next < drives.size() || !running.empty()) {
+    while (next < drives.size() && running.size() < jobs) {
+      pid_t pid = startDrive(exe, batch, drives[next]);
+      if (pid < 0) drives[next].exitCode = -1;
+      else running[pid] = {next, Clock::now()};
+      ++next;
+    }
+    if (running.empty()) continue;
+    int status = 0;
+    pid_t pid = waitpid(-1, &status, 0);
+    auto it = running.find(pid);
+    if (it == running.end()) continue;
+    Drive& d = drives[it->second.first];
+    d.wallSeconds = std::chrono::duration<double>(Clock::now() - it->second.second).count();
+    d.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    running.erase(it);
+    std::ifstream in(batch.outDir / d.name / "summary.json");
+    d.summary = nlohmann::json::parse(in, nullptr, false);
+    if (d.summary.is_discarded()) d.summary = nullptr;
+    io.out << d.name << ": " << (d.summary.is_object() ? d.summary.value("alerts", 0) : 0) << " alerts, "
+           << (d.exitCode == 0 ? "done" : "exit code " + std::to_string(d.exitCode)) << " in "
+           << secondsText(d.wallSeconds) << '\n';
+  }
+  double wall = std::chrono::duration<double>(Clock::now() - started).count();
+  writeIndex(batch, drives, wall);
+  int worst = EXIT_OK;
+  for (const Drive& d : drives) worst = std::max(worst, d.exitCode < 0 ? EXIT_RUN_PROBLEM : d.exitCode);
+  io.out << "replay: " << drives.size() << " drives in " << secondsText(wall) << " wall time, index "
+         << (batch.outDir / "index.html").string() << '\n';
+  return worst;
+}
+
+}  // namespace sim

@@ -1,0 +1,34 @@
+// batch_replay.h - many drives replayed at once: `vtalarm-sim replay
+// --points F --track A.gpx --track B.gpx ...` (or --track FOLDER) runs one
+// runner process a drive, as many at a time as there are cores (--jobs),
+// each with a device of its own, and writes DIR/NAME/ per drive (its
+// report, screenshots, device files, summary.json and replay.log) and
+// DIR/index.html with a row per drive.
+#ifndef VTALARM_SIM_CLI_BATCH_REPLAY_H
+#define VTALARM_SIM_CLI_BATCH_REPLAY_H
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+
+namespace sim {
+
+struct BatchReplay {
+  std::vector<std::string> tracks;     // files or folders of .gpx / .csv files
+  std::vector<std::string> passOn;     // options every drive's replay gets (--points F, --screen ...)
+  std::filesystem::path outDir;
+  unsigned jobs = 0;                   // 0: one a core
+};
+
+// The tracks named (a folder gives its .gpx and .csv files, by name);
+// throws std::runtime_error for one that is neither a file nor a folder.
+std::vector<std::filesystem::path> batchTracks(const std::vector<std::string>& tracks);
+
+// Runs the batch; gives the exit code (the worst of the drives').
+int runBatchReplay(const BatchReplay& batch, CliStreams io);
+
+}  // namespace sim
+
+#endif
