@@ -1,8 +1,9 @@
-// png.cpp - screenshots: the framebuffer, or a part of it, written as an
-// 8-bit RGB PNG with libpng. Long replays take a thousand screenshots, so
-// they are written for speed: each row filtered against its left neighbour
-// (the screen's flat areas become runs of zeros) and deflated with run
-// lengths only, at the fastest level.
+// png.cpp - screenshots: the framebuffer, or a part of it, written as a
+// PNG with libpng. Long replays take a thousand screenshots, so they are
+// written for speed: a screen of at most 256 colours (the usual case) as
+// one palette byte a pixel, else as 8-bit RGB filtered against the left
+// neighbour; either way deflated with run lengths only, at the fastest
+// level (the screen's flat areas are long runs).
 #include <png.h>
 #include <zlib.h>
 
@@ -19,10 +20,13 @@ namespace dev {
 
 namespace {
 
-// Writes rows (RGB, width * 3 bytes each) to file; false on any failure.
-// Nothing with a destructor lives in this frame: libpng leaves it by
-// longjmp on an error.
-bool writeRgbPng(FILE* file, png_uint_32 width, png_uint_32 height, png_bytepp rows) {
+constexpr size_t PALETTE_COLOURS = 256;
+
+// Writes rows (palette indices, or RGB when palette is empty) to file;
+// false on any failure. Nothing with a destructor lives in this frame:
+// libpng leaves it by longjmp on an error.
+bool writePng(FILE* file, png_uint_32 width, png_uint_32 height, png_bytepp rows, const png_color* palette,
+              int colours) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -31,15 +35,49 @@ bool writeRgbPng(FILE* file, png_uint_32 width, png_uint_32 height, png_bytepp r
     return false;
   }
   png_init_io(png, file);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_set_IHDR(png, info, width, height, 8, colours ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (colours) png_set_PLTE(png, info, palette, colours);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, colours ? PNG_FILTER_NONE : PNG_FILTER_SUB);
   png_set_compression_level(png, Z_BEST_SPEED);
   png_set_compression_strategy(png, Z_RLE);
   png_write_info(png, info);
   png_write_image(png, rows);
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+// The pixels as palette indices; false when they hold more than 256
+// colours.
+bool toPalette(const gdi::ScreenState& s, int64_t left, int64_t top, size_t width, size_t height,
+               std::vector<png_byte>& out, std::vector<png_color>& palette) {
+  std::vector<COLORREF> colours;
+  out.resize(width * height);
+  COLORREF last = 0;
+  png_byte lastIndex = 0;
+  bool any = false;
+  for (size_t y = 0; y < height; ++y) {
+    const COLORREF* in = s.pixels.data() + (static_cast<size_t>(top) + y) * s.width + static_cast<size_t>(left);
+    png_byte* row = out.data() + y * width;
+    for (size_t x = 0; x < width; ++x) {
+      COLORREF c = in[x];
+      if (!any || c != last) {
+        auto it = std::find(colours.begin(), colours.end(), c);
+        if (it == colours.end()) {
+          if (colours.size() == PALETTE_COLOURS) return false;
+          colours.push_back(c);
+          it = colours.end() - 1;
+        }
+        last = c;
+        lastIndex = static_cast<png_byte>(it - colours.begin());
+        any = true;
+      }
+      row[x] = lastIndex;
+    }
+  }
+  palette.clear();
+  for (COLORREF c : colours) palette.push_back(png_color{GetRValue(c), GetGValue(c), GetBValue(c)});
   return true;
 }
 
@@ -56,21 +94,30 @@ bool writeScreenshot(const std::filesystem::path& file, const RECT* crop) {
   }
   if (left >= right || top >= bottom) return false;
   size_t width = static_cast<size_t>(right - left), height = static_cast<size_t>(bottom - top);
-  std::vector<png_byte> rgb(width * height * 3);
-  std::vector<png_bytep> rows(height);
-  for (size_t y = 0; y < height; ++y) {
-    png_bytep out = rows[y] = rgb.data() + y * width * 3;
-    const COLORREF* in = s.pixels.data() + (static_cast<size_t>(top) + y) * s.width + static_cast<size_t>(left);
-    for (size_t x = 0; x < width; ++x, out += 3) {
-      COLORREF c = in[x];
-      out[0] = GetRValue(c);
-      out[1] = GetGValue(c);
-      out[2] = GetBValue(c);
+  std::vector<png_byte> pixels;
+  std::vector<png_color> palette;
+  bool indexed = toPalette(s, left, top, width, height, pixels, palette);
+  size_t rowBytes = indexed ? width : width * 3;
+  if (!indexed) {
+    palette.clear();
+    pixels.resize(width * height * 3);
+    for (size_t y = 0; y < height; ++y) {
+      png_bytep out = pixels.data() + y * rowBytes;
+      const COLORREF* in = s.pixels.data() + (static_cast<size_t>(top) + y) * s.width + static_cast<size_t>(left);
+      for (size_t x = 0; x < width; ++x, out += 3) {
+        COLORREF c = in[x];
+        out[0] = GetRValue(c);
+        out[1] = GetGValue(c);
+        out[2] = GetBValue(c);
+      }
     }
   }
+  std::vector<png_bytep> rows(height);
+  for (size_t y = 0; y < height; ++y) rows[y] = pixels.data() + y * rowBytes;
   FILE* f = std::fopen(file.c_str(), "wb");
   if (!f) return false;
-  bool ok = writeRgbPng(f, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), rows.data());
+  bool ok = writePng(f, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), rows.data(),
+                     palette.data(), static_cast<int>(palette.size()));
   ok = std::fclose(f) == 0 && ok;
   if (!ok) {
     std::error_code ec;
