@@ -9,6 +9,10 @@
 #define VTALARM_WINAPI_BYTE_READ_H
 
 #include <stdio.h>
+#ifdef __cplusplus
+/* First, so that its taking back of the C library's macros comes before. */
+#include <cstdio>
+#endif
 
 #define fgetc(stream) getc_unlocked(stream)
 
