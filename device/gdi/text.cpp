@@ -1,4 +1,5 @@
-// text.cpp - text rendering: finds the Japanese face through fontconfig,
+// text.cpp - text rendering: finds the Japanese face once (the file the
+// build found through fontconfig, else fontconfig itself at run time),
 // keeps one FreeType size and a cache of rendered one-bit glyphs per cell
 // height, lays text out in lines and draws it (DrawTextW and the painting
 // call drawScreenText). The face and its caches live for the whole process,
@@ -23,6 +24,11 @@
 #include "gdi/banner_watch.h"
 #include "gdi/gdi_state.h"
 #include "gdi/screen.h"
+
+#ifndef VTA_FONT_FILE
+#define VTA_FONT_FILE ""
+#define VTA_FONT_INDEX 0
+#endif
 
 namespace dev {
 
@@ -106,11 +112,16 @@ bool findFont(std::string& file, int& index) {
 class FontCache {
  public:
   FontCache() {
-    if (!findFont(file_, index_)) throw std::runtime_error(MISSING_FONT);
     if (FT_Init_FreeType(&library_)) throw std::runtime_error("FreeType could not be initialised");
-    if (FT_New_Face(library_, file_.c_str(), index_, &face_)) {
-      FT_Done_FreeType(library_);
-      throw std::runtime_error("FreeType could not open the font " + file_);
+    if (!openBuildFont()) {
+      if (!findFont(file_, index_)) {
+        FT_Done_FreeType(library_);
+        throw std::runtime_error(MISSING_FONT);
+      }
+      if (FT_New_Face(library_, file_.c_str(), index_, &face_)) {
+        FT_Done_FreeType(library_);
+        throw std::runtime_error("FreeType could not open the font " + file_);
+      }
     }
     FT_Select_Charmap(face_, FT_ENCODING_UNICODE);
     // The cell is the platform's: the face's Windows ascent and descent,
@@ -133,6 +144,23 @@ class FontCache {
   FontCache& operator=(const FontCache&) = delete;
 
   const std::string& file() const { return file_; }
+
+  // The face fontconfig gave the build for the same request, when its file
+  // is still there and covers Japanese: found without loading fontconfig.
+  bool openBuildFont() {
+    std::string file = VTA_FONT_FILE;
+    if (file.empty() || FT_New_Face(library_, file.c_str(), VTA_FONT_INDEX, &face_)) return false;
+    bool covers = !FT_Select_Charmap(face_, FT_ENCODING_UNICODE);
+    for (FT_ULong c : {0x41u, 0x3042u, 0x30A2u, 0x65E5u, 0xFF21u}) covers = covers && FT_Get_Char_Index(face_, c) != 0;
+    if (!covers) {
+      FT_Done_Face(face_);
+      face_ = nullptr;
+      return false;
+    }
+    file_ = file;
+    index_ = VTA_FONT_INDEX;
+    return true;
+  }
 
   int cellForEm(int64_t emPixels) const {
     return static_cast<int>(std::clamp<int64_t>((emPixels * cellUnits_ + em_ / 2) / em_, 1, MAX_TEXT_HEIGHT));
