@@ -2,7 +2,7 @@
 // track at one point a second (a car going round a 45 km circle about
 // Tokyo at 54 km/h) and 300 points beside that road (plain, "!!" and "!!!"
 // in turn); a scratch folder that goes with the benchmark; and a child
-// process of the runner timed as a whole (wall time, peak memory).
+// process of the runner timed as a whole.
 #ifndef VTALARM_BENCH_DRIVE_FIXTURE_H
 #define VTALARM_BENCH_DRIVE_FIXTURE_H
 
@@ -37,7 +37,6 @@ class ScratchFolder {
 struct ChildRun {
   int exitCode = -1;
   double wallSeconds = 0;
-  long peakKb = 0;  // the child's peak resident set
 };
 
 // Runs the runner built beside the benchmarks with args, its output

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <fstream>
 #include <thread>
 
 #include "drive_fixture.h"
@@ -44,14 +45,25 @@ void replayMemory(benchmark::State& state) {
   std::string hour = dir.write("hour.gpx", bench::driveGpx(HOUR_S)).string();
   std::string tenHours = dir.write("ten.gpx", bench::driveGpx(10 * HOUR_S)).string();
   bench::ChildRun one, ten;
+  // The replays tell their own peak: a child's usage figures would include
+  // this process's memory, which it starts as.
+  std::string oneSummary = (dir.path() / "one.json").string(), tenSummary = (dir.path() / "ten.json").string();
   for (auto _ : state) {
-    one = bench::runSim({"replay", "--points", points, "--track", hour, "--out", (dir.path() / "one").string()});
-    ten = bench::runSim({"replay", "--points", points, "--track", tenHours, "--out", (dir.path() / "ten").string()});
+    one = bench::runSim({"replay", "--points", points, "--track", hour, "--out", (dir.path() / "one").string(),
+                         "--summary", oneSummary});
+    ten = bench::runSim({"replay", "--points", points, "--track", tenHours, "--out", (dir.path() / "ten").string(),
+                         "--summary", tenSummary});
   }
   if (one.exitCode != 0 || ten.exitCode != 0) state.SkipWithError("a replay failed");
-  state.counters["peakMB_1h"] = static_cast<double>(one.peakKb) / 1024.0;
-  state.counters["peakMB_10h"] = static_cast<double>(ten.peakKb) / 1024.0;
-  state.counters["peak10hTo1h"] = static_cast<double>(ten.peakKb) / static_cast<double>(one.peakKb);
+  auto peakKb = [](const std::string& file) {
+    std::ifstream in(file);
+    sim::Json s = sim::Json::parse(in, nullptr, false);
+    return s.is_object() ? s.value("peakMemoryKb", 0.0) : 0.0;
+  };
+  double oneKb = peakKb(oneSummary), tenKb = peakKb(tenSummary);
+  state.counters["peakMB_1h"] = oneKb / 1024.0;
+  state.counters["peakMB_10h"] = tenKb / 1024.0;
+  state.counters["peak10hTo1h"] = oneKb > 0 ? tenKb / oneKb : 0.0;
   state.counters["wall_10h_s"] = ten.wallSeconds;
 }
 BENCHMARK(replayMemory)->Unit(benchmark::kSecond)->Iterations(1);

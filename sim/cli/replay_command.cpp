@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <string>
 
 #include "cli/batch_replay.h"
 #include "cli/cli.h"
@@ -63,6 +64,15 @@ std::string alertLine(const ReplayAlert& a) {
   return head + a.text;
 }
 
+// The process's peak resident memory so far in KiB (its image since it
+// was started, not what it was started from), or 0 where it cannot be read.
+long peakMemoryKb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return 0;
+}
+
 // The figures of one replay, for a batch's index page.
 bool writeSummary(const std::string& file, const ReplayResult& result) {
   std::vector<int> reached;
@@ -76,7 +86,8 @@ bool writeSummary(const std::string& file, const ReplayResult& result) {
                   {"wallSeconds", result.wallSeconds},
                   {"status", result.status},
                   {"problem", result.problem},
-                  {"report", pathText(result.report)}};
+                  {"report", pathText(result.report)},
+                  {"peakMemoryKb", peakMemoryKb()}};
   std::ofstream out(std::filesystem::u8path(file), std::ios::binary | std::ios::trunc);
   out << summary.dump(2) << '\n';
   return static_cast<bool>(out);
