@@ -227,12 +227,15 @@ void writeScenarioFile(const Json& scenario, const std::filesystem::path& file) 
 // that follow the track, made from points the track reader has checked
 // already, are added without going through text: a long track has tens of
 // thousands of them.
-Scenario loadReplayScenario(const Json& json, const std::filesystem::path& file) {
-  const Json& steps = json["timeline"];
-  Json head = json;
-  head["timeline"] = Json::array();
+// Takes the scenario's JSON apart: the set-up is checked as any scenario
+// is, and the track's steps are moved into the scenario one by one, so the
+// JSON is gone once parsed and never held twice.
+Scenario loadReplayScenario(Json&& json, const std::filesystem::path& file) {
+  Json steps = std::move(json["timeline"]);
+  json["timeline"] = Json::array();
   size_t fixed = std::min(REPLAY_SET_UP_STEPS, steps.size());
-  for (size_t i = 0; i < fixed; ++i) head["timeline"].push_back(steps[i]);
+  for (size_t i = 0; i < fixed; ++i) json["timeline"].push_back(steps[i]);
+  const Json& head = json;
   Scenario scenario;
   try {
     scenario = parseScenario(head.dump(), file.string(), file.parent_path());
@@ -241,6 +244,7 @@ Scenario loadReplayScenario(const Json& json, const std::filesystem::path& file)
     for (const std::string& p : e.problems) text += (text.empty() ? "" : "\n") + p;
     throw ReplayInputError(text);
   }
+  scenario.timeline.reserve(scenario.timeline.size() + steps.size() - fixed);
   for (size_t i = fixed; i < steps.size(); ++i) {
     Step step;
     step.atMs = static_cast<uint64_t>(std::llround(steps[i]["at"].get<double>() * 1000.0));
@@ -249,8 +253,9 @@ Scenario loadReplayScenario(const Json& json, const std::filesystem::path& file)
       if (it.key() == "at") continue;
       step.name = it.key();
       step.kind = findStepKind(step.name);
-      step.value = it.value();
+      step.value = std::move(it.value());
     }
+    steps[i] = nullptr;
     if (!step.kind) throw ReplayInputError(step.place + ": no step kind \"" + step.name + "\"");
     scenario.timeline.push_back(std::move(step));
   }
@@ -300,7 +305,7 @@ ReplayResult runReplay(const Track& track, const ReplayOptions& options) {
   for (const char* name : {"report.html", ALERTS_CSV_FILE, ALERTS_GPX_FILE, REPLAY_INTERRUPTED_NOTE})
     std::filesystem::remove(options.outDir / name, ec);
   writeScenarioFile(json, options.outDir / "replay.json");
-  Scenario scenario = loadReplayScenario(json, options.outDir / "replay.json");
+  Scenario scenario = loadReplayScenario(std::move(json), options.outDir / "replay.json");
 
   ReplayResult result;
   if (!points.warning.empty()) result.warnings.push_back(points.warning);
