@@ -11,6 +11,7 @@
 // most 127 units). Under the sanitizers an overrun by a caller is reported
 // instead of passing silently.
 #include <algorithm>
+#include <string_view>
 
 #include "controls/control_util.h"
 #include "controls/controls.h"
@@ -39,9 +40,13 @@ struct ListState {
   bool flushPending = false;
 };
 
+// Every row read back comes through here: the cheap tests first, and the
+// class name as the system registered it before the case-blind compare.
 ListState* listOf(HWND h) {
   Window* w = device().window(h);
-  if (!w || !sameName(w->className, LISTBOX_CLASS) || w->classProc != listBoxProc || !w->controlState) return nullptr;
+  if (!w || w->classProc != listBoxProc || !w->controlState) return nullptr;
+  static constexpr std::u16string_view NAME = LISTBOX_CLASS;
+  if (std::u16string_view(w->className) != NAME && !sameName(w->className, LISTBOX_CLASS)) return nullptr;
   return static_cast<ListState*>(w->controlState.get());
 }
 
