@@ -1,0 +1,226 @@
+// drive_watch.cpp - what the driver observes of the tool, polled every few
+// tens of milliseconds:
+//   label   the texts of the coordinate, file and folder labels, read with
+//           WM_GETTEXT, one event whenever one changes
+//   box     a message box of the tool: its text and caption, answered by
+//           the first unused `answers` entry whose `match` it contains
+//           (else its first button) after the entry's `after` seconds (1)
+//   dialog  the file dialog: the entry {dialog: "open"} picks its file or
+//           cancels it, after `after` seconds (else cancelled after 1 s)
+//   banner  the alert banner on the screen, its text told apart from the
+//           candidates (drive_banner.cpp), when it appears or changes
+//   file    at the end, each line of the track logs in the log folder
+#include <windows.h>
+
+#include <stdio.h>
+
+#include <algorithm>
+#include <map>
+
+#include "drive/drive.h"
+
+namespace {
+
+const int FILE_NAME_COMBO = 0x47C;  // the dialog's file name box, explorer style
+const int FILE_NAME_EDIT = 0x480;   // and in the older style
+const double DEFAULT_AFTER_S = 1.0;
+
+std::map<int, std::wstring> labels;
+std::wstring folderLabel;
+
+struct OpenWindow {
+  HWND window = nullptr;
+  double seenAt = 0;
+  bool answered = false;
+  int answerIndex = -1;  // into D.answers, -1: the default
+};
+OpenWindow box;
+
+struct BannerState {
+  bool shown = false;
+  std::vector<DWORD> last;     // what the last event was made from
+  std::vector<DWORD> pending;  // seen once, waiting for a second look
+};
+BannerState banners[2];
+
+std::wstring textOf(HWND w) {
+  WCHAR buf[1024];
+  DWORD_PTR n = 0;
+  if (!SendMessageTimeoutW(w, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 1000, &n)) return L"";
+  return std::wstring(buf, n < 1024 ? n : 1023);
+}
+
+void watchLabels() {
+  HWND main = toolMainWindow();
+  if (!main) return;
+  static const std::pair<int, const char*> LABELS[] = {{1032, "coord"}, {1031, "file"}, {1030, "folder"}};
+  for (const auto& [id, name] : LABELS) {
+    HWND c = GetDlgItem(main, id);
+    if (!c) continue;
+    std::wstring text = textOf(c);
+    auto it = labels.find(id);
+    if (it != labels.end() && it->second == text) continue;
+    labels[id] = text;
+    if (id == 1030) folderLabel = text;
+    emit("label", {{"control", name}, {"text", utf8(text)}});
+  }
+}
+
+struct FindBox {
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK findToolDialog(HWND w, LPARAM p) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  WCHAR cls[16];
+  if (pid == D.toolPid && IsWindowVisible(w) && GetClassNameW(w, cls, 16) && !wcscmp(cls, L"#32770")) {
+    reinterpret_cast<FindBox*>(p)->found = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND fileNameBox(HWND dialog) {
+  HWND c = GetDlgItem(dialog, FILE_NAME_COMBO);
+  return c ? c : GetDlgItem(dialog, FILE_NAME_EDIT);
+}
+
+// The longest static text of a message box: its message.
+std::wstring boxText(HWND dialog) {
+  std::wstring best;
+  for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    WCHAR cls[16];
+    if (!GetClassNameW(c, cls, 16) || _wcsicmp(cls, L"Static")) continue;
+    std::wstring t = textOf(c);
+    if (t.size() > best.size()) best = t;
+  }
+  return best;
+}
+
+int chooseAnswer(bool dialog, const std::wstring& text) {
+  for (size_t i = 0; i < D.answers.size(); ++i) {
+    Answer& a = D.answers[i];
+    if (a.used) continue;
+    if (dialog && a.entry.contains("dialog")) return static_cast<int>(i);
+    if (!dialog && a.entry.contains("match") && text.find(wide(a.entry["match"].get<std::string>())) != std::wstring::npos)
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void click(HWND dialog, int id) {
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+void answerDialog(HWND dialog, const Json* entry) {
+  std::wstring title = textOf(dialog);
+  if (entry && entry->contains("pick")) {
+    std::string pick = (*entry)["pick"].get<std::string>();
+    HWND name = fileNameBox(dialog);
+    std::wstring text = wide(pick);
+    if (name) SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 2000, nullptr);
+    click(dialog, IDOK);
+    emit("dialog", {{"title", utf8(title)}, {"answer", pick}});
+  } else {
+    click(dialog, IDCANCEL);
+    emit("dialog", {{"title", utf8(title)}, {"answer", "cancel"}});
+  }
+}
+
+void answerBox(HWND dialog, const Json* entry) {
+  std::wstring text = boxText(dialog), caption = textOf(dialog);
+  std::string answer;
+  if (D.exiting && text.find(L"終了しますか") != std::wstring::npos) answer = "yes";
+  else if (entry) answer = (*entry)["answer"].get<std::string>();
+  else answer = GetDlgItem(dialog, IDYES) ? "yes" : GetDlgItem(dialog, IDOK) ? "ok" : "cancel";
+  int id = answer == "yes" ? IDYES : answer == "no" ? IDNO : answer == "ok" ? IDOK : IDCANCEL;
+  emit("box", {{"text", utf8(text)}, {"caption", utf8(caption)}, {"answer", answer}});
+  click(dialog, id);
+}
+
+void watchBoxes() {
+  FindBox f;
+  EnumWindows(findToolDialog, reinterpret_cast<LPARAM>(&f));
+  if (!f.found) {
+    box = OpenWindow{};
+    return;
+  }
+  if (box.window != f.found) {
+    box = OpenWindow{};
+    box.window = f.found;
+    box.seenAt = nowSeconds();
+    bool dialog = fileNameBox(f.found) != nullptr;
+    box.answerIndex = chooseAnswer(dialog, dialog ? L"" : boxText(f.found));
+    if (box.answerIndex >= 0) D.answers[box.answerIndex].used = true;
+  }
+  if (box.answered) return;
+  const Json* entry = box.answerIndex >= 0 ? &D.answers[box.answerIndex].entry : nullptr;
+  double after = entry ? entry->value("after", DEFAULT_AFTER_S) : DEFAULT_AFTER_S;
+  if (D.exiting) after = 0;
+  if (nowSeconds() - box.seenAt < after) return;
+  box.answered = true;
+  if (fileNameBox(f.found)) answerDialog(f.found, entry);
+  else answerBox(f.found, entry);
+}
+
+// A banner is told once it looks the same on two polls in a row, so that
+// one caught half painted is not taken.
+void watchBanners() {
+  for (int style = 0; style < 2; ++style) {
+    BannerState& b = banners[style];
+    BannerSeen seen = captureBanner(style);
+    if (!seen.present) {
+      b.shown = false;
+      b.pending.clear();
+      continue;
+    }
+    if (b.shown && seen.pixels == b.last) continue;
+    if (seen.pixels != b.pending) {
+      b.pending = seen.pixels;
+      continue;
+    }
+    b.shown = true;
+    b.last = seen.pixels;
+    RECT r = bannerRect(style);
+    emit("banner", {{"text", utf8(tellBannerText(style, seen))}, {"style", style},
+                    {"rect", {r.left, r.top, r.right, r.bottom}}});
+  }
+}
+
+void emitTrackLog(const std::wstring& folderPrefix) {
+  // The folder label is the prefix of every log path (normally a folder
+  // ending with a backslash).
+  std::wstring pattern = L"C:" + folderPrefix + L"*.CSV";
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileW(pattern.c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return;
+  std::vector<std::wstring> names;
+  do names.push_back(found.cFileName);
+  while (FindNextFileW(h, &found));
+  FindClose(h);
+  std::sort(names.begin(), names.end());
+  std::wstring folder = folderPrefix.substr(0, folderPrefix.find_last_of(L'\\') + 1);
+  for (const std::wstring& n : names) {
+    FILE* f = _wfopen((L"C:" + folder + n).c_str(), L"rb");
+    if (!f) continue;
+    char line[512];
+    while (fgets(line, sizeof line, f)) {
+      std::string s = line;
+      emit("file", {{"path", utf8(folder + n)}, {"line", s}});
+    }
+    fclose(f);
+  }
+}
+
+}  // namespace
+
+void watchOnce() {
+  watchLabels();
+  watchBoxes();
+  watchBanners();
+}
+
+void watchFinish() {
+  if (!folderLabel.empty()) emitTrackLog(folderLabel);
+}

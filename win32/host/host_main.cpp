@@ -1,0 +1,220 @@
+// host_main.cpp - the Win32 stand-in host map application: a borderless
+// window of the host's main class over the whole screen, with two hidden
+// owned windows of the zoom bar's and the status window's classes, as the
+// tool finds them by class. It logs, as JSON Lines to the file that
+// VTALARM_HOST_LOG names, its start (command line and the destination
+// values TLATV8 / TLONV8 it finds) and every message the tool posts it
+// (commands, taps, WM_DESTROY). A tap on the zoom bar moves the knob's top
+// to the tapped row (y counted from the bar's top, kept inside the bar);
+// a posted WM_DESTROY ends the host after its close delay.
+#include <windows.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+
+#include "host/host.h"
+#include "host/host_protocol.h"
+
+namespace {
+
+const WCHAR MAIN_CLASS[] = L"Afx_VTD_MAINWND_";
+const WCHAR ZOOM_CLASS[] = L"vtd3zoom";
+const WCHAR STATUS_CLASS[] = L"vtd3status";
+const WCHAR REGISTRY_KEY[] = L"Software\\Tessarine\\Vontra Digital\\VTD";
+const UINT_PTR CLOSE_TIMER = 1;
+
+HWND mainWindow, zoomWindow, statusWindow;
+bool endingForGood = false;  // our own DestroyWindow, not the tool's posted message
+bool closeScheduled = false;
+
+const char* messageName(UINT message) {
+  switch (message) {
+    case WM_COMMAND: return "WM_COMMAND";
+    case WM_LBUTTONDOWN: return "WM_LBUTTONDOWN";
+    case WM_LBUTTONUP: return "WM_LBUTTONUP";
+    case WM_DESTROY: return "WM_DESTROY";
+    default: return "other";
+  }
+}
+
+void logPost(const char* cls, UINT message, WPARAM wParam, LPARAM lParam) {
+  char fields[256];
+  snprintf(fields, sizeof fields, "\"event\":\"post\",\"class\":\"%s\",\"message\":\"%s\",\"wparam\":%llu,\"lparam\":%lld",
+           cls, messageName(message), static_cast<unsigned long long>(wParam), static_cast<long long>(lParam));
+  hostLog(fields);
+}
+
+void placeZoomWindow() {
+  if (!Host.zoomBar) return;
+  if (Host.zoomRect.right <= Host.zoomRect.left) Host.zoomRect = defaultZoomRect();
+  if (Host.knobRow < 0) Host.knobRow = (Host.zoomRect.top + Host.zoomRect.bottom) / 2;
+  const RECT& r = Host.zoomRect;
+  if (zoomWindow) MoveWindow(zoomWindow, r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
+}
+
+void repaint() {
+  InvalidateRect(mainWindow, nullptr, FALSE);
+  UpdateWindow(mainWindow);
+}
+
+LRESULT CALLBACK mainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      HDC dc = BeginPaint(window, &paint);
+      paintHost(dc);
+      EndPaint(window, &paint);
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_COMMAND:
+      logPost("Afx_VTD_MAINWND_", message, wParam, lParam);
+      return 0;
+    case HOST_RELOAD: {
+      // A new position repaints only the read-outs, as a receiver's fix
+      // does; any other change repaints the whole screen.
+      HostScreen before = Host;
+      readHostState(true);
+      placeZoomWindow();
+      before.lon = Host.lon;
+      before.lat = Host.lat;
+      if (memcmp(&before, &Host, sizeof Host) == 0) {
+        RECT panel = readoutPanel();
+        InvalidateRect(mainWindow, &panel, FALSE);
+        UpdateWindow(mainWindow);
+      } else {
+        repaint();
+      }
+      return 0;
+    }
+    case WM_TIMER:
+      if (wParam == CLOSE_TIMER) {
+        KillTimer(window, CLOSE_TIMER);
+        endingForGood = true;
+        DestroyWindow(window);
+      }
+      return 0;
+    case WM_DESTROY:
+      if (endingForGood) {
+        PostQuitMessage(0);
+        return 0;
+      }
+      logPost("Afx_VTD_MAINWND_", message, wParam, lParam);
+      if (!closeScheduled && Host.closeDelayMs >= 0) {
+        closeScheduled = true;
+        SetTimer(window, CLOSE_TIMER, Host.closeDelayMs > 0 ? static_cast<UINT>(Host.closeDelayMs) : 1, nullptr);
+      }
+      return 0;
+    default:
+      return DefWindowProcW(window, message, wParam, lParam);
+  }
+}
+
+LRESULT CALLBACK zoomProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP) {
+    logPost("vtd3zoom", message, wParam, lParam);
+    if (message == WM_LBUTTONDOWN) {
+      LONG height = Host.zoomRect.bottom - Host.zoomRect.top;
+      LONG y = static_cast<SHORT>(HIWORD(lParam));
+      if (y > height - 1) y = height - 1;
+      if (y < 0) y = 0;
+      Host.knobRow = Host.zoomRect.top + y;
+      repaint();
+    }
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK statusProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP) {
+    logPost("vtd3status", message, wParam, lParam);
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+std::string registryNumber(HKEY key, const WCHAR* name) {
+  DWORD value = 0, size = sizeof value, type = 0;
+  if (!key || RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
+      type != REG_DWORD)
+    return "null";
+  return std::to_string(static_cast<long>(value));
+}
+
+void registerClass(const WCHAR* name, WNDPROC proc, HINSTANCE instance) {
+  WNDCLASSW cls = {};
+  cls.lpfnWndProc = proc;
+  cls.hInstance = instance;
+  cls.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
+  cls.lpszClassName = name;
+  RegisterClassW(&cls);
+}
+
+// The whole command line as the starter gave it: the tool passes the
+// application's name apart, so the line begins with the file (the entry's
+// own argument would have its first word taken for the program's name).
+std::wstring argumentsOf() {
+  const WCHAR* line = GetCommandLineW();
+  return line ? line : L"";
+}
+
+}  // namespace
+
+void hostLog(const std::string& fields) {
+  WCHAR path[MAX_PATH];
+  DWORD n = GetEnvironmentVariableW(HOST_LOG_VARIABLE, path, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return;
+  FILE* file = _wfopen(path, L"ab");
+  if (!file) return;
+  WCHAR t0[32];
+  double t = 0;
+  if (GetEnvironmentVariableW(L"VTALARM_T0", t0, 32)) t = (GetTickCount64() - _wcstoui64(t0, nullptr, 10)) / 1000.0;
+  fprintf(file, "{\"t\":%.3f,%s}\n", t, fields.c_str());
+  fclose(file);
+}
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
+  readHostState(false);
+  std::wstring arguments = argumentsOf();
+  std::wstring file;
+  bool hasPoint = false;
+  parseHostCommandLine(arguments, file, Host.lon, Host.lat, hasPoint);
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, REGISTRY_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS) key = nullptr;
+  std::string start = "\"event\":\"hostStart\",\"commandLine\":" + jsonString(utf8(arguments)) +
+                      ",\"file\":" + jsonString(utf8(file)) + ",\"TLATV8\":" + registryNumber(key, L"TLATV8") +
+                      ",\"TLONV8\":" + registryNumber(key, L"TLONV8");
+  if (key) RegCloseKey(key);
+  WCHAR starter[16];
+  if (GetEnvironmentVariableW(L"VTALARM_STARTED_BY", starter, 16)) start += ",\"startedBy\":" + jsonString(utf8(starter));
+  hostLog(start);
+
+  registerClass(MAIN_CLASS, mainProc, instance);
+  registerClass(ZOOM_CLASS, zoomProc, instance);
+  registerClass(STATUS_CLASS, statusProc, instance);
+  int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  mainWindow = CreateWindowExW(0, MAIN_CLASS, L"Vontra Digital", WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr, nullptr,
+                               instance, nullptr);
+  if (!mainWindow) return 1;
+  if (Host.zoomBar) {
+    placeZoomWindow();
+    const RECT& r = Host.zoomRect;
+    zoomWindow = CreateWindowExW(0, ZOOM_CLASS, L"", WS_POPUP, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                                 mainWindow, nullptr, instance, nullptr);
+  }
+  RECT s = statusRect();
+  statusWindow = CreateWindowExW(0, STATUS_CLASS, L"", WS_POPUP, s.left, s.top, s.right - s.left, s.bottom - s.top,
+                                 mainWindow, nullptr, instance, nullptr);
+  SetForegroundWindow(mainWindow);
+  repaint();
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return 0;
+}

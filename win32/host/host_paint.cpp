@@ -1,0 +1,163 @@
+// host_paint.cpp - the Win32 stand-in host's screen, painted into a 32-bit
+// bitmap and copied to the window in one piece: a plain map, the read-out
+// panel with the longitude and latitude drawn pixel by pixel by the same
+// read-out font as the simulated host (readout_font.h), the black-edged
+// bottom bar, the fix indicator and the zoom bar with its knob.
+//
+// Places the tool relies on, with s the scale: read-outs at (35, 30) and
+// (38, 42) at scale 1; (68, 60) and (72, 76) in layout "a", (68, 61) and
+// (73, 79) in layout "b" at scale 2; the bottom bar's top row H - 26s black,
+// the rows below dark grey; the indicator (W - 20s, 31s) orange 0x0082FF
+// while lit. No other colour of the screen is exactly black, white or that
+// orange.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "programs/host/readout_font.h"
+
+namespace {
+
+const COLORREF GROUND = RGB(234, 230, 214);
+const COLORREF ROAD = RGB(250, 224, 140);
+const COLORREF ROAD_EDGE = RGB(190, 180, 160);
+const COLORREF TITLE_STRIP = RGB(28, 52, 120);
+const COLORREF PANEL = RGB(246, 244, 230);
+const COLORREF PANEL_EDGE = RGB(120, 120, 130);
+const COLORREF BAR_EDGE = RGB(0, 0, 0);
+const COLORREF BAR_BODY = RGB(52, 52, 56);
+const COLORREF BAR_BUTTON = RGB(96, 96, 104);
+const COLORREF INDICATOR_LIT = 0x0082FF;
+const COLORREF INDICATOR_DARK = RGB(128, 128, 128);
+const COLORREF MARKER = RGB(220, 40, 40);
+const COLORREF ZOOM_BAR = 0x404040;
+const COLORREF ZOOM_TRACK = 0x909090;
+const int BAR_ROWS = 26, TITLE_ROWS = 26;
+const int KNOB_ROWS = 6, KNOB_COLUMN = 10, KNOB_HALF_WIDTH = 5;
+
+struct Canvas {
+  int width = 0, height = 0;
+  std::vector<DWORD> pixels;  // top row first, 0x00RRGGBB
+};
+
+DWORD dibColour(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+
+void setPixel(void* context, int x, int y, COLORREF colour) {
+  Canvas* c = static_cast<Canvas*>(context);
+  if (x < 0 || y < 0 || x >= c->width || y >= c->height) return;
+  c->pixels[static_cast<size_t>(y) * c->width + x] = dibColour(colour);
+}
+
+void fill(Canvas& c, RECT r, COLORREF colour) {
+  for (LONG y = r.top; y < r.bottom; ++y)
+    for (LONG x = r.left; x < r.right; ++x) setPixel(&c, x, y, colour);
+}
+
+void frame(Canvas& c, const RECT& r, COLORREF colour) {
+  fill(c, RECT{r.left, r.top, r.right, r.top + 1}, colour);
+  fill(c, RECT{r.left, r.bottom - 1, r.right, r.bottom}, colour);
+  fill(c, RECT{r.left, r.top, r.left + 1, r.bottom}, colour);
+  fill(c, RECT{r.right - 1, r.top, r.right, r.bottom}, colour);
+}
+
+std::u16string twoDigits(long n) { return std::u16string{char16_t(u'0' + n / 10), char16_t(u'0' + n % 10)}; }
+
+std::u16string readoutText(LONG arcMs) {
+  long long v = arcMs;
+  std::u16string sign;
+  if (v < 0) sign = u"-", v = -v;
+  std::u16string degrees;
+  for (char ch : std::to_string(v / 3600000)) degrees += static_cast<char16_t>(ch);
+  return sign + degrees + u'\u00B0' + twoDigits(static_cast<long>(v % 3600000 / 60000)) + u'\u2032' +
+         twoDigits(static_cast<long>(v % 60000 / 1000)) + u"." + twoDigits(static_cast<long>(v % 1000 / 10));
+}
+
+bool clearTypeOn() {
+  HKEY key;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"System\\GDI\\ClearType", 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+void paintReadouts(Canvas& c) {
+  int s = screenScale();
+  RECT panel = readoutPanel();
+  fill(c, panel, PANEL);
+  frame(c, RECT{panel.left - 1, panel.top - 1, panel.right + 1, panel.bottom + 1}, PANEL_EDGE);
+  host::ReadoutPen pen;
+  pen.layout = s == 1 ? host::ReadoutFontLayout::SCALE1
+                      : Host.layoutB ? host::ReadoutFontLayout::LAYOUT_B : host::ReadoutFontLayout::LAYOUT_A;
+  pen.smooth = clearTypeOn();
+  pen.keepClear = s == 1 ? POINT{35, 30} : POINT{62, 60};
+  pen.setPixel = setPixel;
+  pen.context = &c;
+  POINT lon = s == 1 ? POINT{35, 30} : Host.layoutB ? POINT{68, 61} : POINT{68, 60};
+  POINT lat = s == 1 ? POINT{38, 42} : Host.layoutB ? POINT{73, 79} : POINT{72, 76};
+  host::drawReadoutGlyphs(pen, lon.x, lon.y, readoutText(Host.lon));
+  host::drawReadoutGlyphs(pen, lat.x, lat.y, readoutText(Host.lat));
+}
+
+void paintZoom(Canvas& c) {
+  if (!Host.zoomBar) return;
+  RECT r = Host.zoomRect;
+  fill(c, r, ZOOM_BAR);
+  LONG column = r.left + KNOB_COLUMN;
+  fill(c, RECT{column, r.top, column + 1, r.bottom}, ZOOM_TRACK);
+  if (Host.knobRow < 0) return;
+  RECT knob{column - KNOB_HALF_WIDTH, Host.knobRow, column + KNOB_HALF_WIDTH + 1, Host.knobRow + KNOB_ROWS};
+  if (knob.bottom > r.bottom) knob.bottom = r.bottom;
+  if (knob.top < r.top) knob.top = r.top;
+  fill(c, knob, Host.knobColour);
+}
+
+}  // namespace
+
+int screenScale() { return GetSystemMetrics(SM_CXSCREEN) >= 480 ? 2 : 1; }
+
+RECT defaultZoomRect() {
+  int s = screenScale(), w = GetSystemMetrics(SM_CXSCREEN);
+  return RECT{w - 30 * s, 60 * s, w - 10 * s, 260 * s};
+}
+
+RECT statusRect() {
+  int s = screenScale();
+  return RECT{0, 26 * s, 40 * s, 42 * s};
+}
+
+RECT readoutPanel() { return screenScale() == 1 ? RECT{30, 27, 124, 53} : RECT{56, 54, 248, 98}; }
+
+void paintHost(HDC dc) {
+  int s = screenScale();
+  Canvas c;
+  c.width = GetSystemMetrics(SM_CXSCREEN);
+  c.height = GetSystemMetrics(SM_CYSCREEN);
+  int w = c.width, h = c.height;
+  c.pixels.assign(static_cast<size_t>(w) * h, dibColour(GROUND));
+  fill(c, RECT{0, h * 11 / 20, w, h * 11 / 20 + 8 * s}, ROAD_EDGE);
+  fill(c, RECT{0, h * 11 / 20 + 1, w, h * 11 / 20 + 8 * s - 1}, ROAD);
+  fill(c, RECT{w * 2 / 5, 0, w * 2 / 5 + 8 * s, h}, ROAD_EDGE);
+  fill(c, RECT{w * 2 / 5 + 1, 0, w * 2 / 5 + 8 * s - 1, h}, ROAD);
+  RECT marker{w / 2 - 4 * s, h / 2 - 4 * s, w / 2 + 4 * s, h / 2 + 4 * s};
+  fill(c, marker, MARKER);
+  frame(c, marker, BAR_BODY);
+  fill(c, RECT{0, 0, w, TITLE_ROWS * s}, TITLE_STRIP);
+  if (Host.bottomBar) {
+    fill(c, RECT{0, h - BAR_ROWS * s, w, h}, BAR_BODY);
+    fill(c, RECT{0, h - BAR_ROWS * s, w, h - BAR_ROWS * s + 1}, BAR_EDGE);
+    for (int i = 0; i < 4; ++i) fill(c, RECT{(i * 60 + 12) * s, h - 20 * s, (i * 60 + 48) * s, h - 6 * s}, BAR_BUTTON);
+  }
+  int x = w - 20 * s, y = 31 * s, r = 2 * s;
+  fill(c, RECT{x - r, y - r, x + r + 1, y + r + 1}, Host.indicator ? INDICATOR_LIT : INDICATOR_DARK);
+  paintReadouts(c);
+  paintZoom(c);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  SetDIBitsToDevice(dc, 0, 0, w, h, 0, 0, 0, h, c.pixels.data(), &info, DIB_RGB_COLORS);
+}

@@ -1,0 +1,98 @@
+// host_state.cpp - the Win32 stand-in host's state file (see
+// host_protocol.h) and its command line: the custom information file
+// first, then /M_LON=, /M_LAT= and /M_ANGLE= options.
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <string>
+
+#include "host/host.h"
+#include "host/host_protocol.h"
+
+HostScreen Host;
+
+namespace {
+
+bool sameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+}  // namespace
+
+void readHostState(bool keepKnob) {
+  WCHAR path[MAX_PATH];
+  DWORD n = GetEnvironmentVariableW(HOST_STATE_VARIABLE, path, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return;
+  FILE* file = _wfopen(path, L"rb");
+  if (!file) return;
+  RECT oldRect = Host.zoomRect;
+  int knob = Host.knobRow;
+  char line[256];
+  while (fgets(line, sizeof line, file)) {
+    char key[64];
+    long a = 0, b = 0, c = 0, d = 0;
+    char word[16] = "";
+    if (sscanf(line, "%63s", key) != 1) continue;
+    const char* rest = line + strlen(key);
+    if (!strcmp(key, "lon")) Host.lon = strtol(rest, nullptr, 10);
+    else if (!strcmp(key, "lat")) Host.lat = strtol(rest, nullptr, 10);
+    else if (!strcmp(key, "indicator")) Host.indicator = strtol(rest, nullptr, 10) != 0;
+    else if (!strcmp(key, "bottomBar")) Host.bottomBar = strtol(rest, nullptr, 10) != 0;
+    else if (!strcmp(key, "zoomBar")) Host.zoomBar = strtol(rest, nullptr, 10) != 0;
+    else if (!strcmp(key, "layout") && sscanf(rest, "%15s", word) == 1) Host.layoutB = !strcmp(word, "b");
+    else if (!strcmp(key, "zoomRect") && sscanf(rest, "%ld %ld %ld %ld", &a, &b, &c, &d) == 4) Host.zoomRect = RECT{a, b, c, d};
+    else if (!strcmp(key, "knobRow")) knob = static_cast<int>(strtol(rest, nullptr, 10));
+    else if (!strcmp(key, "knobColour")) Host.knobColour = static_cast<COLORREF>(strtoul(rest, nullptr, 10));
+    else if (!strcmp(key, "closeDelay")) Host.closeDelayMs = static_cast<int>(strtol(rest, nullptr, 10));
+  }
+  fclose(file);
+  if (!keepKnob || !sameRect(oldRect, Host.zoomRect)) Host.knobRow = knob;
+}
+
+void parseHostCommandLine(const std::wstring& line, std::wstring& file, LONG& lon, LONG& lat, bool& hasPoint) {
+  size_t i = line.find_first_not_of(L' ');
+  if (i == std::wstring::npos) return;
+  if (line[i] == L'"') {
+    size_t close = line.find(L'"', i + 1);
+    file = line.substr(i + 1, close == std::wstring::npos ? std::wstring::npos : close - i - 1);
+    i = close == std::wstring::npos ? line.size() : close + 1;
+  }
+  bool haveLon = false, haveLat = false;
+  LONG x = 0, y = 0;
+  while (i < line.size()) {
+    size_t start = line.find_first_not_of(L' ', i);
+    if (start == std::wstring::npos) break;
+    size_t end = line.find(L' ', start);
+    std::wstring word = line.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+    i = end == std::wstring::npos ? line.size() : end;
+    if (word.rfind(L"/M_LON=", 0) == 0) haveLon = true, x = wcstol(word.c_str() + 7, nullptr, 10);
+    if (word.rfind(L"/M_LAT=", 0) == 0) haveLat = true, y = wcstol(word.c_str() + 7, nullptr, 10);
+  }
+  hasPoint = haveLon && haveLat;
+  if (hasPoint) lon = x, lat = y;
+}
+
+std::string utf8(const std::wstring& text) {
+  if (text.empty()) return std::string();
+  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
+  return out;
+}
+
+std::string jsonString(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') out += '\\', out += static_cast<char>(c);
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\t') out += "\\t";
+    else if (c < 0x20) {
+      char buf[8];
+      snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else out += static_cast<char>(c);
+  }
+  return out + "\"";
+}
