@@ -249,8 +249,14 @@ void runStep(const std::string& name, const Json& v, const std::string& place) {
   } else if (name == "command") {
     UINT command = v.get<UINT>();
     emit("input", {{"input", "command"}, {"command", command}});
+    // The menu is the tool's window's: out of reach while another program
+    // is in front, and refusing greyed items and input during a box.
     HWND main = toolMainWindow();
-    if (!main || commandGreyed(main, command) || !IsWindowEnabled(main))
+    DWORD front = 0;
+    GetWindowThreadProcessId(GetForegroundWindow(), &front);
+    if (!main || front != D.toolPid)
+      emit("ignored", {{"input", "command"}, {"command", command}, {"reason", "the program is not in front"}});
+    else if (commandGreyed(main, command) || !IsWindowEnabled(main))
       emit("ignored", {{"input", "command"}, {"command", command}, {"reason", "refused"}});
     else PostMessageW(main, WM_COMMAND, command, 0);
   } else if (name == "select" || name == "doubleTap") {

@@ -43,11 +43,20 @@ struct BannerState {
 };
 BannerState banners[2];
 
-std::wstring textOf(HWND w) {
+// The window's text by WM_GETTEXT; false while its thread does not answer
+// (the tool sleeps while it waits for the host to close).
+bool readText(HWND w, std::wstring& text) {
   WCHAR buf[1024];
   DWORD_PTR n = 0;
-  if (!SendMessageTimeoutW(w, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 1000, &n)) return L"";
-  return std::wstring(buf, n < 1024 ? n : 1023);
+  if (!SendMessageTimeoutW(w, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 200, &n)) return false;
+  text.assign(buf, n < 1024 ? n : 1023);
+  return true;
+}
+
+std::wstring textOf(HWND w) {
+  std::wstring text;
+  readText(w, text);
+  return text;
 }
 
 void watchLabels() {
@@ -57,7 +66,8 @@ void watchLabels() {
   for (const auto& [id, name] : LABELS) {
     HWND c = GetDlgItem(main, id);
     if (!c) continue;
-    std::wstring text = textOf(c);
+    std::wstring text;
+    if (!readText(c, text)) continue;
     auto it = labels.find(id);
     if (it != labels.end() && it->second == text) continue;
     labels[id] = text;
@@ -121,10 +131,10 @@ void answerDialog(HWND dialog, const Json* entry) {
     std::wstring text = wide(pick);
     if (name) SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 2000, nullptr);
     click(dialog, IDOK);
-    emit("dialog", {{"title", utf8(title)}, {"answer", pick}});
+    emit("dialog", {{"title", utf8(title)}, {"answer", pick}, {"opened", box.seenAt}});
   } else {
     click(dialog, IDCANCEL);
-    emit("dialog", {{"title", utf8(title)}, {"answer", "cancel"}});
+    emit("dialog", {{"title", utf8(title)}, {"answer", "cancel"}, {"opened", box.seenAt}});
   }
 }
 
@@ -135,7 +145,7 @@ void answerBox(HWND dialog, const Json* entry) {
   else if (entry) answer = (*entry)["answer"].get<std::string>();
   else answer = GetDlgItem(dialog, IDYES) ? "yes" : GetDlgItem(dialog, IDOK) ? "ok" : "cancel";
   int id = answer == "yes" ? IDYES : answer == "no" ? IDNO : answer == "ok" ? IDOK : IDCANCEL;
-  emit("box", {{"text", utf8(text)}, {"caption", utf8(caption)}, {"answer", answer}});
+  emit("box", {{"text", utf8(text)}, {"caption", utf8(caption)}, {"answer", answer}, {"opened", box.seenAt}});
   click(dialog, id);
 }
 

@@ -7,7 +7,13 @@ sequence:
              counting once
   labels     per label control, its texts in order; a text held for less
              than SETTLE_S seconds (the start-up texts the window creation
-             overwrites at once) is passed over, as polling cannot see it
+             overwrites at once) is passed over, as polling cannot see it;
+             so are coordinate texts written within FOCUS_WINDOW_S after the
+             tool's window may have been activated or deactivated (a task
+             switch, a box opening or closing, the file dialog closing), on
+             both sides: the point list tells its parent of focus changes on
+             Windows, and the tool writes the label for every list notice
+             (docs/wine.md)
   zoomTaps   posts to the zoom bar (message, wparam, lparam)
   commands   posts to the host's main window and its status window
   trackLog   track-log lines with the date and time masked, repeated lines
@@ -23,6 +29,7 @@ import json
 import re
 
 SETTLE_S = 0.25
+FOCUS_WINDOW_S = 0.5
 KINDS = ("alerts", "labels", "zoomTaps", "commands", "trackLog", "hostStarts", "boxes")
 HOST_CLASS = "Afx_VTD_MAINWND_"
 DESTINATION_NAMES = ("TLATV8", "TLONV8")
@@ -58,11 +65,38 @@ def dedupe(items):
     return out
 
 
+def activation_times(events):
+    """When the tool's window may have gained or lost the focus, each with
+    whether a text written at that very moment still counts (a box opens in
+    the same step that wrote the label of the row it asks about)."""
+    times = []
+    for e in events:
+        kind = e.get("event")
+        if kind == "input" and e.get("input") == "foreground":
+            times.append((float(e["t"]), True))
+        elif kind in ("box", "dialog"):
+            # The simulated device writes a box when it opens, with the
+            # delay of its answer; the driver when it answers, with the
+            # time it opened.
+            opened = float(e.get("opened", e["t"]))
+            closed = float(e["t"]) + (float(e.get("after", 0)) if "opened" not in e else 0)
+            times += [(opened, False), (closed, True)] if kind == "box" else [(closed, True)]
+    return times
+
+
+def near_activation(t, activations):
+    return any(0 < t - a <= FOCUS_WINDOW_S or (same and t == a) for a, same in activations)
+
+
 def settled_labels(events):
     by_control = {}
+    activations = activation_times(events)
     for e in events:
-        if e.get("event") == "label":
-            by_control.setdefault(str(e.get("control")), []).append((float(e.get("t", 0)), device_path(e.get("text", ""))))
+        if e.get("event") != "label":
+            continue
+        if e.get("control") == "coord" and near_activation(float(e["t"]), activations):
+            continue
+        by_control.setdefault(str(e.get("control")), []).append((float(e.get("t", 0)), device_path(e.get("text", ""))))
     out = {}
     for control, seen in sorted(by_control.items()):
         kept = []
