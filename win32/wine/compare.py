@@ -8,11 +8,12 @@ sequence:
   labels     per label control, its texts in order; a text held for less
              than SETTLE_S seconds (the start-up texts the window creation
              overwrites at once) is passed over, as polling cannot see it;
-             so are coordinate texts written within FOCUS_WINDOW_S after the
+             so are, on both sides, the texts of a selection ("******,******"
+             or a row's coordinates) written within FOCUS_WINDOW_S after the
              tool's window may have been activated or deactivated (a task
-             switch, a box opening or closing, the file dialog closing), on
-             both sides: the point list tells its parent of focus changes on
-             Windows, and the tool writes the label for every list notice
+             switch, a box opening or closing, the file dialog closing): the
+             point list tells its parent of focus changes on Windows, and the
+             tool writes the label for every notice of the list
              (docs/wine.md)
   zoomTaps   posts to the zoom bar (message, wparam, lparam)
   commands   posts to the host's main window and its status window
@@ -29,7 +30,8 @@ import json
 import re
 
 SETTLE_S = 0.25
-FOCUS_WINDOW_S = 0.5
+FOCUS_WINDOW_S = 0.3
+NO_SELECTION = "******,******"
 KINDS = ("alerts", "labels", "zoomTaps", "commands", "trackLog", "hostStarts", "boxes")
 HOST_CLASS = "Afx_VTD_MAINWND_"
 DESTINATION_NAMES = ("TLATV8", "TLONV8")
@@ -88,13 +90,22 @@ def near_activation(t, activations):
     return any(0 < t - a <= FOCUS_WINDOW_S or (same and t == a) for a, same in activations)
 
 
-def settled_labels(events):
+def selection_texts(events):
+    """The texts the coordinate label shows for a selection: none, or a row's coordinates."""
+    texts = {NO_SELECTION}
+    for e in events:
+        if e.get("event") == "list":
+            texts.update(row.rsplit(",", 2)[-2] + "," + row.rsplit(",", 2)[-1] for row in e.get("rows", []) if row.count(",") >= 2)
+    return texts
+
+
+def settled_labels(events, selections):
     by_control = {}
     activations = activation_times(events)
     for e in events:
         if e.get("event") != "label":
             continue
-        if e.get("control") == "coord" and near_activation(float(e["t"]), activations):
+        if e.get("control") == "coord" and e.get("text") in selections and near_activation(float(e["t"]), activations):
             continue
         by_control.setdefault(str(e.get("control")), []).append((float(e.get("t", 0)), device_path(e.get("text", ""))))
     out = {}
@@ -137,11 +148,11 @@ def track_lines(events):
     return dedupe(lines)
 
 
-def extract(events, host_starts):
+def extract(events, host_starts, selections):
     """The compared sequences of one platform's events."""
     return {
         "alerts": dedupe([(e.get("text"), e.get("style")) for e in events if e.get("event") == "banner"]),
-        "labels": settled_labels(events),
+        "labels": settled_labels(events, selections),
         "zoomTaps": posts_to(events, {"vtd3zoom"}),
         "commands": posts_to(events, {HOST_CLASS, "vtd3status"}),
         "trackLog": track_lines(events),
@@ -161,13 +172,14 @@ def initial_destinations(scenario):
 
 def compare(scenario, sim_events, wine_events):
     """The differences: a list of (kind, simulated side, Wine side)."""
-    sim = extract(sim_events, sim_host_starts(sim_events, initial_destinations(scenario)))
-    wine = extract(wine_events, wine_host_starts(wine_events))
+    selections = selection_texts(sim_events)
+    sim = extract(sim_events, sim_host_starts(sim_events, initial_destinations(scenario)), selections)
+    wine = extract(wine_events, wine_host_starts(wine_events), selections)
     return [(kind, sim[kind], wine[kind]) for kind in KINDS if sim[kind] != wine[kind]]
 
 
 def counts(sim_events, scenario):
-    sim = extract(sim_events, sim_host_starts(sim_events, initial_destinations(scenario)))
+    sim = extract(sim_events, sim_host_starts(sim_events, initial_destinations(scenario)), selection_texts(sim_events))
     n = {k: len(v) for k, v in sim.items()}
     n["labels"] = sum(len(v) for v in sim["labels"].values())
     return n

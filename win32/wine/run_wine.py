@@ -16,7 +16,6 @@ import os
 import shutil
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import compare  # noqa: E402
@@ -32,17 +31,6 @@ JAPANESE_FONT = "IPAGothic"
 
 class SetupError(Exception):
     pass
-
-
-def wait_for(predicate, timeout, what):
-    """Polls predicate until it holds; raises SetupError after timeout seconds."""
-    until = time.monotonic() + timeout
-    delay = 0.02
-    while not predicate():
-        if time.monotonic() > until:
-            raise SetupError(f"{what}: not done within {timeout} s")
-        time.sleep(delay)
-        delay = min(delay * 2, 0.25)
 
 
 class Wine:
@@ -229,8 +217,10 @@ def main():
     ok = True
     try:
         wine.start_display()
-        if not os.path.isdir(wine.prefix):
-            wine.make_prefix()
+        # A fresh prefix each run, made once for all its scenarios.
+        if os.path.isdir(wine.prefix):
+            shutil.rmtree(wine.prefix)
+        wine.make_prefix()
         for i, s in enumerate(args.scenarios):
             ok = play(wine, args, os.path.abspath(s), i) and ok
     except SetupError as e:
