@@ -23,6 +23,13 @@
 //
 // fgetws decodes a whole line ahead; mixing it with the byte calls (fgetc,
 // fseek, ftell) on the same stream reads from after that line.
+//
+// Cost: a stream opened only for reading keeps the last READ_BLOCK_BYTES of
+// the host file it read and answers seeks without the host, so that a
+// reader stepping back a few bytes (as the point file's scan does) costs no
+// system call and only a small C library buffer refill. fgetws hands out a
+// long line piece by piece from an offset into it, each piece costing its
+// own length.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +37,8 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -44,14 +53,26 @@ namespace {
 
 enum class Encoding { Unknown, Cp932, Utf8, Utf16 };
 
+// The block a reading stream keeps of its host file, and the C library's
+// own buffer in front of it (small, since a seek drops it).
+constexpr size_t READ_BLOCK_BYTES = 64 * 1024;
+constexpr size_t READ_STDIO_BUFFER_BYTES = 256;
+
 struct Stream {
   int fd = -1;
+  // Only-reading streams: the stream's position and the block of the
+  // host file around it (blockStart, block.size()).
+  bool cached = false;
+  off64_t position = 0;
+  off64_t blockStart = 0;
+  std::string block;
   std::u16string devicePath;
   bool text = true;
   bool reading = false;
   bool writing = false;
   Encoding encoding = Encoding::Unknown;  // text reading: found at the first read
-  std::u16string pending;                 // decoded text not yet handed out
+  std::u16string pending;                 // decoded text (from pendingAt on not yet handed out)
+  size_t pendingAt = 0;
   std::u16string partialLine;             // written text after the last line feed
 };
 
@@ -69,8 +90,29 @@ Stream* streamOf(FILE* f) {
 
 // ---- the cookie functions over the host file ----
 
+// Reads at s.position through the kept block; refills it with one pread.
+ssize_t cachedRead(Stream& s, char* buffer, size_t size) {
+  off64_t end = s.blockStart + static_cast<off64_t>(s.block.size());
+  if (s.position < s.blockStart || s.position >= end) {
+    s.block.resize(READ_BLOCK_BYTES);
+    ssize_t n;
+    do {
+      n = ::pread(s.fd, s.block.data(), s.block.size(), static_cast<off_t>(s.position));
+    } while (n < 0 && errno == EINTR);
+    s.block.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    s.blockStart = s.position;
+    if (n <= 0) return n;
+  }
+  size_t from = static_cast<size_t>(s.position - s.blockStart);
+  size_t n = std::min(size, s.block.size() - from);
+  std::memcpy(buffer, s.block.data() + from, n);
+  s.position += static_cast<off64_t>(n);
+  return static_cast<ssize_t>(n);
+}
+
 ssize_t cookieRead(void* cookie, char* buffer, size_t size) {
   auto* s = static_cast<Stream*>(cookie);
+  if (s->cached) return cachedRead(*s, buffer, size);
   for (;;) {
     ssize_t n = ::read(s->fd, buffer, size);
     if (n < 0 && errno == EINTR) continue;
@@ -92,6 +134,21 @@ ssize_t cookieWrite(void* cookie, const char* buffer, size_t size) {
 
 int cookieSeek(void* cookie, off64_t* offset, int whence) {
   auto* s = static_cast<Stream*>(cookie);
+  if (s->cached) {
+    off64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? s->position : -1;
+    if (whence == SEEK_END) {
+      struct stat st;
+      if (::fstat(s->fd, &st) != 0) return -1;
+      base = st.st_size;
+    }
+    if (base < 0 || (*offset < 0 && -*offset > base)) {
+      errno = EINVAL;
+      return -1;
+    }
+    s->position = base + *offset;
+    *offset = s->position;
+    return 0;
+  }
   off_t at = ::lseek(s->fd, static_cast<off_t>(*offset), whence);
   if (at < 0) return -1;
   *offset = at;
@@ -270,12 +327,14 @@ FILE* _wfopen(const WCHAR* fileName, const WCHAR* mode) {
   s->text = m.text;
   s->reading = m.reading;
   s->writing = m.writing;
+  s->cached = !m.writing;
   cookie_io_functions_t io{cookieRead, cookieWrite, cookieSeek, cookieClose};
   FILE* f = fopencookie(s.get(), m.cookieMode, io);
   if (!f) {
     ::close(s->fd);
     return nullptr;
   }
+  if (!m.writing) std::setvbuf(f, nullptr, _IOFBF, READ_STDIO_BUFFER_BYTES);
   streams()[f] = std::move(s);
   return f;
 }
@@ -289,12 +348,16 @@ WCHAR* fgetws(WCHAR* buffer, int count, FILE* stream) {
   size_t room = static_cast<size_t>(count) - 1;
   size_t n = 0;
   if (s->text) {
-    if (s->pending.empty()) readLine(stream, *s);
+    if (s->pendingAt == s->pending.size()) {
+      s->pending.clear();
+      s->pendingAt = 0;
+      readLine(stream, *s);
+    }
     if (s->pending.empty()) return nullptr;  // end of file
-    size_t lineEnd = s->pending.find(u'\n');
-    n = std::min(room, lineEnd == std::u16string::npos ? s->pending.size() : lineEnd + 1);
-    s->pending.copy(buffer, n);
-    s->pending.erase(0, n);
+    // The pending text is at most one line: its end is the line's end.
+    n = std::min(room, s->pending.size() - s->pendingAt);
+    s->pending.copy(buffer, n, s->pendingAt);
+    s->pendingAt += n;
   } else {
     while (n < room) {
       int lo = std::fgetc(stream);
