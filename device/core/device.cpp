@@ -70,6 +70,23 @@ uint64_t Device::scheduleFirst(uint64_t at, DWORD pid, std::string label, std::f
   return id;
 }
 
+uint64_t Device::reserveSequence(uint64_t count) {
+  uint64_t first = seq_ + 1;
+  seq_ += count;
+  return first;
+}
+
+uint64_t Device::scheduleInSequence(uint64_t at, uint64_t seq, DWORD pid, std::string label, std::function<void()> fn) {
+  Action a;
+  a.at = std::max(at, now_);
+  a.seq = seq;
+  a.pid = pid;
+  a.label = std::move(label);
+  a.fn = std::move(fn);
+  actions_.push(std::move(a));
+  return seq;
+}
+
 void Device::cancel(uint64_t actionId) { cancelled_.push_back(actionId); }
 
 std::optional<uint64_t> Device::nextActionTime() const {

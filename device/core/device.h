@@ -173,6 +173,11 @@ class Device {
   // time, whenever that one was scheduled (the world acting at the very
   // start of a millisecond, as a run's timeline steps do).
   uint64_t scheduleFirst(uint64_t at, DWORD pid, std::string label, std::function<void()> fn);
+  // Sequence numbers kept for actions scheduled later that must run in the
+  // order of now (a chain of actions each scheduling the next): the first
+  // of count, given to scheduleInSequence.
+  uint64_t reserveSequence(uint64_t count);
+  uint64_t scheduleInSequence(uint64_t at, uint64_t seq, DWORD pid, std::string label, std::function<void()> fn);
   void cancel(uint64_t actionId);
   std::optional<uint64_t> nextActionTime() const;
   bool runDueAction();  // runs one action due at or before now

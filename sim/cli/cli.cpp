@@ -3,7 +3,14 @@
 // subcommand is refused by name, with the list of those there are.
 #include "cli/cli.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <new>
 #include <string>
+
+#include "files/out_file.h"
 
 namespace sim {
 
@@ -36,7 +43,23 @@ int cliMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     int code = app.exit(e, out, err);
     return code == 0 ? EXIT_OK : EXIT_BAD_INPUT;
   }
-  return action ? action() : EXIT_BAD_INPUT;
+  if (!action) return EXIT_BAD_INPUT;
+  int code;
+  try {
+    code = action();
+  } catch (const std::bad_alloc&) {
+    err << "vtalarm-sim: out of memory\n";
+    return EXIT_RUN_PROBLEM;
+  }
+  // Output that could not be written is a failure, whatever ran.
+  out.flush();
+  std::string reason = writeFailureReason(out);
+  if (&out == &std::cout && (std::fflush(stdout) != 0 || std::ferror(stdout))) reason = std::strerror(errno);
+  if (!out || !reason.empty()) {
+    err << "vtalarm-sim: standard output: writing failed" << (reason.empty() ? "" : ": " + reason) << '\n';
+    return code == EXIT_OK ? EXIT_RUN_PROBLEM : code;
+  }
+  return code;
 }
 
 }  // namespace sim

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -18,6 +17,8 @@
 #include "cli/batch_replay.h"
 #include "cli/cli.h"
 #include "cli/progress.h"
+#include "files/out_file.h"
+#include "files/shown_text.h"
 #include "replay/replay.h"
 #include "track/track_time.h"
 
@@ -98,7 +99,7 @@ int replayCommand(const ReplayArguments& args, CliStreams io) {
   try {
     track = readTrackFile(std::filesystem::u8path(args.track));
   } catch (const TrackError& e) {
-    io.err << "vtalarm-sim: " << e.what() << '\n';
+    io.err << "vtalarm-sim: " << shownLines(e.what()) << '\n';
     return EXIT_BAD_INPUT;
   }
   if (!args.start.empty()) {
@@ -131,28 +132,29 @@ int replayCommand(const ReplayArguments& args, CliStreams io) {
     std::signal(SIGINT, onInterrupt);
   }
   if (&io.err == &std::cerr && stderrIsTerminal()) options.progress = &io.err;
-  std::unique_ptr<std::ofstream> events;
+  std::unique_ptr<OutFile> events;
   std::ostream& shown = args.events == "-" ? io.err : io.out;
   if (args.events == "-") {
     options.events = &io.out;
   } else if (!args.events.empty()) {
-    events = std::make_unique<std::ofstream>(args.events, std::ios::binary | std::ios::trunc);
-    if (!*events) {
-      io.err << "vtalarm-sim: --events " << args.events << ": cannot write the file\n";
+    events = std::make_unique<OutFile>(args.events);
+    if (!events->ok()) {
+      io.err << "vtalarm-sim: --events " << shownText(args.events) << ": cannot write the file: "
+             << events->openProblem() << '\n';
       return EXIT_BAD_INPUT;
     }
-    options.events = events.get();
+    options.events = &events->stream();
   }
   ReplayResult result;
   try {
     result = runReplay(track, options);
   } catch (const ReplayInputError& e) {
-    io.err << "vtalarm-sim: " << e.what() << '\n';
+    io.err << "vtalarm-sim: " << shownLines(e.what()) << '\n';
     return EXIT_BAD_INPUT;
   }
-  for (const std::string& w : result.warnings) io.err << "vtalarm-sim: warning: " << w << '\n';
+  for (const std::string& w : result.warnings) io.err << "vtalarm-sim: warning: " << shownLines(w) << '\n';
   if (!args.summary.empty() && !writeSummary(args.summary, result))
-    io.err << "vtalarm-sim: --summary " << args.summary << ": cannot write the file\n";
+    io.err << "vtalarm-sim: --summary " << shownText(args.summary) << ": cannot write the file\n";
   shown << (result.alerts.empty() ? "no alerts\n" : "alerts\n");
   for (const ReplayAlert& a : result.alerts) shown << alertLine(a) << '\n';
   char summary[160];
@@ -160,18 +162,30 @@ int replayCommand(const ReplayArguments& args, CliStreams io) {
                 result.alerts.size(), result.alerts.size() == 1 ? "alert" : "alerts",
                 durationText(result.deviceMs).c_str(), result.wallSeconds,
                 result.wallSeconds > 0 ? static_cast<double>(result.deviceMs) / 1000.0 / result.wallSeconds : 0.0);
-  shown << summary << (result.report.empty() ? std::string("not written") : result.report.string()) << '\n';
+  shown << summary << (result.report.empty() ? std::string("not written") : shownPath(result.report)) << '\n';
   if (ownStreams) std::signal(SIGINT, SIG_DFL);
+  int code = EXIT_OK;
+  if (events) {
+    if (std::string problem = events->close(); !problem.empty()) {
+      io.err << "vtalarm-sim: --events " << shownText(args.events) << ": writing failed: " << problem << '\n';
+      code = EXIT_RUN_PROBLEM;
+    }
+  }
   if (result.interrupted) {
     io.err << "vtalarm-sim: the replay was " << result.problem << "; report.html, alerts.csv and alerts.gpx were not "
-           << "written" << (result.note.empty() ? std::string() : ", see " + result.note.string()) << '\n';
+           << "written" << (result.note.empty() ? std::string() : ", see " + shownPath(result.note)) << '\n';
     return EXIT_RUN_PROBLEM;
+  }
+  if (result.report.empty() && options.report) {
+    io.err << "vtalarm-sim: " << shownPath(options.outDir / "report.html") << ": not written"
+           << (result.reportProblem.empty() ? "" : ": " + result.reportProblem) << '\n';
+    code = EXIT_RUN_PROBLEM;
   }
   if (result.status != 0) {
-    io.err << "vtalarm-sim: " << result.problem << '\n';
-    return EXIT_RUN_PROBLEM;
+    io.err << "vtalarm-sim: " << shownLines(result.problem) << '\n';
+    code = EXIT_RUN_PROBLEM;
   }
-  return result.report.empty() ? EXIT_RUN_PROBLEM : EXIT_OK;
+  return code;
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 // loads and checks the scenario, plays it, and writes the readable timeline
 // to standard output (standard error when the events go to standard
 // output), the events as JSON Lines, and screenshots under DIR.
-#include <fstream>
 #include <memory>
 
 #include "cli/cli.h"
+#include "files/out_file.h"
+#include "files/out_folder.h"
+#include "files/shown_text.h"
 #include "run/run.h"
 #include "scenario/scenario.h"
 
@@ -24,43 +26,43 @@ int runCommand(const RunArguments& args, CliStreams io) {
   try {
     scenario = loadScenario(args.scenario);
   } catch (const ScenarioError& e) {
-    for (const std::string& p : e.problems) io.err << p << '\n';
+    for (const std::string& p : e.problems) io.err << shownLines(p) << '\n';
     return EXIT_BAD_INPUT;
   }
   RunOptions options;
   options.keepEvents = false;  // streamed to the timeline and --events only
   if (!args.out.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(args.out, ec);
-    if (ec || !std::filesystem::is_directory(args.out)) {
-      io.err << "vtalarm-sim: --out " << args.out << ": cannot make the folder: " << ec.message() << '\n';
+    try {
+      prepareOutFolder(args.out);
+    } catch (const OutFolderError& e) {
+      io.err << "vtalarm-sim: --out " << e.what() << '\n';
       return EXIT_BAD_INPUT;
     }
     options.outDir = std::filesystem::path(args.out);
   }
-  std::unique_ptr<std::ofstream> eventsFile;
+  std::unique_ptr<OutFile> eventsFile;
   options.timeline = &io.out;
   if (args.events == "-") {
     options.events = &io.out;
     options.timeline = &io.err;
   } else if (!args.events.empty()) {
-    eventsFile = std::make_unique<std::ofstream>(args.events, std::ios::binary | std::ios::trunc);
-    if (!*eventsFile) {
-      io.err << "vtalarm-sim: --events " << args.events << ": cannot write the file\n";
+    eventsFile = std::make_unique<OutFile>(args.events);
+    if (!eventsFile->ok()) {
+      io.err << "vtalarm-sim: --events " << shownText(args.events) << ": cannot write the file: "
+             << eventsFile->openProblem() << '\n';
       return EXIT_BAD_INPUT;
     }
-    options.events = eventsFile.get();
+    options.events = &eventsFile->stream();
   }
   RunResult result = runScenario(scenario, options);
   if (eventsFile) {
-    eventsFile->close();
-    if (!*eventsFile) {
-      io.err << "vtalarm-sim: --events " << args.events << ": writing failed\n";
+    if (std::string problem = eventsFile->close(); !problem.empty()) {
+      io.err << "vtalarm-sim: --events " << shownText(args.events) << ": writing failed: " << problem << '\n';
       return EXIT_RUN_PROBLEM;
     }
   }
   if (result.status != 0) {
-    io.err << "vtalarm-sim: " << result.problem << '\n';
+    io.err << "vtalarm-sim: " << shownLines(result.problem) << '\n';
     return EXIT_RUN_PROBLEM;
   }
   return EXIT_OK;

@@ -10,6 +10,7 @@
 #include "app/app_state.h"
 #include "controls/controls.h"
 #include "core/device.h"
+#include "files/input_file.h"
 #include "kernel/processes.h"
 #include "kernel/storage.h"
 #include "points/file_kind.h"
@@ -57,21 +58,21 @@ class TempRoot {
   std::filesystem::path path_;
 };
 
-std::string fileHead(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::string head(4096, '\0');
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<size_t>(in.gcount()));
-  return head;
-}
+
 
 }  // namespace
 
-std::vector<std::string> toolPointRows(const std::filesystem::path& file, const std::string& name) {
-  std::error_code ec;
-  std::ifstream probe(file, std::ios::binary);
-  if (!probe || std::filesystem::is_directory(file, ec)) throw PointsReadError(name + ": cannot open the file");
-  probe.close();
+// The first bytes of what was read, for telling the file's kind.
+constexpr size_t HEAD_BYTES = 4096;
+
+std::vector<std::string> toolPointRows(const std::filesystem::path& file, const std::string& name,
+                                       std::string* head) {
+  std::string bytes;
+  try {
+    bytes = readInputFile(file, MAX_COPIED_FILE_BYTES, "custom information file");
+  } catch (const InputFileError& e) {
+    throw PointsReadError(name + ": " + e.problem);
+  }
   TempRoot root;
   if (root.path().empty()) throw PointsReadError("cannot make a temporary folder for the device");
   try {
@@ -80,9 +81,9 @@ std::vector<std::string> toolPointRows(const std::filesystem::path& file, const 
     dev::Device device(config);
     dev::writeDeviceFile(READER_EXE, "MZ");
     dev::makeDeviceFolder(u"\\My Documents");
-    std::optional<std::filesystem::path> target = dev::hostPath(POINTS_DEVICE_PATH);
-    if (!target || !std::filesystem::copy_file(file, *target, ec))
-      throw PointsReadError(name + ": cannot open the file" + (ec ? ": " + ec.message() : std::string()));
+    dev::writeDeviceFile(POINTS_DEVICE_PATH, bytes);
+    if (head) *head = bytes.substr(0, HEAD_BYTES);
+    std::string().swap(bytes);
     dev::Program reader;
     reader.name = "points reader";
     reader.matches = [](const std::u16string& n) { return dev::sameName(n, u"vtapoints.exe"); };
@@ -106,8 +107,9 @@ std::vector<std::string> toolPointRows(const std::filesystem::path& file, const 
 
 PointsFileCheck checkPointsFile(const std::filesystem::path& file, const std::string& name) {
   PointsFileCheck check;
+  std::string head;
   try {
-    check.rows = toolPointRows(file, name);
+    check.rows = toolPointRows(file, name, &head);
   } catch (const PointsReadError& e) {
     check.problem = e.what();
     return check;
@@ -115,7 +117,7 @@ PointsFileCheck checkPointsFile(const std::filesystem::path& file, const std::st
   // Text of any kind cannot hold a record (a header has 13 zero bytes), so
   // a text file that somehow gave rows is left to them; a compressed file
   // or an image is refused even when a record shape turned up in it.
-  std::optional<FileKind> kind = recognisedFileKind(fileHead(file));
+  std::optional<FileKind> kind = recognisedFileKind(head);
   if (kind && kind->text == "an empty file") {
     check.problem = name + ": the file is empty, so it holds no points";
   } else if (kind && (check.rows.empty() || !kind->plainText)) {

@@ -23,9 +23,11 @@ class PointsReadError : public std::runtime_error {
 };
 
 // The list rows (UTF-8) the tool's loadPointFile gives for the file, in
-// list order. `name` is the file as messages name it. Throws
-// PointsReadError.
-std::vector<std::string> toolPointRows(const std::filesystem::path& file, const std::string& name);
+// list order. `name` is the file as messages name it. The file is read
+// once, bounded and without blocking (files/input_file.h); its first bytes
+// go to *head when asked for. Throws PointsReadError.
+std::vector<std::string> toolPointRows(const std::filesystem::path& file, const std::string& name,
+                                       std::string* head = nullptr);
 
 struct PointsFileCheck {
   std::vector<std::string> rows;

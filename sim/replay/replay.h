@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "files/shown_text.h"
 #include "scenario/checker.h"
 #include "track/track_reader.h"
 
@@ -98,7 +99,8 @@ struct ReplayResult {
   TrackLogSummary trackLog;
   uint64_t deviceMs = 0;      // device time played
   double wallSeconds = 0;
-  std::filesystem::path report;  // empty when none was written
+  std::filesystem::path report;  // empty when none was written...
+  std::string reportProblem;     // ...and why, when it could not be
   bool interrupted = false;      // stopped early by options.interrupted
   std::filesystem::path note;    // DIR/INTERRUPTED.txt when written
 };
@@ -133,11 +135,8 @@ Json replayScenario(const Track& track, const ReplayOptions& options);
 // anything runs; problems at run time come back in the result.
 ReplayResult runReplay(const Track& track, const ReplayOptions& options);
 
-// A path as UTF-8 text.
-inline std::string pathText(const std::filesystem::path& p) {
-  std::u8string t = p.u8string();
-  return std::string(t.begin(), t.end());
-}
+// A path as UTF-8 text: its bytes, those that are no UTF-8 written \xNN.
+inline std::string pathText(const std::filesystem::path& p) { return shownPath(p); }
 
 // The style of a point's name, as the alarm derives it.
 int pointStyle(const std::string& name);

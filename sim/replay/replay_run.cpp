@@ -20,10 +20,12 @@
 // its older self exactly and needs none.
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 
 #include "app/app_state.h"
 #include "core/device.h"
+#include "files/out_file.h"
+#include "files/out_folder.h"
+#include "files/shown_text.h"
 #include "gdi/screen.h"
 #include "kernel/storage.h"
 #include "programs/host/host.h"
@@ -109,8 +111,6 @@ class Collector {
       char name[32];
       std::snprintf(name, sizeof name, "alert-%03zu.png", index + 1);
       std::filesystem::path file = options_.outDir / "alerts" / name;
-      std::error_code ec;
-      std::filesystem::create_directories(file.parent_path(), ec);
       if (dev::writeScreenshot(file)) result_.alerts[index].screenshot = file;
     };
     if (d.current) d.current->threadCalls.push_back(shot);
@@ -205,22 +205,26 @@ std::filesystem::path writeInterruptedNote(const ReplayOptions& options, const R
 
 // The scenario, readable: one timeline step a line.
 void writeScenarioFile(const Json& scenario, const std::filesystem::path& file) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << "{\n";
+  OutFile out(file);
+  if (!out.ok()) throw ReplayInputError(shownPath(file) + ": cannot write the file: " + out.openProblem());
+  std::ostream& o = out.stream();
+  o << "{\n";
   bool first = true;
   for (auto it = scenario.begin(); it != scenario.end(); ++it) {
-    out << (first ? "" : ",\n") << "  " << Json(it.key()).dump() << ": ";
+    o << (first ? "" : ",\n") << "  " << Json(it.key()).dump() << ": ";
     first = false;
     if (it.key() != "timeline") {
-      out << it.value().dump(-1, ' ', false, Json::error_handler_t::replace);
+      o << it.value().dump(-1, ' ', false, Json::error_handler_t::replace);
       continue;
     }
-    out << "[\n";
+    o << "[\n";
     for (size_t i = 0; i < it.value().size(); ++i)
-      out << "    " << it.value()[i].dump() << (i + 1 < it.value().size() ? ",\n" : "\n");
-    out << "  ]";
+      o << "    " << it.value()[i].dump() << (i + 1 < it.value().size() ? ",\n" : "\n");
+    o << "  ]";
   }
-  out << "\n}\n";
+  o << "\n}\n";
+  if (std::string problem = out.close(); !problem.empty())
+    throw ReplayInputError(shownPath(file) + ": writing failed: " + problem);
 }
 
 // The scenario, checked by the loader like any scenario file. The steps
@@ -229,20 +233,36 @@ void writeScenarioFile(const Json& scenario, const std::filesystem::path& file) 
 // thousands of them.
 // Takes the scenario's JSON apart: the set-up is checked as any scenario
 // is, and the track's steps are moved into the scenario one by one, so the
-// JSON is gone once parsed and never held twice.
-Scenario loadReplayScenario(Json&& json, const std::filesystem::path& file) {
+// JSON is gone once parsed and never held twice. The user's points file is
+// named on the command line and so may lie anywhere: its entry is taken
+// out before the check (which allows only files beside a scenario) and put
+// back as it is.
+Scenario loadReplayScenario(Json&& json, const std::filesystem::path& file, const std::filesystem::path& points) {
   Json steps = std::move(json["timeline"]);
   json["timeline"] = Json::array();
+  Json fromEntries = Json::array(), otherEntries = Json::array();
+  for (const Json& f : json["device"].value("files", Json::array()))
+    (f.contains("from") ? fromEntries : otherEntries).push_back(f);
+  json["device"]["files"] = otherEntries;
   size_t fixed = std::min(REPLAY_SET_UP_STEPS, steps.size());
   for (size_t i = 0; i < fixed; ++i) json["timeline"].push_back(steps[i]);
   const Json& head = json;
   Scenario scenario;
   try {
-    scenario = parseScenario(head.dump(), file.string(), file.parent_path());
+    scenario = parseScenario(head.dump(-1, ' ', false, Json::error_handler_t::replace), shownPath(file),
+                             file.parent_path());
   } catch (const ScenarioError& e) {
     std::string text;
     for (const std::string& p : e.problems) text += (text.empty() ? "" : "\n") + p;
     throw ReplayInputError(text);
+  }
+  for (const Json& f : fromEntries) {
+    FileEntry entry;
+    entry.kind = FileEntry::Kind::From;
+    entry.path = f["path"].get<std::string>();
+    entry.from = points;
+    entry.place = "device.files[" + std::to_string(scenario.device.files.size()) + "]";
+    scenario.device.files.push_back(entry);
   }
   scenario.timeline.reserve(scenario.timeline.size() + steps.size() - fixed);
   for (size_t i = fixed; i < steps.size(); ++i) {
@@ -297,15 +317,23 @@ ReplayResult runReplay(const Track& track, const ReplayOptions& options) {
   Json json = replayScenario(track, options);
   PointsFileCheck points = checkPointsFile(options.points, pathText(options.points));
   if (!points.problem.empty()) throw ReplayInputError(points.problem);
+  std::vector<std::filesystem::path> inputs = {options.points, std::filesystem::path(track.file)};
+  // What an earlier replay left is removed, and only that: the names are
+  // claimed first, which refuses a file of one of them someone else made.
+  const std::vector<std::string> written = {"replay.json", "report.html", "report.html.partial", ALERTS_CSV_FILE,
+                                            ALERTS_GPX_FILE, REPLAY_INTERRUPTED_NOTE};
+  try {
+    prepareOutFolder(options.outDir);
+    claimOutFiles(options.outDir, written);
+    if (options.screenshots) freshOutFolder(options.outDir, "alerts", inputs);
+  } catch (const OutFolderError& e) {
+    throw ReplayInputError(e.what());
+  }
   std::error_code ec;
-  std::filesystem::create_directories(options.outDir, ec);
-  if (ec || !std::filesystem::is_directory(options.outDir))
-    throw ReplayInputError(options.outDir.string() + ": cannot make the folder" + (ec ? ": " + ec.message() : ""));
-  std::filesystem::remove_all(options.outDir / "alerts", ec);
-  for (const char* name : {"report.html", ALERTS_CSV_FILE, ALERTS_GPX_FILE, REPLAY_INTERRUPTED_NOTE})
-    std::filesystem::remove(options.outDir / name, ec);
+  for (const std::string& name : written)
+    if (name != "replay.json") std::filesystem::remove(options.outDir / name, ec);
   writeScenarioFile(json, options.outDir / "replay.json");
-  Scenario scenario = loadReplayScenario(std::move(json), options.outDir / "replay.json");
+  Scenario scenario = loadReplayScenario(std::move(json), options.outDir / "replay.json", options.points);
 
   ReplayResult result;
   if (!points.warning.empty()) result.warnings.push_back(points.warning);
@@ -318,6 +346,7 @@ ReplayResult runReplay(const Track& track, const ReplayOptions& options) {
   run.outDir = options.outDir;
   run.events = options.events;
   run.keepEvents = false;
+  run.inputs = inputs;
   run.beforeStart = [&] {
     dev::Device& d = dev::device();
     d.eventSinks.push_back([&collector](const Json& e) { collector.take(e); });
@@ -343,7 +372,7 @@ ReplayResult runReplay(const Track& track, const ReplayOptions& options) {
   // The report last: a report in the folder is one of a whole replay.
   if (options.report) {
     writeAlertFiles(options.outDir, result);
-    result.report = writeReplayReport(track, options, result);
+    result.report = writeReplayReport(track, options, result, &result.reportProblem);
   }
   return result;
 }

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "cli/progress.h"
+#include "files/out_file.h"
 #include "points/tool_rows.h"
 #include "report/alert_files.h"
 #include "report/report_points.h"
@@ -331,16 +332,25 @@ std::string replayReportHtml(const Track& track, const ReplayOptions& options, c
   return s;
 }
 
-std::filesystem::path writeReplayReport(const Track& track, const ReplayOptions& options, const ReplayResult& result) {
+std::filesystem::path writeReplayReport(const Track& track, const ReplayOptions& options, const ReplayResult& result,
+                                        std::string* problem) {
   std::filesystem::path file = options.outDir / "report.html";
   std::filesystem::path partial = options.outDir / "report.html.partial";
-  std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-  out << replayReportHtml(track, options, result);
-  out.close();
+  std::string html = replayReportHtml(track, options, result);
+  std::string failed;
+  {
+    OutFile out(partial);
+    if (out.ok()) out.stream() << html;
+    failed = out.close();
+  }
   std::error_code ec;
-  if (out) std::filesystem::rename(partial, file, ec);
-  if (!out || ec) {
+  if (failed.empty()) {
+    std::filesystem::rename(partial, file, ec);
+    if (ec) failed = ec.message();
+  }
+  if (!failed.empty()) {
     std::filesystem::remove(partial, ec);
+    if (problem) *problem = failed;
     return {};
   }
   return file;

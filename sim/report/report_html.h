@@ -21,8 +21,9 @@ inline constexpr size_t MAX_EMBEDDED_SCREENSHOTS = 200;
 
 // Writes DIR/report.html (through a file of its own name, renamed when
 // whole, so a report is never half there) and gives its path; empty when
-// it cannot be written.
-std::filesystem::path writeReplayReport(const Track& track, const ReplayOptions& options, const ReplayResult& result);
+// it cannot be written, with the reason in *problem.
+std::filesystem::path writeReplayReport(const Track& track, const ReplayOptions& options, const ReplayResult& result,
+                                        std::string* problem = nullptr);
 std::string replayReportHtml(const Track& track, const ReplayOptions& options, const ReplayResult& result);
 
 // ---- pieces (report_plot.cpp, report_html.cpp) ----

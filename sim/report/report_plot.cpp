@@ -41,6 +41,9 @@ constexpr double MIN_ASPECT = 0.45, MAX_ASPECT = 1.0;   // height / width
 constexpr double MIN_FRAME_UNITS = 3000;                // 300 m across at least
 constexpr double MARGIN_PART = 0.1;
 constexpr size_t MAX_ROUTE_VERTICES = 5000;
+// The alarm looks at the first 300 rows of the list only; later rows never
+// alarm and are not drawn, so that the page grows with the rows that can.
+constexpr size_t MAX_DRAWN_POINTS = 300;
 constexpr int WIDEST_RING = 103000;
 constexpr double SCALE_STRIP = 34;  // below the frame: the scale bar and notes
 constexpr double MARK_RADIUS = 8;   // an alert's numbered disc
@@ -329,7 +332,9 @@ std::string routePlotSvg(const Track& track, ReplayDatum datum, const std::vecto
   std::string marks;
   svg += "<g class=\"rings\" clip-path=\"url(#frame)\" fill=\"none\">";
   size_t offPlot = 0;
-  for (const ReplayPoint& p : points) {
+  size_t drawn = std::min(points.size(), MAX_DRAWN_POINTS);
+  for (size_t k = 0; k < drawn; ++k) {
+    const ReplayPoint& p = points[k];
     double ux = plot.x(p.lon), uy = plot.y(p.lat);
     if (plot.outside(ux, uy) > WIDEST_RING) {
       ++offPlot;
@@ -413,6 +418,11 @@ std::string routePlotSvg(const Track& track, ReplayDatum datum, const std::vecto
     svg += "<text x=\"" + num(PLOT_WIDTH - 12) + "\" y=\"" + num(plot.height + SCALE_STRIP - 12) +
            "\" text-anchor=\"end\" class=\"note\">" +
            std::to_string(offPlot) + (offPlot == 1 ? " point lies" : " points lie") + " far off the plot</text>";
+  if (points.size() > drawn)
+    svg += "<text x=\"" + num(PLOT_WIDTH / 2) + "\" y=\"" + num(plot.height + SCALE_STRIP - 12) +
+           "\" text-anchor=\"middle\" class=\"note\">" +
+           std::to_string(points.size() - drawn) + " rows past the first " + std::to_string(MAX_DRAWN_POINTS) +
+           " never alarm and are not drawn</text>";
   svg += "</svg>";
   return svg;
 }

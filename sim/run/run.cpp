@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "core/device.h"
+#include "files/input_file.h"
+#include "files/out_folder.h"
 #include "run/host_setup.h"
 #include "kernel/processes.h"
 #include "kernel/storage.h"
@@ -31,16 +33,19 @@ struct SetupProblem {
   std::string text;
 };
 
-// The device root: DIR/device under --out (emptied first, so that no file
-// of an earlier run is left), else a fresh temporary folder removed when
-// the run ends.
+// The device root: DIR/device under --out (made afresh, so that no file
+// of an earlier run is left; only a folder the runner made is emptied),
+// else a fresh temporary folder removed when the run ends.
 class DeviceRoot {
  public:
-  explicit DeviceRoot(const std::optional<std::filesystem::path>& outDir) {
+  DeviceRoot(const std::optional<std::filesystem::path>& outDir, const std::vector<std::filesystem::path>& inputs) {
     if (outDir) {
-      path_ = *outDir / "device";
-      std::filesystem::remove_all(path_);
-      std::filesystem::create_directories(path_);
+      try {
+        prepareOutFolder(*outDir);
+        path_ = freshOutFolder(*outDir, "device", inputs);
+      } catch (const OutFolderError& e) {
+        throw SetupProblem{e.what()};
+      }
       return;
     }
     std::string pattern = (std::filesystem::temp_directory_path() / "vtalarm-sim-XXXXXX").string();
@@ -61,12 +66,38 @@ class DeviceRoot {
   bool temporary_ = false;
 };
 
+// The files a run reads, which must outlive the emptying of DIR/device.
+std::vector<std::filesystem::path> runInputs(const Scenario& scenario, const RunOptions& options) {
+  std::vector<std::filesystem::path> inputs = options.inputs;
+  if (!scenario.file.empty()) inputs.push_back(scenario.file);
+  for (const FileEntry& f : scenario.device.files)
+    if (f.kind == FileEntry::Kind::From) inputs.push_back(f.from);
+  for (const Step& step : scenario.timeline)
+    if (step.name == "drive" && step.value.is_object() && step.value.contains("track") && step.value["track"].is_string())
+      inputs.push_back(scenario.folder / std::filesystem::u8path(step.value["track"].get<std::string>()));
+  return inputs;
+}
+
+// Claims the screenshots' names in the output folder before anything runs.
+void claimScreenshots(const Scenario& scenario, const std::filesystem::path& outDir) {
+  std::vector<std::string> names;
+  for (const Step& step : scenario.timeline)
+    if (step.name == "screenshot" && step.value.is_string()) names.push_back(step.value.get<std::string>());
+  if (names.empty()) return;
+  try {
+    prepareOutFolder(outDir);
+    claimOutFiles(outDir, names);
+  } catch (const OutFolderError& e) {
+    throw SetupProblem{e.what()};
+  }
+}
+
 std::string readHostFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (!in) throw SetupProblem{"cannot read " + file.string()};
-  return bytes.str();
+  try {
+    return readInputFile(file, MAX_COPIED_FILE_BYTES, "file copied onto the device");
+  } catch (const InputFileError& e) {
+    throw SetupProblem{e.what()};
+  }
 }
 
 void writeFile(const FileEntry& f) {
@@ -81,7 +112,16 @@ void writeFile(const FileEntry& f) {
       break;
     }
     case FileEntry::Kind::Text: dev::writeDeviceFile(path, f.text); break;
-    case FileEntry::Kind::From: dev::writeDeviceFile(path, readHostFile(f.from)); break;
+    case FileEntry::Kind::From: {
+      std::string bytes;
+      try {
+        bytes = readHostFile(f.from);
+      } catch (const SetupProblem& p) {
+        throw SetupProblem{f.place + ".from: " + p.text};
+      }
+      dev::writeDeviceFile(path, bytes);
+      break;
+    }
     case FileEntry::Kind::Points:
       if (!g_pointsWriter) throw SetupProblem{f.place + ".points: points files are not supported yet"};
       dev::writeDeviceFile(path, g_pointsWriter(f.points));
@@ -150,13 +190,17 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
   Run run(scenario, options);
   run.outDir = options.outDir ? *options.outDir : std::filesystem::path(".");
   try {
-    DeviceRoot root(options.outDir);
+    claimScreenshots(scenario, run.outDir);
+    DeviceRoot root(options.outDir, runInputs(scenario, options));
     dev::DeviceConfig config;
     config.screenWidth = scenario.device.screenWidth;
     config.screenHeight = scenario.device.screenHeight;
     config.screenDepth = scenario.device.screenDepth;
     config.root = root.path();
     config.localTime = scenario.device.localTime;
+    // Every time a scenario may give, and the grace after its end, lies
+    // within the device's time.
+    config.timeLimitMs = static_cast<uint64_t>(MAX_SCENARIO_SECONDS * 1000) + EXIT_GRACE_MS + 1000;
     dev::Device device(config);
     installPrograms(scenario.device.toolPath);
     setUpDevice(scenario);
@@ -203,6 +247,8 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     if (options.events) options.events->flush();
   } catch (const SetupProblem& p) {
     run.problem = p.text;
+  } catch (const std::bad_alloc&) {
+    run.problem = "out of memory";
   } catch (const std::exception& e) {
     run.problem = e.what();
   }

@@ -27,6 +27,9 @@ struct RunOptions {
   // Every event of the run is also handed back in the result; a run that
   // only streams them (to the outputs above, to a sink) turns this off.
   bool keepEvents = true;
+  // Further files the run reads (besides the scenario, its `from` files
+  // and tracks), kept safe from the emptying of the output folder.
+  std::vector<std::filesystem::path> inputs;
   // Called on the set-up device just before the program starts (tests
   // look at the set-up there).
   std::function<void()> beforeStart;

@@ -6,6 +6,8 @@
 #include <functional>
 #include <map>
 
+#include "files/shown_text.h"
+
 namespace sim {
 
 namespace {
@@ -127,7 +129,9 @@ std::string timelineLine(const Json& event) {
   std::string rest = it != formats().end() ? it->second(event) : generic(event);
   std::string line = std::string(time) + "  " + name + " " + rest;
   while (!line.empty() && line.back() == ' ') line.pop_back();
-  return line;
+  // Values come from the device's files and the host's screen: control
+  // characters (a terminal's escape sequences, line ends) are shown, not sent.
+  return shownText(line);
 }
 
 std::string eventLine(const Json& event) { return event.dump(-1, ' ', false, Json::error_handler_t::replace); }

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "files/input_file.h"
+#include "files/shown_text.h"
 #include "scenario/host_schema.h"
 #include "steps/steps.h"
 
@@ -258,11 +260,18 @@ class Loader {
     }
   }
 
+  // A file in the scenario's folder or below, links resolved: a scenario
+  // copies nothing onto the device from elsewhere on this machine.
   bool fromFile(const Json& v, const std::string& place, FileEntry& f) {
     if (!c_.isNonEmptyString(v, place)) return false;
     std::filesystem::path name = std::filesystem::u8path(v.get<std::string>());
-    std::filesystem::path full = name.is_absolute() ? name : s_.folder / name;
+    std::filesystem::path full = s_.folder / name;
     std::error_code ec;
+    if (name.is_absolute() || !liesInside(full, s_.folder)) {
+      c_.problem(place, std::filesystem::exists(full, ec) ? "expected a file in the scenario's folder or below, got " + v.dump()
+                                                          : "no such file beside the scenario: " + v.dump());
+      return false;
+    }
     if (!std::filesystem::is_regular_file(full, ec)) {
       c_.problem(place, "no such file beside the scenario: " + v.dump());
       return false;
@@ -402,6 +411,11 @@ std::string parseDetail(const std::string& what) {
 }  // namespace
 
 Scenario parseScenario(const std::string& text, const std::string& displayName, const std::filesystem::path& folder) {
+  if (std::optional<JsonShapeProblem> shape = checkJsonShape(text)) {
+    LineColumn at = lineColumnAt(text, shape->offset);
+    throw ScenarioError({displayName + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
+                         ": not valid JSON: " + shape->text});
+  }
   Json root;
   try {
     root = Json::parse(text);
@@ -436,19 +450,15 @@ Scenario parseScenario(const std::string& text, const std::string& displayName, 
 }
 
 Scenario loadScenario(const std::filesystem::path& file) {
-  // Only a plain file: a folder reads as nothing, and a device or a pipe
-  // (/dev/zero, a FIFO) would never end or block the open itself.
-  std::error_code ec;
-  if (std::filesystem::exists(file, ec) && !std::filesystem::is_regular_file(file, ec))
-    throw ScenarioError({file.string() + ": not a file"});
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw ScenarioError({file.string() + ": cannot be read"});
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw ScenarioError({file.string() + ": cannot be read"});
+  std::string text;
+  try {
+    text = readInputFile(file, MAX_SCENARIO_BYTES, "scenario");
+  } catch (const InputFileError& e) {
+    throw ScenarioError({e.what()});
+  }
   std::filesystem::path folder = file.parent_path();
   if (folder.empty()) folder = ".";
-  Scenario s = parseScenario(text.str(), file.string(), folder);
+  Scenario s = parseScenario(text, shownPath(file), folder);
   s.file = file;
   return s;
 }

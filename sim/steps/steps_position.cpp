@@ -100,12 +100,27 @@ void drive(const Step& step, Run&) {
   int64_t lon0 = coordinateOf(from["lon"]), lat0 = coordinateOf(from["lat"]);
   int64_t lon1 = coordinateOf(to["lon"]), lat1 = coordinateOf(to["lat"]);
   uint64_t duration = secondsToMs(step.value["seconds"]);
-  for (uint64_t elapsed = 0;; elapsed += DRIVE_UPDATE_MS) {
-    if (elapsed > duration) elapsed = duration;
-    scheduleUpdate(start + elapsed, generation, static_cast<LONG>(between(lon0, lon1, elapsed, duration)),
-                   static_cast<LONG>(between(lat0, lat1, elapsed, duration)));
-    if (elapsed == duration) break;
-  }
+  // One update waits at a time, each scheduling the next while the drive
+  // is current (in the order they would have had if all were scheduled
+  // now), so that a long drive, or many drives taking over from each
+  // other, hold one pending update each.
+  uint64_t updates = (duration + DRIVE_UPDATE_MS - 1) / DRIVE_UPDATE_MS + 1;
+  uint64_t firstSeq = dev::device().reserveSequence(updates);
+  struct Chain {
+    uint64_t start, duration, firstSeq, generation;
+    int64_t lon0, lat0, lon1, lat1;
+    void schedule(uint64_t k) const {
+      uint64_t elapsed = std::min(k * DRIVE_UPDATE_MS, duration);
+      Chain self = *this;
+      dev::device().scheduleInSequence(start + elapsed, firstSeq + k, 0, "drive", [self, k, elapsed] {
+        if (driveState().generation != self.generation) return;
+        host::setHostPosition(static_cast<LONG>(between(self.lon0, self.lon1, elapsed, self.duration)),
+                              static_cast<LONG>(between(self.lat0, self.lat1, elapsed, self.duration)));
+        if (elapsed < self.duration) self.schedule(k + 1);
+      });
+    }
+  };
+  Chain{start, duration, firstSeq, generation, lon0, lat0, lon1, lat1}.schedule(0);
 }
 
 void checkHostStep(const Json& v, const std::string& place, Checker& c) { checkHost(v, place, c); }

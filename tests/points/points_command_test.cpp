@@ -98,10 +98,14 @@ TEST(PointsCommand, MoreThanTheToolWatchesIsAWarning) {
 
 TEST(PointsCommand, FileThatCannotBeOpenedFails) {
   testsupport::TempDir dir;
-  for (const std::string& path : {(dir.path() / "missing.rcm").string(), dir.path().string()}) {
+  const std::pair<std::string, const char*> cases[] = {
+      {(dir.path() / "missing.rcm").string(), ": cannot be read: No such file or directory\n"},
+      {dir.path().string(), ": not a file\n"},
+  };
+  for (const auto& [path, problem] : cases) {
     CommandResult r = runPoints(path);
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("cannot open"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "vtalarm-sim: points " + path + problem);
   }
 }

@@ -168,7 +168,7 @@ class CliRun : public testing::Test {
   std::filesystem::path scenario = dir.path() / "ticker.json";
   void SetUp() override {
     std::ofstream(scenario, std::ios::binary)
-        << R"({"device": {"toolPath": "\\Windows\\ticker.exe"}, "timeline": [{"at": 2.5, "screenshot": "shots/t.png"}], "end": 4})";
+        << R"({"device": {"toolPath": "\\Windows\\ticker.exe"}, "timeline": [{"at": 2.5, "screenshot": "t.png"}], "end": 4})";
   }
   int run(std::vector<std::string> args, std::ostringstream& out, std::ostringstream& err) {
     args.insert(args.begin(), {"vtalarm-sim", "run", scenario.string()});
@@ -187,10 +187,10 @@ TEST_F(CliRun, WritesEventsFileTimelineAndScreenshots) {
   std::vector<Json> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(Json::parse(line));
   ASSERT_EQ(lines.size(), 7u);  // 4 ticks, the screenshot, the ticker's end, exit
-  EXPECT_EQ(lines[2], Json::parse(R"({"t": 2.5, "event": "screenshot", "path": ")" + (out / "shots" / "t.png").string() + R"("})"));
+  EXPECT_EQ(lines[2], Json::parse(R"({"t": 2.5, "event": "screenshot", "path": ")" + (out / "t.png").string() + R"("})"));
   EXPECT_EQ(lines.back(), Json::parse(R"({"t": 4.0, "event": "exit", "code": 0})"));
 
-  std::ifstream png(out / "shots" / "t.png", std::ios::binary);
+  std::ifstream png(out / "t.png", std::ios::binary);
   char magic[4] = {};
   png.read(magic, 4);
   EXPECT_EQ(std::string(magic + 1, 3), "PNG");

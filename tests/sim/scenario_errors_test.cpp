@@ -48,7 +48,7 @@ const BadScenario BAD_SCENARIOS[] = {
     {"BadLocalTime", "{\"device\": {\n  \"localTime\": \"2009-02-30T10:00:00\"\n}}\n",
      ":2: device.localTime: expected a local date and time like \"2009-12-18T10:30:00\", got \"2009-02-30T10:00:00\"\n"},
     {"ScreenshotLeavesOutFolder", "{\"timeline\": [\n  {\"at\": 1, \"screenshot\": \"../a.png\"}\n]}\n",
-     ":2: timeline[0].screenshot: expected a file name inside the output folder, got \"../a.png\"\n"},
+     ":2: timeline[0].screenshot: expected a plain file name for a file in the output folder, got \"../a.png\"\n"},
     {"ProblemsInLineOrder",
      "{\n  \"timeline\": [{\"at\": \"soon\", \"exit\": true}],\n  \"device\": {\n    \"clearType\": 1\n  },\n  \"colour\": 3\n}\n",
      ":2: timeline[0].at: expected a number, got a string\n:4: device.clearType: expected true or false, got a number\n"
@@ -103,7 +103,7 @@ TEST(BadCommandLine, UnreadableScenarioGivesExitCodeTwo) {
   const char* argv[] = {"vtalarm-sim", "run", missing.c_str()};
   std::ostringstream out, err;
   EXPECT_EQ(sim::cliMain(3, argv, out, err), 2);
-  EXPECT_EQ(err.str(), missing + ": cannot be read\n");
+  EXPECT_EQ(err.str(), missing + ": cannot be read: No such file or directory\n");
 }
 
 // The scenarios shipped in scenarios/ stay valid as the format grows.

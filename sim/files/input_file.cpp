@@ -1,0 +1,87 @@
+// input_file.cpp - bounded, non-blocking reads of the user's files.
+#include "files/input_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "files/shown_text.h"
+
+namespace sim {
+
+namespace {
+
+constexpr size_t READ_CHUNK_BYTES = 1 << 16;
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::string sizeText(uint64_t bytes) {
+  if (bytes % (uint64_t{1} << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
+  if (bytes % (uint64_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+}  // namespace
+
+std::string readInputFile(const std::filesystem::path& file, uint64_t maxBytes, const std::string& what) {
+  std::string shown = shownPath(file);
+  auto failed = [&](const std::string& problem) { return InputFileError(shown, problem); };
+  // Without blocking: a pipe with no writer would hold the open itself,
+  // and a file that looks plain but never ends would hold the read.
+  Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0) throw failed(std::string("cannot be read: ") + std::strerror(errno));
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) throw failed(std::string("cannot be read: ") + std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) throw failed("not a file");
+  if (static_cast<uint64_t>(st.st_size) > maxBytes)
+    throw failed("larger than the " + sizeText(maxBytes) + " a " + what + " may have");
+  std::string bytes;
+  bytes.reserve(static_cast<size_t>(st.st_size));
+  for (;;) {
+    size_t chunk = std::min<uint64_t>(READ_CHUNK_BYTES, maxBytes + 1 - bytes.size());
+    size_t at = bytes.size();
+    bytes.resize(at + chunk);
+    ssize_t n = ::read(fd.get(), bytes.data() + at, chunk);
+    if (n < 0 && errno == EINTR) {
+      bytes.resize(at);
+      continue;
+    }
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK) throw failed("cannot be read: it would wait for more (not a file)");
+      throw failed(std::string("cannot be read: ") + std::strerror(errno));
+    }
+    bytes.resize(at + static_cast<size_t>(n));
+    if (n == 0) break;
+    if (bytes.size() > maxBytes) throw failed("larger than the " + sizeText(maxBytes) + " a " + what + " may have");
+  }
+  return bytes;
+}
+
+bool liesInside(const std::filesystem::path& file, const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::path f = std::filesystem::canonical(file, ec);
+  if (ec) return false;
+  std::filesystem::path d = std::filesystem::canonical(folder, ec);
+  if (ec) return false;
+  auto fi = f.begin();
+  for (auto di = d.begin(); di != d.end(); ++di, ++fi)
+    if (fi == f.end() || *fi != *di) return false;
+  return true;
+}
+
+}  // namespace sim

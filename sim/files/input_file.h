@@ -1,0 +1,42 @@
+// input_file.h - reading a file the user gave (a scenario, a file a
+// scenario copies onto the device, a points file, a track) whole, with the
+// checks every such read needs: the opened file itself must be a plain
+// file (a folder, a device or a pipe is refused, and the open never
+// blocks), a read that would wait is refused rather than waited for, and
+// no more than the kind's limit is read.
+#ifndef VTALARM_SIM_INPUT_FILE_H
+#define VTALARM_SIM_INPUT_FILE_H
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace sim {
+
+// A scenario file is at most this big.
+inline constexpr uint64_t MAX_SCENARIO_BYTES = uint64_t{8} << 20;
+// A file copied onto the device (a scenario's `from`, a replay's or the
+// `points` command's custom information file) is at most this big, as
+// big as a listed file of `size` may be.
+inline constexpr uint64_t MAX_COPIED_FILE_BYTES = uint64_t{1} << 30;
+
+// What went wrong, as "FILE: problem" with the path shown escaped.
+class InputFileError : public std::runtime_error {
+ public:
+  InputFileError(const std::string& shownFile, const std::string& problem)
+      : std::runtime_error(shownFile + ": " + problem), problem(problem) {}
+  std::string problem;  // without the file
+};
+
+// The file's bytes; throws InputFileError: "FILE: not a file", "FILE:
+// cannot be read: REASON", "FILE: larger than the N bytes a WHAT may have".
+std::string readInputFile(const std::filesystem::path& file, uint64_t maxBytes, const std::string& what);
+
+// Whether the file lies in folder or below once links are resolved (both
+// must exist).
+bool liesInside(const std::filesystem::path& file, const std::filesystem::path& folder);
+
+}  // namespace sim
+
+#endif

@@ -1,0 +1,70 @@
+// out_file.h - output whose every write is checked: a stream over a file
+// descriptor that remembers the first failure and its reason, so that a
+// full disk, a closed pipe or /dev/full is reported with the file's name
+// and the reason instead of passing for success. The runner writes its
+// --events files through it, and its standard output and error.
+#ifndef VTALARM_SIM_OUT_FILE_H
+#define VTALARM_SIM_OUT_FILE_H
+
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+class FdBuffer : public std::streambuf {
+ public:
+  // Writes to fd; the descriptor is closed by close() only when owned.
+  FdBuffer(int fd, bool owned);
+  ~FdBuffer() override;
+  FdBuffer(const FdBuffer&) = delete;
+  FdBuffer& operator=(const FdBuffer&) = delete;
+  // Writes what is buffered and closes an owned descriptor; false on any
+  // failure so far.
+  bool close();
+  bool failed() const { return error_ != 0; }
+  // The first failure's reason ("No space left on device"), or "".
+  std::string reason() const;
+
+ protected:
+  int overflow(int c) override;
+  int sync() override;
+  std::streamsize xsputn(const char* s, std::streamsize n) override;
+
+ private:
+  bool flushBuffer();
+  bool writeAll(const char* data, size_t size);
+  int fd_;
+  bool owned_;
+  int error_ = 0;
+  std::vector<char> buffer_;
+};
+
+// A file opened for writing (created or truncated) through an FdBuffer.
+class OutFile {
+ public:
+  // Opens the file; check ok() and problem().
+  explicit OutFile(const std::filesystem::path& file);
+  bool ok() const { return buffer_ != nullptr; }
+  std::ostream& stream() { return *stream_; }
+  // Writes the rest and closes; "" when every write succeeded, else the
+  // reason.
+  std::string close();
+  const std::string& openProblem() const { return openProblem_; }
+
+ private:
+  std::unique_ptr<FdBuffer> buffer_;
+  std::unique_ptr<std::ostream> stream_;
+  std::string openProblem_;
+};
+
+// The reason a stream's writes failed, when it writes through an
+// FdBuffer; "" when not known.
+std::string writeFailureReason(std::ostream& stream);
+
+}  // namespace sim
+
+#endif

@@ -1,0 +1,139 @@
+// out_folder.cpp - the output folder's list of what the runner made.
+#include "files/out_folder.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "files/input_file.h"
+#include "files/shown_text.h"
+
+namespace sim {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The list's first line; a file of the list's name without it is not ours.
+constexpr const char* LIST_HEAD =
+    "# vtalarm-sim made the files and folders named below and may replace them; it touches nothing else here.";
+constexpr uint64_t MAX_LIST_BYTES = uint64_t{1} << 20;
+
+OutFolderError refusal(const fs::path& p, const std::string& problem) {
+  return OutFolderError(shownPath(p) + ": " + problem);
+}
+
+std::string reason(const std::error_code& ec) { return ec.message(); }
+
+// The names the list holds; empty when there is no list yet.
+std::set<std::string> readList(const fs::path& dir) {
+  fs::path list = dir / OUT_FOLDER_LIST;
+  std::error_code ec;
+  fs::file_status st = fs::symlink_status(list, ec);
+  if (st.type() == fs::file_type::not_found) return {};
+  if (st.type() != fs::file_type::regular)
+    throw refusal(list, "is not the runner's list of what it made here; choose another output folder");
+  std::string text;
+  try {
+    text = readInputFile(list, MAX_LIST_BYTES, "list of the output folder");
+  } catch (const InputFileError& e) {
+    throw OutFolderError(e.what());
+  }
+  std::istringstream lines(text);
+  std::string line;
+  if (!std::getline(lines, line) || line != LIST_HEAD)
+    throw refusal(list, "is not the runner's list of what it made here; choose another output folder");
+  std::set<std::string> names;
+  while (std::getline(lines, line))
+    if (!line.empty()) names.insert(line);
+  return names;
+}
+
+// Writes the list beside itself and renames it into place.
+void writeList(const fs::path& dir, const std::set<std::string>& names) {
+  fs::path list = dir / OUT_FOLDER_LIST;
+  fs::path fresh = dir / (std::string(OUT_FOLDER_LIST) + ".new");
+  std::string text = std::string(LIST_HEAD) + "\n";
+  for (const std::string& n : names) text += n + "\n";
+  int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) throw refusal(fresh, std::string("cannot be written: ") + std::strerror(errno));
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      int e = n < 0 ? errno : ENOSPC;
+      ::close(fd);
+      ::unlink(fresh.c_str());
+      throw refusal(fresh, std::string("cannot be written: ") + std::strerror(e));
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0 || ::rename(fresh.c_str(), list.c_str()) != 0) {
+    int e = errno;
+    ::unlink(fresh.c_str());
+    throw refusal(list, std::string("cannot be written: ") + std::strerror(e));
+  }
+}
+
+}  // namespace
+
+bool plainOutName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos && name != OUT_FOLDER_LIST &&
+         name != std::string(OUT_FOLDER_LIST) + ".new";
+}
+
+void prepareOutFolder(const fs::path& dir) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec || !fs::is_directory(dir))
+    throw refusal(dir, "cannot make the folder" + (ec ? ": " + reason(ec) : std::string(": it is not a folder")));
+  readList(dir);
+}
+
+fs::path freshOutFolder(const fs::path& dir, const std::string& name, const std::vector<fs::path>& inputs) {
+  std::set<std::string> names = readList(dir);
+  fs::path sub = dir / name;
+  std::error_code ec;
+  fs::file_status st = fs::symlink_status(sub, ec);
+  if (st.type() != fs::file_type::not_found) {
+    if (!names.count(name) || st.type() != fs::file_type::directory)
+      throw refusal(sub, "was not made by vtalarm-sim, so it is left as it is; choose another output folder");
+    for (const fs::path& input : inputs)
+      if (liesInside(input, sub))
+        throw refusal(input, "lies in " + shownPath(sub) + ", which the run empties first; move it elsewhere");
+    fs::remove_all(sub, ec);
+    if (ec) throw refusal(sub, "cannot be emptied: " + reason(ec));
+  }
+  if (!names.count(name)) {
+    names.insert(name);
+    writeList(dir, names);
+  }
+  fs::create_directory(sub, ec);
+  if (ec) throw refusal(sub, "cannot make the folder: " + reason(ec));
+  return sub;
+}
+
+void claimOutFiles(const fs::path& dir, const std::vector<std::string>& wanted) {
+  std::set<std::string> names = readList(dir);
+  bool added = false;
+  for (const std::string& name : wanted) {
+    fs::path file = dir / name;
+    std::error_code ec;
+    fs::file_status st = fs::symlink_status(file, ec);
+    if (st.type() != fs::file_type::not_found &&
+        (!names.count(name) || st.type() != fs::file_type::regular))
+      throw refusal(file, "exists and was not written by vtalarm-sim, so it is not replaced; "
+                          "choose another name or output folder");
+    added = names.insert(name).second || added;
+  }
+  if (added) writeList(dir, names);
+}
+
+}  // namespace sim
