@@ -267,7 +267,7 @@ class Loader {
     std::filesystem::path name = std::filesystem::u8path(v.get<std::string>());
     std::filesystem::path full = s_.folder / name;
     std::error_code ec;
-    if (name.is_absolute() || !liesInside(full, s_.folder)) {
+    if (!liesInside(full, s_.folder)) {
       c_.problem(place, std::filesystem::exists(full, ec) ? "expected a file in the scenario's folder or below, got " + v.dump()
                                                           : "no such file beside the scenario: " + v.dump());
       return false;

@@ -26,6 +26,8 @@
 #include <stdexcept>
 
 #include "core/device.h"
+#include "files/input_file.h"
+#include "files/shown_text.h"
 #include "scenario/host_schema.h"
 #include "run/host_setup.h"
 #include "programs/host/host.h"
@@ -142,11 +144,17 @@ void loadDriveTracks(const Scenario& scenario) {
   for (const Step& step : scenario.timeline) {
     if (step.name != "drive" || !step.value.contains("track")) continue;
     std::filesystem::path name = std::filesystem::u8path(step.value["track"].get<std::string>());
-    std::filesystem::path file = name.is_absolute() ? name : scenario.folder / name;
+    std::filesystem::path file = scenario.folder / name;
+    std::string place = shownPath(scenario.file) + ": " + step.place + ".drive.track: ";
+    // Only from the scenario's folder and below, links resolved.
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec) && !liesInside(file, scenario.folder))
+      throw std::runtime_error(place + "expected a track in the scenario's folder or below, got " +
+                               step.value["track"].dump());
     try {
       state.tracks[step.place] = readTrackFile(file);
     } catch (const std::runtime_error& e) {
-      throw std::runtime_error(scenario.file.string() + ": " + step.place + ".drive.track: " + e.what());
+      throw std::runtime_error(place + e.what());
     }
   }
 }

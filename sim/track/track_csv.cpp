@@ -81,6 +81,10 @@ Track parseCsvTrack(const std::string& text, const std::string& name) {
   track.file = name;
   track.format = TrackFormat::Csv;
   TrackCollector collector(track);
+  // UTF-16 text would read as lines of odd fields with zero bytes in them.
+  if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0 ||
+      text.find('\0') != std::string::npos)
+    throw TrackError(name + ":1: the file is UTF-16 text or holds zero bytes; a CSV track is UTF-8 text");
   size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   int number = 0;
   bool dataSeen = false;

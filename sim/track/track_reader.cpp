@@ -5,10 +5,10 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "core/device.h"
+#include "files/input_file.h"
+#include "files/shown_text.h"
 #include "programs/host/host.h"
 #include "track/track_time.h"
 
@@ -99,6 +99,19 @@ void TrackCollector::add(const std::string& where, int line, int64_t time, bool 
                      (timeWritten.empty() ? timeText(time, calendar) : "\"" + timeWritten + "\"") + " after " +
                      (lastText_.empty() ? timeText(last_, calendar) : "\"" + lastText_ + "\"") + " on line " +
                      std::to_string(lastLine_));
+  if (calendar) {
+    static const int64_t earliest = parseIsoDateTime("1601-01-01T00:00:00")->ms + TRACK_CLOCK_MARGIN_MS;
+    static const int64_t latest = parseIsoDateTime("9999-12-31T23:59:59")->ms - TRACK_CLOCK_MARGIN_MS;
+    if (time < earliest || time > latest)
+      throw TrackError(where + ": the time " + timeText(time, true) + " lies outside the device's clock (" +
+                       localClockText(earliest) + " to " + localClockText(latest) + ")");
+  }
+  if (track_.points.size() >= MAX_TRACK_POINTS)
+    throw TrackError(where + ": more than " + std::to_string(MAX_TRACK_POINTS) + " points, more than a replay plays");
+  atLastTime_ = first_ && time == last_ ? atLastTime_ + 1 : 1;
+  if (atLastTime_ > MAX_TRACK_POINTS_AT_ONE_TIME)
+    throw TrackError(where + ": more than " + std::to_string(MAX_TRACK_POINTS_AT_ONE_TIME) + " points at the time " +
+                     timeText(time, calendar));
   if (first_ && time - *first_ > MAX_TRACK_MS)
     throw TrackError(where + ": the track lasts more than " + std::to_string(MAX_TRACK_HOURS) +
                      " hours, longer than a replay can play");
@@ -125,17 +138,13 @@ void TrackCollector::finish(const std::string& emptyHint) {
 }
 
 Track readTrackFile(const std::filesystem::path& file) {
-  std::string name = file.string();
-  // Only a plain file: a device or a pipe would never end or block.
-  std::error_code ec;
-  if (std::filesystem::exists(file, ec) && !std::filesystem::is_regular_file(file, ec))
-    throw TrackError(name + ": not a file");
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw TrackError(name + ": cannot read the file");
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) throw TrackError(name + ": cannot read the file");
-  std::string text = bytes.str();
+  std::string name = shownPath(file);
+  std::string text;
+  try {
+    text = readInputFile(file, MAX_TRACK_BYTES, "track");
+  } catch (const InputFileError& e) {
+    throw TrackError(e.what());
+  }
   if (endsWithNoCase(name, ".gpx")) return parseGpxTrack(text, name);
   if (endsWithNoCase(name, ".csv")) return parseCsvTrack(text, name);
   size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;

@@ -54,6 +54,17 @@ inline constexpr int32_t TRACK_MIN_LAT = 10 * ARC_MS_PER_DEGREE;
 inline constexpr int32_t TRACK_MAX_LAT = 90 * ARC_MS_PER_DEGREE;
 inline constexpr int64_t MAX_TRACK_HOURS = 23;
 inline constexpr int64_t MAX_TRACK_MS = MAX_TRACK_HOURS * 3600 * 1000;
+// A track file is at most this big and holds at most this many points, at
+// most this many of them at one time (more would keep the device at one
+// instant), so that what a replay builds stays within a small multiple of
+// the file.
+inline constexpr uint64_t MAX_TRACK_BYTES = uint64_t{256} << 20;
+inline constexpr size_t MAX_TRACK_POINTS = 200'000;
+inline constexpr size_t MAX_TRACK_POINTS_AT_ONE_TIME = 1000;
+// Calendar times lie this far inside the device's clock (1601 to 9999),
+// leaving room for the replay's lead-in before the first point and its tail
+// after the last.
+inline constexpr int64_t TRACK_CLOCK_MARGIN_MS = 60'000;
 
 enum class TrackFormat { Gpx, Csv };
 
@@ -122,6 +133,7 @@ class TrackCollector {
   int64_t last_ = 0;
   std::string lastText_;
   int lastLine_ = 0;
+  size_t atLastTime_ = 0;  // points at the time of the last one
 };
 
 }  // namespace sim

@@ -55,8 +55,8 @@ TEST_P(BadFileTest, ReplayTrackIsRefused) {
 
 TEST_P(BadFileTest, DriveTrackStopsTheRunBeforeItStarts) {
   std::filesystem::path p = path();
-  sim::Json scenario = {{"timeline", {{{"at", 1}, {"drive", {{"track", p.string()}}}}}}, {"end", 2}};
-  sim::Scenario s = sim::parseScenario(scenario.dump(), "bad-track.json", ".");
+  sim::Json scenario = {{"timeline", {{{"at", 1}, {"drive", {{"track", p.filename().string()}}}}}}, {"end", 2}};
+  sim::Scenario s = sim::parseScenario(scenario.dump(), "bad-track.json", p.parent_path());
   sim::RunResult r = sim::runScenario(s, {});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.problem, "bad-track.json: timeline[0].drive.track: " + p.string() + ": not a file");

@@ -270,7 +270,17 @@ TEST_F(ScenarioTest, badTrackFileStopsTheRunBeforeItStarts) {
   }
   sim::Scenario s = sim::parseScenario(R"({"timeline": [{"at": 1, "drive": {"track": "none.csv"}}]})", "test.json",
                                        folder.path());
-  EXPECT_NE(sim::runScenario(s, {}).problem.find("cannot read"), std::string::npos);
+  EXPECT_NE(sim::runScenario(s, {}).problem.find("cannot be read: No such file or directory"), std::string::npos);
+  // Nor from outside the scenario's folder, by a path or by a link.
+  testsupport::TempDir outside;
+  std::ofstream(outside.path() / "t.csv") << "0,503068860,128482120\n";
+  std::filesystem::create_symlink(outside.path(), folder.path() / "link");
+  for (const std::string& track : {(outside.path() / "t.csv").string(), std::string("link/t.csv"), std::string("../") +
+                                       outside.path().filename().string() + "/t.csv"}) {
+    sim::Json json = {{"timeline", {{{"at", 1}, {"drive", {{"track", track}}}}}}};
+    std::string problem = sim::runScenario(sim::parseScenario(json.dump(), "test.json", folder.path()), {}).problem;
+    EXPECT_NE(problem.find("expected a track in the scenario's folder or below"), std::string::npos) << problem;
+  }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "run/run.h"
 #include "run/timeline.h"
 #include "scenario/scenario.h"
+#include "track/track_reader.h"
 
 namespace {
 
@@ -389,6 +390,28 @@ TEST(Limits, TheReportDrawsRingsOnlyForRowsThatCanAlarm) {
   std::string svg = sim::routePlotSvg(track, sim::ReplayDatum::Tokyo, points, {});
   EXPECT_LT(svg.size(), size_t{3} << 20) << "a page for 300 rows";
   EXPECT_NE(svg.find("99700 rows past the first 300 never alarm and are not drawn"), std::string::npos);
+}
+
+TEST(Limits, TrackLimitsAreCheckedAtLoadWithTheUsersFileAndLine) {
+  auto problemOf = [](const std::string& text) {
+    try {
+      sim::parseCsvTrack(text, "t.csv");
+    } catch (const sim::TrackError& e) {
+      return std::string(e.what());
+    }
+    return std::string();
+  };
+  std::string utf16 = "\xFF\xFE";
+  for (char c : std::string("0,139.7,35.6\n")) utf16 += std::string(1, c) + '\0';
+  EXPECT_EQ(problemOf(utf16), "t.csv:1: the file is UTF-16 text or holds zero bytes; a CSV track is UTF-8 text");
+  EXPECT_EQ(problemOf("9999-12-31T23:59:59,139.7,35.6\n").rfind("t.csv:1: the time 9999-12-31 23:59:59 lies outside "
+                                                                "the device's clock", 0),
+            0u);
+  EXPECT_EQ(problemOf("time,lon,lat\n1601-01-01T00:00:00,139.7,35.6\n").rfind("t.csv:2: the time", 0), 0u);
+  std::string crowd;
+  for (size_t i = 0; i <= sim::MAX_TRACK_POINTS_AT_ONE_TIME; ++i) crowd += "5,139.7,35.6\n";
+  EXPECT_EQ(problemOf(crowd), "t.csv:1001: more than 1000 points at the time 5.000 s");
+  EXPECT_EQ(problemOf("0,139.7,35.6\n1,139.7,35.6\n"), "");
 }
 
 // ---- what is printed ----
