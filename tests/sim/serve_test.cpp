@@ -105,10 +105,15 @@ TEST(ServeSessionTest, SavedSessionPlaysToTheSameEvents) {
   std::filesystem::remove_all(folder);
   double end = saved["end"].get<double>();
   std::vector<sim::Json> before, after;
+  // The two runs write into folders of their own: screenshots compare by name.
+  auto comparable = [](sim::Json e) {
+    if (e["event"] == "screenshot") e["path"] = std::filesystem::path(e["path"].get<std::string>()).filename().string();
+    return e;
+  };
   for (const sim::Json& e : log)
-    if (e["t"].get<double>() < end) before.push_back(e);
+    if (e["t"].get<double>() < end) before.push_back(comparable(e));
   for (const sim::Json& e : played.events)
-    if (e["t"].get<double>() < end) after.push_back(e);
+    if (e["t"].get<double>() < end) after.push_back(comparable(e));
   EXPECT_TRUE(std::any_of(before.begin(), before.end(),
                           [](const sim::Json& e) { return e["event"] == "box" && e["answer"] == "cancel"; }));
   // The first difference, if any, with its place in the log.
