@@ -20,6 +20,7 @@
 // its older self exactly and needs none.
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 
 #include "app/app_state.h"
 #include "core/device.h"
