@@ -105,6 +105,9 @@ struct ReplayResult {
   std::filesystem::path note;    // DIR/INTERRUPTED.txt when written
 };
 
+// The copy of the points file beside DIR/replay.json.
+inline constexpr const char* REPLAY_POINTS_COPY = "replay-points.rcm";
+
 // The note an interrupted replay leaves in its folder.
 inline constexpr const char* REPLAY_INTERRUPTED_NOTE = "INTERRUPTED.txt";
 

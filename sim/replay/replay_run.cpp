@@ -24,6 +24,7 @@
 
 #include "app/app_state.h"
 #include "core/device.h"
+#include "files/input_file.h"
 #include "files/out_file.h"
 #include "files/out_folder.h"
 #include "files/shown_text.h"
@@ -228,6 +229,19 @@ void writeScenarioFile(const Json& scenario, const std::filesystem::path& file) 
     throw ReplayInputError(shownPath(file) + ": writing failed: " + problem);
 }
 
+void copyPointsBeside(const std::filesystem::path& points, const std::filesystem::path& copy) {
+  std::string bytes;
+  try {
+    bytes = readInputFile(points, MAX_COPIED_FILE_BYTES, "custom information file");
+  } catch (const InputFileError& e) {
+    throw ReplayInputError(e.what());
+  }
+  OutFile out(copy);
+  if (out.ok()) out.stream() << bytes;
+  if (std::string problem = out.close(); !problem.empty())
+    throw ReplayInputError(shownPath(copy) + ": cannot write the file: " + problem);
+}
+
 // The scenario, checked by the loader like any scenario file. The steps
 // that follow the track, made from points the track reader has checked
 // already, are added without going through text: a long track has tens of
@@ -321,8 +335,8 @@ ReplayResult runReplay(const Track& track, const ReplayOptions& options) {
   std::vector<std::filesystem::path> inputs = {options.points, std::filesystem::path(track.file)};
   // What an earlier replay left is removed, and only that: the names are
   // claimed first, which refuses a file of one of them someone else made.
-  const std::vector<std::string> written = {"replay.json", "report.html", "report.html.partial", ALERTS_CSV_FILE,
-                                            ALERTS_GPX_FILE, REPLAY_INTERRUPTED_NOTE};
+  const std::vector<std::string> written = {"replay.json", REPLAY_POINTS_COPY, "report.html", "report.html.partial",
+                                            ALERTS_CSV_FILE, ALERTS_GPX_FILE, REPLAY_INTERRUPTED_NOTE};
   try {
     prepareOutFolder(options.outDir);
     claimOutFiles(options.outDir, written);
@@ -333,6 +347,11 @@ ReplayResult runReplay(const Track& track, const ReplayOptions& options) {
   std::error_code ec;
   for (const std::string& name : written)
     if (name != "replay.json") std::filesystem::remove(options.outDir / name, ec);
+  // replay.json plays again with `run`, which copies only files beside a
+  // scenario: the points file is copied beside it.
+  copyPointsBeside(options.points, options.outDir / REPLAY_POINTS_COPY);
+  for (Json& f : json["device"]["files"])
+    if (f.contains("from")) f["from"] = REPLAY_POINTS_COPY;
   writeScenarioFile(json, options.outDir / "replay.json");
   Scenario scenario = loadReplayScenario(std::move(json), options.outDir / "replay.json", options.points);
 

@@ -113,6 +113,8 @@ TEST(OutFolder, ReplayLeavesUsersAlertsReportAndInputsAlone) {
   fs::remove_all(out);
   r = cli(replay);
   ASSERT_EQ(r.code, 0) << r.err;
+  // Its scenario plays again: the points file it copies lies beside it.
+  EXPECT_NO_THROW(sim::loadScenario(out / "replay.json"));
   fs::copy_file(dir.path() / "points.rcm", out / "device/points.rcm");
   r = cli({"replay", "--points", (out / "device/points.rcm").string(), "--track", (dir.path() / "drive.csv").string(),
            "--out", out.string()});
