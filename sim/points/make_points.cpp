@@ -48,14 +48,10 @@ std::string degreesText(double v) {
 
 }  // namespace
 
-std::string nameProblem(const std::string& name) {
-  if (name.empty()) return "the name is empty";
-  for (unsigned char c : name)
-    if (c < 0x20 || c == 0x7F)
-      return "the name \"" + name + "\" holds a control character or line end, which the tool's list cannot show";
-  std::string bytes;
+std::string cp932Problem(const std::string& name) {
   try {
-    bytes = cp932FromUtf8(name);
+    cp932FromUtf8(name);
+    return "";
   } catch (const RcmWriteError&) {
     for (const std::string& ch : characters(name)) {
       try {
@@ -66,6 +62,16 @@ std::string nameProblem(const std::string& name) {
     }
     return "the name \"" + name + "\" is not valid UTF-8";
   }
+}
+
+std::string nameProblem(const std::string& name) {
+  if (name.empty()) return "the name is empty";
+  for (unsigned char c : name)
+    if (c < 0x20 || c == 0x7F)
+      return "the name \"" + name + "\" holds a control character or line end, which the tool's list cannot show";
+  std::string problem = cp932Problem(name);
+  if (!problem.empty()) return problem;
+  std::string bytes = cp932FromUtf8(name);
   std::optional<std::string> back = utf8FromCp932(bytes);
   if (!back || *back != name)
     return "the name \"" + name + "\" would read back as \"" + back.value_or("?") + "\" in code page 932";

@@ -36,6 +36,11 @@ MadePoints makePointRecords(const std::vector<Waypoint>& places, PointDatum datu
 
 // Why a name cannot go into a record as it is; empty when it can.
 std::string nameProblem(const std::string& utf8Name);
+// Why a name cannot be written in code page 932 at all (the character it
+// lacks, or broken UTF-8); empty when it can.
+std::string cp932Problem(const std::string& utf8Name);
+// The longest name a record's length byte can give.
+inline constexpr size_t MAX_RECORD_NAME_BYTES = 255;
 
 }  // namespace sim
 

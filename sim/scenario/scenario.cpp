@@ -12,6 +12,9 @@
 
 #include "files/input_file.h"
 #include "files/shown_text.h"
+#include "points/make_points.h"
+#include "points/points_datum.h"
+#include "run/rcm_writer.h"
 #include "scenario/host_schema.h"
 #include "steps/steps.h"
 
@@ -290,21 +293,71 @@ class Loader {
         ok = false;
         continue;
       }
-      c_.onlyKeys(e, ep, {"name", "lon", "lat"});
+      c_.onlyKeys(e, ep, {"name", "lon", "lat", "datum"});
       PointSpec p;
       const Json* name = c_.member(e, ep, "name", true);
-      if (name && c_.isString(*name, memberPlace(ep, "name"))) p.name = name->get<std::string>();
-      else ok = false;
-      for (const char* axis : {"lon", "lat"}) {
+      if (name && c_.isString(*name, memberPlace(ep, "name"))) {
+        p.name = name->get<std::string>();
+        std::string why = cp932Problem(p.name);
+        if (why.empty() && cp932FromUtf8(p.name).size() > MAX_RECORD_NAME_BYTES)
+          why = "the name is longer than " + std::to_string(MAX_RECORD_NAME_BYTES) + " bytes in code page 932";
+        if (!why.empty()) {
+          c_.problem(memberPlace(ep, "name"), why);
+          ok = false;
+        }
+      } else {
+        ok = false;
+      }
+      // Degrees need their datum; without one a position is arc-milliseconds
+      // of the Tokyo datum or a read-out text.
+      std::optional<PointDatum> datum;
+      bool datumBad = false;
+      if (const Json* d = c_.member(e, ep, "datum", false)) {
+        if (d->is_string() && (*d == "world" || *d == "tokyo")) {
+          datum = *d == "world" ? PointDatum::World : PointDatum::Tokyo;
+        } else {
+          c_.problem(memberPlace(ep, "datum"), "expected \"world\" or \"tokyo\", got " + d->dump());
+          ok = false;
+          datumBad = true;
+        }
+      }
+      std::optional<double> degrees[2];
+      const char* axes[] = {"lon", "lat"};
+      for (int k = 0; k < 2; ++k) {
+        const char* axis = axes[k];
         const Json* a = c_.member(e, ep, axis, true);
-        if (!a) {
+        std::string ap = memberPlace(ep, axis);
+        if (!a || datumBad) {
+          ok = false;
+        } else if (datum) {
+          if (!a->is_number() || std::fabs(a->get<double>()) > (k == 0 ? 180.0 : 90.0)) {
+            c_.problem(ap, "expected degrees (with \"datum\"), got " + a->dump());
+            ok = false;
+          } else {
+            degrees[k] = a->get<double>();
+          }
+        } else if (a->is_number_float() && a->get<double>() != std::trunc(a->get<double>())) {
+          c_.problem(ap, a->dump() + " looks like degrees: give the point a \"datum\" (\"world\" or \"tokyo\") "
+                                     "for degrees, or write whole arc-milliseconds");
           ok = false;
         } else if (!a->is_number() && !a->is_string()) {
-          c_.problem(memberPlace(ep, axis), "expected a number or a read-out text, got " + describeJson(*a));
+          c_.problem(ap, "expected a number or a read-out text, got " + describeJson(*a));
           ok = false;
         } else {
-          (std::string(axis) == "lon" ? p.lon : p.lat) = *a;
+          try {
+            arcMsFromJson(*a);
+            (k == 0 ? p.lon : p.lat) = *a;
+          } catch (const RcmWriteError& error) {
+            c_.problem(ap, error.what());
+            ok = false;
+          }
         }
+      }
+      if (datum && degrees[0] && degrees[1]) {
+        ArcMsPosition at{arcMsFromDegrees(*degrees[0]).value_or(0), arcMsFromDegrees(*degrees[1]).value_or(0)};
+        if (*datum == PointDatum::World) at = tokyoFromWorld(at);
+        p.lon = at.lon;
+        p.lat = at.lat;
       }
       f.points.push_back(p);
     }

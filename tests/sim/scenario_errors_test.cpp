@@ -49,6 +49,16 @@ const BadScenario BAD_SCENARIOS[] = {
      ":2: device.localTime: expected a local date and time like \"2009-12-18T10:30:00\", got \"2009-02-30T10:00:00\"\n"},
     {"ScreenshotLeavesOutFolder", "{\"timeline\": [\n  {\"at\": 1, \"screenshot\": \"../a.png\"}\n]}\n",
      ":2: timeline[0].screenshot: expected a plain file name for a file in the output folder, got \"../a.png\"\n"},
+    {"PointInDegreesWithoutDatum",
+     "{\"device\": {\"files\": [{\"path\": \"\\\\p.rcm\", \"points\": [\n  {\"name\": \"A\", \"lon\": 139.7, \"lat\": 128000000}\n]}]}}\n",
+     ":2: device.files[0].points[0].lon: 139.7 looks like degrees: give the point a \"datum\" (\"world\" or \"tokyo\") for "
+     "degrees, or write whole arc-milliseconds\n"},
+    {"PointNameCodePageLacks",
+     "{\"device\": {\"files\": [{\"path\": \"\\\\p.rcm\", \"points\": [\n  {\"name\": \"Tea \u2615\", \"lon\": 503000000, \"lat\": 128000000}\n]}]}}\n",
+     ":2: device.files[0].points[0].name: the name \"Tea \u2615\" has the character \"\u2615\", which code page 932 cannot hold\n"},
+    {"PointBadDatum",
+     "{\"device\": {\"files\": [{\"path\": \"\\\\p.rcm\", \"points\": [\n  {\"name\": \"A\", \"lon\": 139.7, \"lat\": 35.6, \"datum\": \"wgs\"}\n]}]}}\n",
+     ":2: device.files[0].points[0].datum: expected \"world\" or \"tokyo\", got \"wgs\"\n"},
     {"ProblemsInLineOrder",
      "{\n  \"timeline\": [{\"at\": \"soon\", \"exit\": true}],\n  \"device\": {\n    \"clearType\": 1\n  },\n  \"colour\": 3\n}\n",
      ":2: timeline[0].at: expected a number, got a string\n:4: device.clearType: expected true or false, got a number\n"
