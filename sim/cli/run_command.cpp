@@ -1,7 +1,12 @@
-// run_command.cpp - `vtalarm-sim run SCENARIO [--events FILE|-] [--out DIR]`:
-// loads and checks the scenario, plays it, and writes the readable timeline
-// to standard output (standard error when the events go to standard
-// output), the events as JSON Lines, and screenshots under DIR.
+// run_command.cpp - `vtalarm-sim run SCENARIO [--events FILE|-] [--out DIR]
+// [--quiet | --only KIND,...]`: loads and checks the scenario, plays it,
+// and writes the readable timeline to standard output (standard error when
+// the events go to standard output), the events as JSON Lines, and
+// screenshots under DIR. The timeline introduces each kind of event with a
+// legend line where it first appears, and ends with a summary line
+// (alerts, boxes, files written, exit code).
+#include <algorithm>
+#include <fstream>
 #include <memory>
 
 #include "cli/cli.h"
@@ -19,6 +24,8 @@ struct RunArguments {
   std::string scenario;
   std::string events;
   std::string out;
+  bool quiet = false;
+  std::vector<std::string> only;
 };
 
 int runCommand(const RunArguments& args, CliStreams io) {
@@ -29,8 +36,20 @@ int runCommand(const RunArguments& args, CliStreams io) {
     for (const std::string& p : e.problems) io.err << shownLines(p) << '\n';
     return EXIT_BAD_INPUT;
   }
+  TimelineView view = args.quiet ? quietTimelineView() : TimelineView{};
+  for (const std::string& kind : args.only) {
+    const std::vector<std::string>& kinds = timelineKinds();
+    if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) {
+      std::string all;
+      for (const std::string& k : kinds) all += (all.empty() ? "" : ",") + k;
+      io.err << "vtalarm-sim: --only: no event kind \"" << kind << "\"; the kinds are " << all << '\n';
+      return EXIT_BAD_INPUT;
+    }
+    view.only.insert(kind);
+  }
   RunOptions options;
   options.keepEvents = false;  // streamed to the timeline and --events only
+  options.timelineView = &view;
   if (!args.out.empty()) {
     try {
       prepareOutFolder(args.out);
@@ -55,17 +74,19 @@ int runCommand(const RunArguments& args, CliStreams io) {
     options.events = &eventsFile->stream();
   }
   RunResult result = runScenario(scenario, options);
+  int code = EXIT_OK;
   if (eventsFile) {
     if (std::string problem = eventsFile->close(); !problem.empty()) {
       io.err << "vtalarm-sim: --events " << shownText(args.events) << ": writing failed: " << problem << '\n';
-      return EXIT_RUN_PROBLEM;
+      code = EXIT_RUN_PROBLEM;
     }
   }
   if (result.status != 0) {
     io.err << "vtalarm-sim: " << shownLines(result.problem) << '\n';
-    return EXIT_RUN_PROBLEM;
+    code = EXIT_RUN_PROBLEM;
   }
-  return EXIT_OK;
+  *options.timeline << timelineSummary(view, code) << '\n';
+  return code;
 }
 
 }  // namespace
@@ -78,6 +99,10 @@ void addRunCommand(CLI::App& app, CliStreams streams, CommandAction& action) {
       ->type_name("FILE|-");
   run->add_option("--out", args->out, "the folder for screenshots, the device's files and reports (default: the current folder)")
       ->type_name("DIR");
+  run->add_flag("--quiet", args->quiet, "show only the alerts, the boxes and the closing summary");
+  run->add_option("--only", args->only, "show only these kinds of event (sound,box,banner,...)")
+      ->delimiter(',')
+      ->type_name("KIND,...");
   run->callback([args, streams, &action] { action = [args, streams] { return runCommand(*args, streams); }; });
 }
 

@@ -212,7 +212,8 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     device.keepEvents = options.keepEvents;
     size_t firstEvent = device.events.size();
     device.eventSinks.push_back([&](const Json& e) {
-      if (options.timeline) *options.timeline << timelineLine(e) << '\n';
+      if (options.timeline && options.timelineView) *options.timeline << timelineLines(e, *options.timelineView);
+      else if (options.timeline) *options.timeline << timelineLine(e) << '\n';
       if (options.events) *options.events << eventLine(e) << '\n';
     });
     for (const Step& step : scenario.timeline) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "run/timeline.h"
 #include "scenario/scenario.h"
 
 namespace sim {
@@ -23,6 +24,7 @@ inline constexpr uint64_t EXIT_GRACE_MS = 60'000;
 struct RunOptions {
   std::optional<std::filesystem::path> outDir;  // screenshots, the device root, reports
   std::ostream* timeline = nullptr;             // the readable timeline, or none
+  TimelineView* timelineView = nullptr;         // what of it is shown (none: every event, no legend)
   std::ostream* events = nullptr;               // JSON Lines, or none
   // Every event of the run is also handed back in the result; a run that
   // only streams them (to the outputs above, to a sink) turns this off.

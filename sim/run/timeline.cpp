@@ -136,4 +136,95 @@ std::string timelineLine(const Json& event) {
 
 std::string eventLine(const Json& event) { return event.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
+namespace {
+
+const char* ALARM_SOUND = "\\Windows\\Alarm";
+
+const std::vector<std::pair<std::string, std::string>>& legends() {
+  static const std::vector<std::pair<std::string, std::string>> table = {
+      {"label", "a label of the tool's window changed: which (coord, file, folder) and its text"},
+      {"list", "the point list was filled: its rows"},
+      {"sound", "the tool played a sound; \\Windows\\Alarm<n>.wav is an alert of level n"},
+      {"banner", "the tool painted its alert banner: text, style (0 white, 1 red), rectangle"},
+      {"box", "a message box and the scripted user's answer"},
+      {"dialog", "the file dialog and its answer"},
+      {"menu", "a menu item: id, check mark, greyed or not"},
+      {"post", "a message posted to a window: class, message, wparam, lparam"},
+      {"process", "a program started: application, command line, result"},
+      {"registry", "a registry value written: key, name = value"},
+      {"hook", "the keyboard hook installed or removed"},
+      {"keybd", "a synthetic key press: virtual key, flags"},
+      {"file", "a line appended to a file on the device"},
+      {"screenshot", "a screenshot written"},
+      {"state", "the tool's state record, field by field"},
+      {"processExit", "a program of the device ended, with its code"},
+      {"hostStart", "the stand-in host was started"},
+      {"input", "a scripted user's input: a tap, a select, a key"},
+      {"key", "a key event through the keyboard hook: passed on or swallowed"},
+      {"ignored", "a scripted input that had nothing to go to, and why"},
+      {"suspend", "the device was switched off"},
+      {"tick", "a test program's tick"},
+      {"halt", "the device halted: why"},
+      {"exit", "the tool's exit code at the end of the run"},
+  };
+  return table;
+}
+
+void remember(std::vector<std::string>& files, const std::string& path) {
+  for (const std::string& f : files)
+    if (f == path) return;
+  files.push_back(path);
+}
+
+}  // namespace
+
+TimelineView quietTimelineView() {
+  TimelineView v;
+  v.legend = false;
+  v.only = {"sound", "box", "dialog", "halt"};
+  return v;
+}
+
+const std::vector<std::string>& timelineKinds() {
+  static const std::vector<std::string> kinds = [] {
+    std::vector<std::string> k;
+    for (const auto& [kind, text] : legends()) k.push_back(kind);
+    return k;
+  }();
+  return kinds;
+}
+
+std::string timelineLegend(const std::string& kind) {
+  for (const auto& [k, text] : legends())
+    if (k == kind) return text;
+  return "";
+}
+
+std::string timelineLines(const Json& event, TimelineView& view) {
+  std::string kind = event.contains("event") ? plain(event["event"]) : "?";
+  bool alert = kind == "sound" && field(event, "path").rfind(ALARM_SOUND, 0) == 0;
+  if (alert) ++view.alerts;
+  if (kind == "box") ++view.boxes;
+  if (kind == "file") remember(view.filesWritten, field(event, "path"));
+  if (kind == "screenshot") remember(view.filesWritten, field(event, "path"));
+  if (!view.only.empty() && !view.only.count(kind)) return "";
+  // Quiet shows only the sounds that are alerts.
+  if (kind == "sound" && !alert && view.only == quietTimelineView().only) return "";
+  std::string out;
+  if (view.legend && view.seen.insert(kind).second) {
+    std::string legend = timelineLegend(kind);
+    if (!legend.empty()) out += "           (" + kind + ": " + legend + ")\n";
+  }
+  return out + timelineLine(event) + "\n";
+}
+
+std::string timelineSummary(const TimelineView& view, int exitCode) {
+  auto count = [](size_t n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); };
+  std::string files;
+  for (const std::string& f : view.filesWritten) files += (files.empty() ? "" : ", ") + f;
+  return "summary: " + count(view.alerts, "alert", "alerts") + ", " + count(view.boxes, "box", "boxes") + ", " +
+         count(view.filesWritten.size(), "file", "files") + " written" + (files.empty() ? "" : " (" + files + ")") +
+         ", exit code " + std::to_string(exitCode);
+}
+
 }  // namespace sim

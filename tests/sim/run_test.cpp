@@ -195,12 +195,31 @@ TEST_F(CliRun, WritesEventsFileTimelineAndScreenshots) {
   png.read(magic, 4);
   EXPECT_EQ(std::string(magic + 1, 3), "PNG");
 
-  // One readable line per event on standard output.
+  // One readable line per event on standard output, each kind introduced
+  // by a legend line where it first appears, and a closing summary.
   std::string timeline = stdoutText.str();
-  EXPECT_EQ(std::count(timeline.begin(), timeline.end(), '\n'), 7);
-  EXPECT_NE(timeline.find("    0.998  tick      count=1\n"), std::string::npos) << timeline;
+  EXPECT_EQ(std::count(timeline.begin(), timeline.end(), '\n'), 7 + 4 + 1) << timeline;
+  EXPECT_NE(timeline.find("           (tick: a test program's tick)\n    0.998  tick      count=1\n"), std::string::npos)
+      << timeline;
+  EXPECT_EQ(timeline.find("(tick:", timeline.find("(tick:") + 1), std::string::npos) << timeline;
   EXPECT_NE(timeline.find("    4.000  exit      code 0\n"), std::string::npos) << timeline;
+  EXPECT_NE(timeline.find("\nsummary: 0 alerts, 0 boxes, 1 file written (" + (out / "shots" / "t.png").string() +
+                          "), exit code 0\n"),
+            std::string::npos)
+      << timeline;
   EXPECT_EQ(stderrText.str(), "");
+
+  // --only keeps the kinds named; --quiet the alerts, boxes and summary.
+  std::ostringstream onlyText, quietText, none;
+  ASSERT_EQ(run({"--only", "exit,screenshot", "--out", out.string()}, onlyText, none), 0);
+  std::string only = onlyText.str();
+  EXPECT_EQ(std::count(only.begin(), only.end(), '\n'), 2 + 2 + 1) << only;
+  EXPECT_EQ(onlyText.str().find("tick"), std::string::npos) << onlyText.str();
+  ASSERT_EQ(run({"--quiet", "--out", out.string()}, quietText, none), 0);
+  EXPECT_EQ(quietText.str().rfind("summary: 0 alerts, 0 boxes", 0), 0u) << quietText.str();
+  std::ostringstream bad;
+  EXPECT_EQ(run({"--only", "tick,bogus"}, none, bad), 2);
+  EXPECT_NE(bad.str().find("--only: no event kind \"bogus\""), std::string::npos) << bad.str();
 }
 
 TEST_F(CliRun, EventsToStandardOutputMoveTheTimelineToStandardError) {
@@ -211,6 +230,7 @@ TEST_F(CliRun, EventsToStandardOutputMoveTheTimelineToStandardError) {
   for (std::string line; std::getline(lines, line); ++count) EXPECT_TRUE(Json::accept(line)) << line;
   EXPECT_EQ(count, 7);
   EXPECT_NE(stderrText.str().find("    4.000  exit      code 0\n"), std::string::npos);
+  EXPECT_NE(stderrText.str().find("summary: "), std::string::npos);
 }
 
 TEST(Timeline, ReadableLines) {
@@ -224,6 +244,20 @@ TEST(Timeline, ReadableLines) {
       {R"({"t": 7.25, "event": "somethingNew", "a": 1, "b": "x y"})", "    7.250  somethingNew a=1  b=\"x y\""},
   };
   for (const auto& [event, line] : CASES) EXPECT_EQ(sim::timelineLine(Json::parse(event)), line);
+}
+
+TEST(Timeline, QuietViewKeepsAlertsAndBoxesAndCountsThem) {
+  sim::TimelineView view = sim::quietTimelineView();
+  std::string shown;
+  for (const char* e : {R"({"t": 1, "event": "sound", "path": "\\Windows\\Infbeg.wav"})",
+                        R"({"t": 2, "event": "sound", "path": "\\Windows\\Alarm3.wav"})",
+                        R"({"t": 2, "event": "banner", "text": "500m A", "style": 0, "rect": [1, 2, 3, 4]})",
+                        R"({"t": 3, "event": "box", "text": "q", "caption": "c", "answer": "yes"})",
+                        R"({"t": 4, "event": "file", "path": "\\a.csv", "line": "x"})",
+                        R"({"t": 5, "event": "file", "path": "\\a.csv", "line": "y"})"})
+    shown += sim::timelineLines(Json::parse(e), view);
+  EXPECT_EQ(shown, "    2.000  sound     \\Windows\\Alarm3.wav\n    3.000  box       \"q\" -> yes\n");
+  EXPECT_EQ(sim::timelineSummary(view, 1), "summary: 1 alert, 1 box, 1 file written (\\a.csv), exit code 1");
 }
 
 }  // namespace
