@@ -157,9 +157,10 @@ int replayCommand(const ReplayArguments& args, CliStreams io) {
     io.err << "vtalarm-sim: --summary " << shownText(args.summary) << ": cannot write the file\n";
   shown << (result.alerts.empty() ? "no alerts\n" : "alerts\n");
   for (const ReplayAlert& a : result.alerts) shown << alertLine(a) << '\n';
-  char summary[160];
-  std::snprintf(summary, sizeof summary, "replay: %zu %s, %s device time in %.2f s wall time (%.0fx), report ",
+  char summary[200];
+  std::snprintf(summary, sizeof summary, "replay: %zu %s, track datum %s, %s device time in %.2f s wall time (%.0fx), report ",
                 result.alerts.size(), result.alerts.size() == 1 ? "alert" : "alerts",
+                result.datum == ReplayDatum::World ? "world (WGS84)" : "Tokyo",
                 durationText(result.deviceMs).c_str(), result.wallSeconds,
                 result.wallSeconds > 0 ? static_cast<double>(result.deviceMs) / 1000.0 / result.wallSeconds : 0.0);
   shown << summary << (result.report.empty() ? std::string("not written") : shownPath(result.report)) << '\n';

@@ -72,7 +72,7 @@ TEST(Cli, replayEventsToStandardOutputAndAlertsToStandardError) {
   std::string line;
   while (std::getline(lines, line)) EXPECT_EQ(line.rfind("{\"t\":", 0), 0u) << line;
   EXPECT_NE(r.err.find("100m 東京駅"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("replay: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("replay: 41 alerts, track datum world (WGS84), "), std::string::npos) << r.err;
 }
 
 TEST(Cli, replayRefusesAPointsFileWithoutPoints) {
