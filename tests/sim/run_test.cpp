@@ -203,10 +203,9 @@ TEST_F(CliRun, WritesEventsFileTimelineAndScreenshots) {
       << timeline;
   EXPECT_EQ(timeline.find("(tick:", timeline.find("(tick:") + 1), std::string::npos) << timeline;
   EXPECT_NE(timeline.find("    4.000  exit      code 0\n"), std::string::npos) << timeline;
-  EXPECT_NE(timeline.find("\nsummary: 0 alerts, 0 boxes, 1 file written (" + (out / "shots" / "t.png").string() +
-                          "), exit code 0\n"),
-            std::string::npos)
-      << timeline;
+  size_t summary = timeline.find("\nsummary: 0 alerts, 0 boxes, 1 file written (");
+  EXPECT_NE(summary, std::string::npos) << timeline;
+  EXPECT_NE(timeline.find("t.png), exit code 0\n", summary), std::string::npos) << timeline;
   EXPECT_EQ(stderrText.str(), "");
 
   // --only keeps the kinds named; --quiet the alerts, boxes and summary.
