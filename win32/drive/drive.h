@@ -61,7 +61,8 @@ std::wstring wide(const std::string& utf8Text);
 void writeHostState();
 void startHost();
 void runStep(const std::string& name, const Json& value, const std::string& place);
-// Advances a drive in progress; called between polls.
+// Advances a drive in progress and shows a position that waits for its
+// moment; called between polls.
 void advanceDrives();
 HWND toolMainWindow();
 
@@ -70,6 +71,8 @@ HWND toolMainWindow();
 void watchOnce();
 // The last texts seen, for the end.
 void watchFinish();
+// When the coordinate label last changed (seconds of the run), 0: never.
+double lastCoordChange();
 
 // ---- drive_banner.cpp ----
 struct BannerSeen {

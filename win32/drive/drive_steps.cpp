@@ -17,6 +17,8 @@
 
 #include <stdio.h>
 
+#include <cmath>
+
 #include "drive/drive.h"
 #include "host/host_protocol.h"
 
@@ -47,10 +49,38 @@ void notifyHost() {
   if (h) PostMessageW(h, HOST_RELOAD, 0, 0);
 }
 
-void showPosition(LONG lon, LONG lat) {
-  D.host.lon = lon;
-  D.host.lat = lat;
+// The tool samples the read-outs pixel by pixel once a tick, and a host
+// repainting them meanwhile would give it half of each: a new position is
+// shown between the tool's reads. The reads come a tick period apart and
+// just before the coordinate label changes, so the phase is known from the
+// label's last change; a position waits (at most a tick) until it is clear
+// of the next read.
+const double TICK_S = 0.998;
+const double READ_CLEAR_BEFORE_S = 0.15;  // of the label's change, the read's end
+const double READ_CLEAR_AFTER_S = 0.2;    // before the next read begins
+bool positionWaiting = false;
+LONG waitingLon = 0, waitingLat = 0;
+
+bool clearOfRead() {
+  double changed = lastCoordChange();
+  if (changed <= 0) return true;
+  double phase = std::fmod(nowSeconds() - changed, TICK_S);
+  return phase >= READ_CLEAR_BEFORE_S && phase <= TICK_S - READ_CLEAR_AFTER_S;
+}
+
+void flushPosition() {
+  if (!positionWaiting || !clearOfRead()) return;
+  positionWaiting = false;
+  D.host.lon = waitingLon;
+  D.host.lat = waitingLat;
   notifyHost();
+}
+
+void showPosition(LONG lon, LONG lat) {
+  positionWaiting = true;
+  waitingLon = lon;
+  waitingLat = lat;
+  flushPosition();
 }
 
 void applyHost(const Json& v, const std::string& place) {
@@ -59,6 +89,7 @@ void applyHost(const Json& v, const std::string& place) {
       if (x.contains("lon")) D.host.lon = coordinate(x["lon"]);
       if (x.contains("lat")) D.host.lat = coordinate(x["lat"]);
       driveLine.active = false;
+      positionWaiting = false;
     } else if (k == "indicator") D.host.indicator = x.get<bool>();
     else if (k == "bottomBar") D.host.bottomBar = x.get<bool>();
     else if (k == "layout") D.host.layoutB = x.get<std::string>() == "b";
@@ -195,6 +226,7 @@ void advanceTrack(ULONGLONG elapsed) {
 }  // namespace
 
 void advanceDrives() {
+  flushPosition();
   if (!driveLine.active) return;
   ULONGLONG elapsed = GetTickCount64() - driveLine.startTick;
   if (!driveLine.track.empty()) {

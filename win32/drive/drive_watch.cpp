@@ -27,6 +27,7 @@ const double DEFAULT_AFTER_S = 1.0;
 
 std::map<int, std::wstring> labels;
 std::wstring folderLabel;
+double coordChangedAt = 0;
 
 struct OpenWindow {
   HWND window = nullptr;
@@ -72,6 +73,7 @@ void watchLabels() {
     if (it != labels.end() && it->second == text) continue;
     labels[id] = text;
     if (id == 1030) folderLabel = text;
+    if (id == 1032) coordChangedAt = nowSeconds();
     emit("label", {{"control", name}, {"text", utf8(text)}});
   }
 }
@@ -230,6 +232,8 @@ void watchOnce() {
   watchBoxes();
   watchBanners();
 }
+
+double lastCoordChange() { return coordChangedAt; }
 
 void watchFinish() {
   if (!folderLabel.empty()) emitTrackLog(folderLabel);

@@ -10,10 +10,10 @@ sequence:
              overwrites at once) is passed over, as polling cannot see it;
              so are, on both sides, the texts of a selection ("******,******"
              or a row's coordinates) written within FOCUS_WINDOW_S after the
-             tool's window may have been activated or deactivated (a task
-             switch, a box opening or closing, the file dialog closing): the
-             point list tells its parent of focus changes on Windows, and the
-             tool writes the label for every notice of the list
+             tool's window may have been activated (a task switch, a box or
+             the file dialog closing): the point list tells its parent of
+             focus changes on Windows, and the tool writes the label for
+             every notice of the list
              (docs/wine.md)
   zoomTaps   posts to the zoom bar (message, wparam, lparam)
   commands   posts to the host's main window and its status window
@@ -68,26 +68,23 @@ def dedupe(items):
 
 
 def activation_times(events):
-    """When the tool's window may have gained or lost the focus, each with
-    whether a text written at that very moment still counts (a box opens in
-    the same step that wrote the label of the row it asks about)."""
+    """When the tool's window may have gained the focus: a task switch, a
+    box or the file dialog closing. (A box opening takes it away, and the
+    list's notice then shows the row the box asks about, the text already
+    there.) The simulated device writes a box when it opens, with the delay
+    of its answer; the driver when it answers."""
     times = []
     for e in events:
         kind = e.get("event")
         if kind == "input" and e.get("input") == "foreground":
-            times.append((float(e["t"]), True))
+            times.append(float(e["t"]))
         elif kind in ("box", "dialog"):
-            # The simulated device writes a box when it opens, with the
-            # delay of its answer; the driver when it answers, with the
-            # time it opened.
-            opened = float(e.get("opened", e["t"]))
-            closed = float(e["t"]) + (float(e.get("after", 0)) if "opened" not in e else 0)
-            times += [(opened, False), (closed, True)] if kind == "box" else [(closed, True)]
+            times.append(float(e["t"]) + (float(e.get("after", 0)) if "opened" not in e else 0))
     return times
 
 
 def near_activation(t, activations):
-    return any(0 < t - a <= FOCUS_WINDOW_S or (same and t == a) for a, same in activations)
+    return any(0 <= t - a <= FOCUS_WINDOW_S for a in activations)
 
 
 def selection_texts(events):
