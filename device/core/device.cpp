@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "last_error.h"
+#include "core/fault_points.h"
 
 namespace dev {
 
@@ -223,6 +224,9 @@ void Device::emit(const std::string& name, Json fields) {
 // ---- fault injection ----
 
 bool Device::shouldFail(const std::string& call) {
+  // A call that can fail must be in the one table, or a `fault` step naming
+  // it would be refused although the call asks for it.
+  if (!isFaultPoint(call)) throw std::logic_error("not a fault point: " + call);
   auto it = faults.find(call);
   if (it == faults.end()) return false;
   Fault& f = it->second;

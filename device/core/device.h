@@ -231,7 +231,7 @@ class Device {
   void emit(const std::string& name, Json fields = Json::object());
 
   // ---- fault injection ----
-  // A call named here fails on the listed call numbers (1-based), or on
+  // Names are those of the table in fault_points.h. A call named here fails on the listed call numbers (1-based), or on
   // every call from failFrom on.
   struct Fault {
     std::vector<uint64_t> calls;

@@ -14,6 +14,7 @@
 #include <ce_only.h>
 
 #include "core/device.h"
+#include "core/fault_points.h"
 #include "input/input.h"
 #include "run/run.h"
 #include "steps/steps.h"
@@ -100,7 +101,12 @@ void setPower(const Step& step, Run&) { applyDevicePower(step.value); }
 void checkFault(const Json& v, const std::string& place, Checker& c) {
   if (!c.isObject(v, place)) return;
   c.onlyKeys(v, place, {"call", "calls", "from", "off"});
-  if (const Json* call = c.member(v, place, "call", true)) c.isNonEmptyString(*call, memberPlace(place, "call"));
+  if (const Json* call = c.member(v, place, "call", true)) {
+    std::string cp = memberPlace(place, "call");
+    if (c.isNonEmptyString(*call, cp) && !dev::isFaultPoint(call->get<std::string>()))
+      c.problem(cp, "\"" + call->get<std::string>() + "\" is not a call the device can make fail; the fault points are " +
+                        dev::faultPointList());
+  }
   const char* which = c.exactlyOne(v, place, {"calls", "from", "off"});
   if (!which) return;
   std::string wp = memberPlace(place, which);

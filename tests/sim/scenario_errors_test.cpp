@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "cli/cli.h"
+#include "core/fault_points.h"
 #include "scenario/scenario.h"
 #include "steps/steps.h"
 #include "device_fixture.h"
@@ -59,6 +60,10 @@ const BadScenario BAD_SCENARIOS[] = {
     {"PointBadDatum",
      "{\"device\": {\"files\": [{\"path\": \"\\\\p.rcm\", \"points\": [\n  {\"name\": \"A\", \"lon\": 139.7, \"lat\": 35.6, \"datum\": \"wgs\"}\n]}]}}\n",
      ":2: device.files[0].points[0].datum: expected \"world\" or \"tokyo\", got \"wgs\"\n"},
+    {"UnknownFaultPoint", "{\"timeline\": [\n  {\"at\": 1, \"fault\": {\"call\": \"PlaySound\", \"calls\": [1]}}\n]}\n",
+     ":2: timeline[0].fault.call: \"PlaySound\" is not a call the device can make fail; the fault points are {faults}\n"},
+    {"ScreenDepthNeither16Nor24", "{\"device\": {\n  \"screen\": {\"width\": 240, \"height\": 320, \"depth\": 18}\n}}\n",
+     ":2: device.screen.depth: must be 16 or 24 (bits per pixel)\n"},
     {"ProblemsInLineOrder",
      "{\n  \"timeline\": [{\"at\": \"soon\", \"exit\": true}],\n  \"device\": {\n    \"clearType\": 1\n  },\n  \"colour\": 3\n}\n",
      ":2: timeline[0].at: expected a number, got a string\n:4: device.clearType: expected true or false, got a number\n"
@@ -84,6 +89,7 @@ TEST_P(BadScenarioTest, IsRefusedWithItsMessages) {
   std::string steps;
   for (const std::string& name : sim::stepKindNames()) steps += (steps.empty() ? "" : ", ") + name;
   if (size_t at = expected.find("{steps}"); at != std::string::npos) expected.replace(at, 7, steps);
+  if (size_t at = expected.find("{faults}"); at != std::string::npos) expected.replace(at, 8, dev::faultPointList());
   EXPECT_EQ(code, 2);
   EXPECT_EQ(stderrText.str(), expected);
   EXPECT_EQ(stdoutText.str(), "");
