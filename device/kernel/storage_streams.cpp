@@ -7,13 +7,16 @@
 // table keeps what the wide calls need to know of each stream; closing the
 // stream removes its entry.
 //
-// Text mode (no 'b' in the mode), as the platform's C library does it for
-// a user opening such a file on a PC:
-//   - reading decodes code page 932, unless the file starts with a UTF-16LE
-//     byte-order mark (then UTF-16LE) or a UTF-8 one (then UTF-8); the mark
-//     is skipped, and a carriage return before a line feed is dropped;
+// Text mode (no 'b' in the mode), as the platform's C library does it:
+//   - reading decodes the system code page, 932, whatever the bytes are: a
+//     byte-order mark is not looked for and is read as code page 932 text;
+//     a carriage return before a line feed is dropped;
 //   - writing converts to code page 932 (a character it lacks becomes "?")
 //     and writes each "\n" as "\r\n", whatever the file already holds.
+// Only a mode that asks for an encoding (", ccs=UTF-8", ", ccs=UTF-16LE" or
+// ", ccs=UNICODE" after the mode letters) reads a UTF-16LE or UTF-8 mark
+// (skipped, and it decides) and otherwise takes the encoding asked for;
+// such a stream also writes in that encoding, with CR LF.
 // Binary mode: fgetws and fputws move UTF-16LE units unchanged.
 //
 // Each complete line written with fputws or fwprintf is the event `file`
@@ -70,6 +73,7 @@ struct Stream {
   bool text = true;
   bool reading = false;
   bool writing = false;
+  Encoding asked = Encoding::Cp932;       // text: the mode's encoding (ccs=), else the code page
   Encoding encoding = Encoding::Unknown;  // text reading: found at the first read
   std::u16string pending;                 // decoded text (from pendingAt on not yet handed out)
   size_t pendingAt = 0;
@@ -171,12 +175,30 @@ struct Mode {
   int flags = 0;
   const char* cookieMode = nullptr;
   bool text = true;
+  Encoding encoding = Encoding::Cp932;  // ccs=, else the code page
   bool reading = false;
   bool writing = false;
 };
 
-// "r", "w" or "a", then any of '+', 'b' and 't'. Anything else is refused.
-bool parseMode(const std::u16string& mode, Mode& m) {
+// The encoding named after "ccs=" (in any case), or Unknown.
+Encoding namedEncoding(std::u16string name) {
+  for (char16_t& c : name) c = foldCase(c);
+  if (name == u"utf-8") return Encoding::Utf8;
+  if (name == u"utf-16le" || name == u"unicode") return Encoding::Utf16;
+  return Encoding::Unknown;
+}
+
+// "r", "w" or "a", then any of '+', 'b' and 't', then optionally ",", spaces
+// and "ccs=" with an encoding (text mode only). Anything else is refused.
+bool parseMode(std::u16string mode, Mode& m) {
+  size_t comma = mode.find(u',');
+  if (comma != std::u16string::npos) {
+    size_t at = mode.find_first_not_of(u' ', comma + 1);
+    if (at == std::u16string::npos || mode.compare(at, 4, u"ccs=") != 0) return false;
+    m.encoding = namedEncoding(mode.substr(at + 4));
+    if (m.encoding == Encoding::Unknown) return false;
+    mode.erase(comma);
+  }
   if (mode.empty()) return false;
   bool plus = false;
   for (size_t i = 1; i < mode.size(); ++i) {
@@ -205,14 +227,15 @@ bool parseMode(const std::u16string& mode, Mode& m) {
   }
   m.reading = mode[0] == u'r' || plus;
   m.writing = mode[0] != u'r' || plus;
+  if (comma != std::u16string::npos && !m.text) return false;  // an encoding is for text
   return true;
 }
 
 // ---- text-mode reading ----
 
 void findEncoding(FILE* f, Stream& s) {
-  s.encoding = Encoding::Cp932;
-  if (std::ftell(f) != 0) return;
+  s.encoding = s.asked;
+  if (s.asked == Encoding::Cp932 || std::ftell(f) != 0) return;
   int b0 = std::fgetc(f), b1 = b0 == EOF ? EOF : std::fgetc(f);
   if (b0 == 0xFF && b1 == 0xFE) {
     s.encoding = Encoding::Utf16;
@@ -286,7 +309,16 @@ bool writeText(FILE* f, std::u16string_view text) {
       if (c == u'\n') crlf.push_back(u'\r');
       crlf.push_back(c);
     }
-    bytes = wtext::encodeCp932(crlf);
+    if (s->asked == Encoding::Utf8) {
+      bytes = wtext::utf8(crlf);
+    } else if (s->asked == Encoding::Utf16) {
+      for (WCHAR c : crlf) {
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>(c >> 8));
+      }
+    } else {
+      bytes = wtext::encodeCp932(crlf);
+    }
   } else {
     for (WCHAR c : text) {
       bytes.push_back(static_cast<char>(c & 0xFF));
@@ -325,6 +357,7 @@ FILE* _wfopen(const WCHAR* fileName, const WCHAR* mode) {
   if (s->fd < 0) return nullptr;  // errno from the host
   s->devicePath = r.devicePath();
   s->text = m.text;
+  s->asked = m.encoding;
   s->reading = m.reading;
   s->writing = m.writing;
   s->cached = !m.writing;

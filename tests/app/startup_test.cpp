@@ -56,9 +56,11 @@ const DiscoveryCase CASES[] = {
     {"CardNameFileInCodePage932", R"({"files": [{"path": "\\Program Files\\vtalarm\\cardname.txt",
                                                   "from": "cardname_cp932.txt"}]})",
      R"({"cardName": "ＳＤカード"})"},
-    {"CardNameFileInUtf8WithMark",
+    // Text mode reads code page 932 and looks for no byte-order mark, as the
+    // platform's C library: a UTF-8 file gives a garbled name.
+    {"CardNameFileInUtf8IsReadAsCodePage932",
      R"({"files": [{"path": "\\Program Files\\vtalarm\\cardname.txt", "text": "\uFEFFカード 1\n"}]})",
-     R"({"cardName": "カード 1"})"},
+     R"({"cardName": "・ｿ繧ｫ繝ｼ繝・ 1"})"},
 
     // Host search order: the highest version wins; at equal versions the card.
     {"MainStoreVersion10BeatsCardVersion9",

@@ -24,9 +24,10 @@ class StorageTest : public testsupport::DeviceFixture {
     }
     return bytes;
   }
-  std::vector<std::u16string> linesOf(const std::u16string& path, int bufferUnits = 128) {
+  std::vector<std::u16string> linesOf(const std::u16string& path, int bufferUnits = 128,
+                                      const char16_t* mode = u"r") {
     std::vector<std::u16string> lines;
-    FILE* f = _wfopen(path.c_str(), u"r");
+    FILE* f = _wfopen(path.c_str(), mode);
     EXPECT_NE(f, nullptr);
     if (!f) return lines;
     std::vector<WCHAR> buffer(static_cast<size_t>(bufferUnits));
@@ -237,14 +238,34 @@ TEST_F(StorageTest, TextModeReadsCodePage932AndDropsCarriageReturns) {
   EXPECT_EQ(linesOf(u"\\empty.txt"), Lines{});
 }
 
-TEST_F(StorageTest, TextModeReadsUtf16AndUtf8WithAByteOrderMark) {
-  dev::writeDeviceFile(u"\\u16.txt", "\xFF\xFE" + utf16le(u"\\SD\\Log\\\r\n東京\n"));
-  EXPECT_EQ(linesOf(u"\\u16.txt"), (Lines{u"\\SD\\Log\\\n", u"東京\n"}));
-  dev::writeDeviceFile(u"\\u8.txt", "\xEF\xBB\xBF\xE6\x9D\xB1\r\n0\n");
-  EXPECT_EQ(linesOf(u"\\u8.txt"), (Lines{u"東\n", u"0\n"}));
-  // Without a mark, the same UTF-8 bytes are code page 932 text.
+// A plain text mode never looks for a byte-order mark: every byte is code
+// page 932 text, the mark included. Only a mode that names an encoding
+// (", ccs=...") reads the mark, and without one its own encoding.
+TEST_F(StorageTest, TextModeReadsTheCodePageAndOnlyAnEncodingModeReadsMarks) {
+  std::string u16 = "\xFF\xFE" + utf16le(u"\\SD\\Log\\\r\n東京\n");
+  std::string u8 = "\xEF\xBB\xBF\xE6\x9D\xB1\r\n0\n";
+  dev::writeDeviceFile(u"\\u16.txt", u16);
+  dev::writeDeviceFile(u"\\u8.txt", u8);
+  EXPECT_EQ(linesOf(u"\\u8.txt"), (Lines{wtext::decodeCp932("\xEF\xBB\xBF\xE6\x9D\xB1\n"), u"0\n"}));
+  EXPECT_NE(linesOf(u"\\u16.txt").front(), u"\\SD\\Log\\\n");
+  for (const char16_t* mode : {u"r, ccs=UTF-8", u"r, ccs=UNICODE", u"rt,ccs=utf-16le"}) {
+    SCOPED_TRACE(dev::utf8(mode));
+    EXPECT_EQ(linesOf(u"\\u16.txt", 128, mode), (Lines{u"\\SD\\Log\\\n", u"東京\n"}));
+    EXPECT_EQ(linesOf(u"\\u8.txt", 128, mode), (Lines{u"東\n", u"0\n"}));
+  }
+  // Without a mark an encoding mode reads its own encoding.
+  dev::writeDeviceFile(u"\\nomark.txt", "\xE6\x9D\xB1");
+  EXPECT_EQ(linesOf(u"\\nomark.txt", 128, u"r, ccs=UTF-8"), (Lines{u"東"}));
   dev::writeDeviceFile(u"\\nomark.txt", "\x82\xA0");
   EXPECT_EQ(linesOf(u"\\nomark.txt"), (Lines{u"あ"}));
+  for (const char16_t* bad : {u"r, ccs=SJIS", u"rb, ccs=UTF-8", u"r,", u"r, encoding=UTF-8"})
+    EXPECT_EQ(_wfopen(u"\\nomark.txt", bad), nullptr) << dev::utf8(bad);
+  // An encoding mode also writes in its encoding, with CR LF.
+  FILE* f = _wfopen(u"\\out.txt", u"w, ccs=UTF-8");
+  ASSERT_NE(f, nullptr);
+  fputws(u"東\n", f);
+  std::fclose(f);
+  EXPECT_EQ(dev::readDeviceFile(u"\\out.txt"), "\xE6\x9D\xB1\r\n");
 }
 
 TEST_F(StorageTest, BinaryStreamsUseTheCLibraryCalls) {
