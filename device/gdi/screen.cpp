@@ -259,10 +259,15 @@ HDC GetDC(HWND window) {
   return newDc(window, false);
 }
 
-int ReleaseDC(HWND, HDC dc) {
-  // The window argument is not checked: the context alone says what it
-  // covers, and releasing it is what matters for the count.
-  return dev::gdi::state().dcs.erase(dev::handleValue(dc)) ? 1 : 0;
+int ReleaseDC(HWND window, HDC dc) {
+  // Only the window the context was taken for releases it (null for the
+  // screen's); with any other window the call fails and the context stays
+  // open, counted among openDCs() as a leak. A context of BeginPaint is
+  // given back by EndPaint only.
+  dev::gdi::Dc* d = dev::gdi::dc(dc);
+  if (!d || d->paint || d->window != window) return 0;
+  dev::gdi::state().dcs.erase(dev::handleValue(dc));
+  return 1;
 }
 
 // The whole client area is painted and the window becomes valid. When the

@@ -13,8 +13,10 @@
 // same stack, as that hook's program) and so on; the hook handle given to
 // CallNextHookEx is not needed to find the next hook, as on the platform.
 // The first hook's result is the chain's: non-zero consumes the key. A
-// program that is not taking messages (asleep, or never again) holds the
-// key back until it does; the platform would time the hook out instead.
+// program that does not take the key within HOOK_TIMEOUT_MS (asleep, or
+// never again) is passed over for that key, as the platform times out a
+// low-level hook: the key goes to the next program's hooks or on to the
+// system, and reaches the late program never.
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -46,6 +48,8 @@ struct InputState {
   uintptr_t nextHook = 0x7000;
   std::vector<ChainWalk*> walks; // keys being passed along, innermost last
   bool offPressed = false;       // VK_OFF is down
+  HookCall lastCall;             // of SetWindowsHookExW
+  uint64_t calls = 0;
 };
 
 InputState& state() { return device().state<InputState>(); }
@@ -62,11 +66,13 @@ bool live(const Hook& hook) {
   return p && p->running;
 }
 
-// The live hooks, newest first.
-std::vector<HHOOK> currentChain() {
+// The live hooks, newest first, leaving out those of the programs in
+// `skipped` (whose threads timed out on this key).
+std::vector<HHOOK> currentChain(const std::vector<DWORD>& skipped = {}) {
   std::vector<HHOOK> chain;
   for (auto it = state().hooks.rbegin(); it != state().hooks.rend(); ++it)
-    if (live(*it)) chain.push_back(it->handle);
+    if (live(*it) && std::find(skipped.begin(), skipped.end(), it->pid) == skipped.end())
+      chain.push_back(it->handle);
   return chain;
 }
 
@@ -119,8 +125,23 @@ void deliverToSystem(BYTE vk, bool up) {
   asProcess(nullptr, [&] { PostMessageW(target, message, vk, flags); });
 }
 
+// One key from the outside world, as the hooks see it.
+struct KeyPress {
+  BYTE vk = 0;
+  bool up = false;
+  ULONG_PTR extraInfo = 0;
+  bool injected = false;
+  DWORD time = 0;
+  std::vector<DWORD> skipped;  // programs whose hooks timed out on it
+};
+
 // Runs one key along the chain on the hooking thread.
-void runKey(BYTE vk, bool up, ULONG_PTR extraInfo, bool injected, DWORD time) {
+void runKey(const KeyPress& key) {
+  BYTE vk = key.vk;
+  bool up = key.up;
+  ULONG_PTR extraInfo = key.extraInfo;
+  bool injected = key.injected;
+  DWORD time = key.time;
   InputState& s = state();
   auto event = std::make_unique<KBDLLHOOKSTRUCT>();
   event->vkCode = vk;
@@ -130,7 +151,7 @@ void runKey(BYTE vk, bool up, ULONG_PTR extraInfo, bool injected, DWORD time) {
   event->dwExtraInfo = extraInfo;
   UINT message = up ? WM_KEYUP : WM_KEYDOWN;
   ChainWalk walk;
-  walk.chain = currentChain();
+  walk.chain = currentChain(key.skipped);
   s.walks.push_back(&walk);
   struct Pop {
     InputState& s;
@@ -144,20 +165,52 @@ void runKey(BYTE vk, bool up, ULONG_PTR extraInfo, bool injected, DWORD time) {
   deliverToSystem(vk, up);
 }
 
+// Queues the key on the thread of the newest hook not skipped; when that
+// thread has not taken it after HOOK_TIMEOUT_MS, the key goes on without
+// that program's hooks.
+void offerKey(KeyPress key) {
+  Device& d = device();
+  std::vector<HHOOK> chain = currentChain(key.skipped);
+  if (chain.empty()) {
+    deliverToSystem(key.vk, key.up);
+    return;
+  }
+  DWORD pid = findHook(chain.front())->pid;
+  Process* hooking = d.process(pid);
+  auto taken = std::make_shared<bool>(false);
+  hooking->threadCalls.push_back([key, taken] {
+    if (*taken) return;  // timed out: the key went on without this thread
+    *taken = true;
+    runKey(key);
+  });
+  scheduleDelivery(*hooking);  // a program without a thread of its own takes it now
+  if (*taken) return;
+  d.schedule(d.now() + HOOK_TIMEOUT_MS, 0, "hook time-out", [key, taken, pid]() mutable {
+    if (*taken) return;
+    *taken = true;
+    Process* late = device().process(pid);
+    device().emit("hookTimeout", {{"vk", key.vk},
+                                  {"message", keyMessageName(key.up ? WM_KEYUP : WM_KEYDOWN)},
+                                  {"process", late ? Json(late->name) : Json(nullptr)}});
+    key.skipped.push_back(pid);
+    offerKey(key);
+  });
+}
+
 }  // namespace
 
 void injectKey(BYTE vk, bool up, ULONG_PTR extraInfo, bool injected) {
-  Device& d = device();
-  DWORD time = static_cast<DWORD>(d.now());
-  std::vector<HHOOK> chain = currentChain();
-  if (chain.empty()) {
-    deliverToSystem(vk, up);
-    return;
-  }
-  Process* hooking = d.process(findHook(chain.front())->pid);
-  hooking->threadCalls.push_back([vk, up, extraInfo, injected, time] { runKey(vk, up, extraInfo, injected, time); });
-  scheduleDelivery(*hooking);  // a program without a thread of its own takes it now
+  KeyPress key;
+  key.vk = vk;
+  key.up = up;
+  key.extraInfo = extraInfo;
+  key.injected = injected;
+  key.time = static_cast<DWORD>(device().now());
+  offerKey(key);
 }
+
+HookCall lastHookCall() { return state().lastCall; }
+uint64_t hookCalls() { return state().calls; }
 
 size_t installedHookCount() {
   size_t n = 0;
@@ -170,23 +223,31 @@ size_t installedHookCount() {
 
 using namespace dev;
 
-HHOOK SetWindowsHookExW(int idHook, HOOKPROC proc, HINSTANCE, DWORD threadId) {
+HHOOK SetWindowsHookExW(int idHook, HOOKPROC proc, HINSTANCE module, DWORD threadId) {
   Device& d = device();
+  InputState& s = state();
+  ++s.calls;
+  s.lastCall = HookCall{idHook, module, threadId, false};
   if (idHook != WH_KEYBOARD_LL || !proc || threadId != 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  // A hook for every thread names the module that holds its procedure.
+  if (!module) {
+    SetLastError(ERROR_HOOK_NEEDS_HMOD);
     return nullptr;
   }
   if (d.shouldFail("SetWindowsHookExW")) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  InputState& s = state();
   Hook hook;
   hook.handle = makeHandle<HHOOK>(s.nextHook++);
   hook.pid = d.currentProcess().pid;
   hook.proc = proc;
   s.hooks.push_back(hook);
-  d.emit("hook", {{"installed", true}});
+  s.lastCall.installed = true;
+  d.emit("hook", {{"installed", true}, {"module", handleValue(module)}, {"thread", threadId}});
   return hook.handle;
 }
 

@@ -18,6 +18,8 @@ namespace {
 
 struct PowerState {
   BYTE acLine = AC_LINE_OFFLINE;
+  PowerStatusCall last;
+  uint64_t calls = 0;
 };
 
 PowerState& state() { return device().state<PowerState>(); }
@@ -34,11 +36,18 @@ void setAcLineStatus(BYTE status) { state().acLine = status; }
 
 BYTE acLineStatus() { return state().acLine; }
 
+PowerStatusCall lastPowerStatusCall() { return state().last; }
+uint64_t powerStatusCalls() { return state().calls; }
+
 }  // namespace dev
 
 using namespace dev;
 
-DWORD GetSystemPowerStatusEx2(PSYSTEM_POWER_STATUS_EX2 status, DWORD length, BOOL) {
+DWORD GetSystemPowerStatusEx2(PSYSTEM_POWER_STATUS_EX2 status, DWORD length, BOOL update) {
+  // The update flag asks for fresh values instead of the last cached ones;
+  // this device's values are always fresh, so it only is recorded.
+  ++state().calls;
+  state().last = PowerStatusCall{length, update};
   if (!status || length == 0 || device().shouldFail("GetSystemPowerStatusEx2")) return 0;
   SYSTEM_POWER_STATUS_EX2 now{};
   now.ACLineStatus = state().acLine;

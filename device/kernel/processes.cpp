@@ -22,9 +22,18 @@ std::u16string resolveApplication(const std::u16string& name) {
   return u"\\Windows\\" + name;
 }
 
+// What the last CreateProcessW call was given as its start-up record.
+struct StartupRecordWatch {
+  DWORD size = 0;
+};
+
+DWORD& startupRecordSize() { return device().state<StartupRecordWatch>().size; }
+
 HINSTANCE instanceFor(DWORD pid) { return makeHandle<HINSTANCE>(0x00400000u + pid * 0x10000u); }
 
 }  // namespace
+
+DWORD lastStartupRecordSize() { return startupRecordSize(); }
 
 void installProgram(Program program) { device().programs.push_back(std::move(program)); }
 
@@ -172,11 +181,19 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size) {
 // ---- processes ----
 
 BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
-                    BOOL, DWORD, LPVOID, LPCWSTR, LPSTARTUPINFOW, LPPROCESS_INFORMATION info) {
+                    BOOL, DWORD, LPVOID, LPCWSTR, LPSTARTUPINFOW startup, LPPROCESS_INFORMATION info) {
   Device& d = device();
   std::u16string app = toU16(applicationName);
   std::u16string cmd = toU16(commandLine);
   Json fields = {{"application", utf8(app)}, {"commandLine", utf8(cmd)}};
+  DWORD startupSize = startup ? startup->cb : 0;
+  startupRecordSize() = startupSize;
+  if (startup && startupSize != sizeof(STARTUPINFOW) && startupSize != PLATFORM_STARTUP_INFO_SIZE) {
+    fields["ok"] = false;
+    d.emit("process", fields);
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   Process* p = nullptr;
   if (!app.empty() && !d.shouldFail("CreateProcessW")) p = d.startProcess(resolveApplication(app), cmd);
   if (!p) {

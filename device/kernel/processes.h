@@ -16,6 +16,14 @@ void installProgram(Program program);
 // Throws DeviceHalt when the run is stopped. Gives -1 when nothing started.
 int runProgram(const std::u16string& exePath, const std::u16string& commandLine = u"");
 
+// The size field of the start-up record that the last CreateProcessW call
+// passed (0 for no record), whatever its result. CreateProcessW accepts no
+// record, or one whose size field is the record's size on this build or on
+// the 32-bit handheld (PLATFORM_STARTUP_INFO_SIZE); any other size fails
+// with ERROR_INVALID_PARAMETER and starts nothing.
+constexpr DWORD PLATFORM_STARTUP_INFO_SIZE = 68;
+DWORD lastStartupRecordSize();
+
 }  // namespace dev
 
 #endif

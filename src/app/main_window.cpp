@@ -171,7 +171,7 @@ int findSearchApp(void) {
 static void startApplication(LPCWSTR application, LPWSTR commandLine) {
   STARTUPINFOW startup;
   memset(&startup, 0, sizeof(startup));
-  startup.cb = STARTUP_INFO_SIZE;
+  startup.cb = sizeof(startup);  // 68 on the device
   PROCESS_INFORMATION started;
   memset(&started, 0, sizeof(started));
   if (!CreateProcessW(application, commandLine, NULL, NULL, FALSE, 0, NULL, NULL, &startup, &started)) return;

@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #define MENU_BAR_INFO_SIZE 36     // the platform's size of the menu bar record
-#define STARTUP_INFO_SIZE 68      // the platform's size of the start-up record
 #define CLEARTYPE_KEY TEXT("System\\GDI\\ClearType")
 #define SEARCH_APP_FILE TEXT("VTS.EXE")
 #define BROWSER_APP TEXT("iexplore.exe")

@@ -9,6 +9,7 @@
 
 #include "device_fixture.h"
 #include "input/input.h"
+#include "kernel/storage.h"
 
 using testsupport::DeviceFixture;
 
@@ -58,6 +59,9 @@ std::vector<std::string> queuedKeys() {
   return keys;
 }
 
+// The calling program's instance: the module of its hook procedures.
+HINSTANCE self() { return dev::device().currentProcess().instance; }
+
 class InputTest : public DeviceFixture {
  protected:
   void SetUp() override {
@@ -72,8 +76,8 @@ class InputTest : public DeviceFixture {
 TEST_F(InputTest, KeysRunAlongTheChainNewestFirstOnTheHookingThread) {
   runNative([&] {
     makeFocusWindow();
-    HHOOK a = SetWindowsHookExW(WH_KEYBOARD_LL, hookA, nullptr, 0);
-    HHOOK b = SetWindowsHookExW(WH_KEYBOARD_LL, hookB, nullptr, 0);
+    HHOOK a = SetWindowsHookExW(WH_KEYBOARD_LL, hookA, self(), 0);
+    HHOOK b = SetWindowsHookExW(WH_KEYBOARD_LL, hookB, self(), 0);
     EXPECT_NE(a, nullptr);
     EXPECT_NE(b, nullptr);
     EXPECT_EQ(dev::installedHookCount(), 2u);
@@ -114,9 +118,9 @@ TEST_F(InputTest, FaultsLeaveTheChainAsItWas) {
   runNative([&] {
     d().faults["SetWindowsHookExW"].calls = {1};
     d().faults["UnhookWindowsHookEx"].calls = {1};
-    EXPECT_EQ(SetWindowsHookExW(WH_KEYBOARD_LL, hookA, nullptr, 0), nullptr);
+    EXPECT_EQ(SetWindowsHookExW(WH_KEYBOARD_LL, hookA, self(), 0), nullptr);
     EXPECT_EQ(dev::installedHookCount(), 0u);
-    HHOOK a = SetWindowsHookExW(WH_KEYBOARD_LL, hookA, nullptr, 0);
+    HHOOK a = SetWindowsHookExW(WH_KEYBOARD_LL, hookA, self(), 0);
     EXPECT_NE(a, nullptr);
     EXPECT_FALSE(UnhookWindowsHookEx(a));
     EXPECT_EQ(dev::installedHookCount(), 1u);
@@ -124,7 +128,7 @@ TEST_F(InputTest, FaultsLeaveTheChainAsItWas) {
     EXPECT_FALSE(UnhookWindowsHookEx(a));  // already gone
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HOOK_HANDLE));
     // Only global low-level keyboard hooks exist here.
-    EXPECT_EQ(SetWindowsHookExW(2, hookA, nullptr, 0), nullptr);
+    EXPECT_EQ(SetWindowsHookExW(2, hookA, self(), 0), nullptr);
     EXPECT_EQ(SetWindowsHookExW(WH_KEYBOARD_LL, hookA, nullptr, 7), nullptr);
     return 0;
   });
@@ -133,7 +137,7 @@ TEST_F(InputTest, FaultsLeaveTheChainAsItWas) {
 
 TEST_F(InputTest, PowerOffKeySuspendsAfterTheHooksHadIt) {
   runNative([&] {
-    SetWindowsHookExW(WH_KEYBOARD_LL, hookB, nullptr, 0);
+    SetWindowsHookExW(WH_KEYBOARD_LL, hookB, self(), 0);
     keybd_event(VK_OFF, 0, KEYEVENTF_SILENT, 0);
     keybd_event(VK_OFF, 0, KEYEVENTF_SILENT | KEYEVENTF_KEYUP, 0);
     EXPECT_TRUE(eventsNamed("suspend").empty());
@@ -181,3 +185,88 @@ TEST_F(InputTest, SoundsAreEvents) {
   ASSERT_EQ(sounds.size(), 1u);
   EXPECT_EQ(sounds[0]["path"], "\\Windows\\Infbeg.wav");
 }
+
+// A hooking thread that does not take messages does not hold a key back:
+// after the hook time-out the key goes on without that hook, and the late
+// thread never sees it.
+TEST_F(InputTest, AKeyPassesAHookWhoseThreadSleepsAfterTheTimeOut) {
+  runNative([&] {
+    makeFocusWindow();
+    SetWindowsHookExW(WH_KEYBOARD_LL, hookA, self(), 0);
+    g_consumeUp = true;  // it would consume the key if it got it
+    d().schedule(d().now() + 100, 0, "key", [] { dev::injectKey(VK_UP, false); });
+    Sleep(1000);
+    EXPECT_EQ(queuedKeys(), (std::vector<std::string>{"38d"}));
+    EXPECT_TRUE(g_calls.empty());
+    // A thread that takes messages in time still gets its keys.
+    dev::injectKey(VK_UP, true);
+    queuedKeys();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"A38u"}));
+    return 0;
+  });
+  auto timeouts = eventsNamed("hookTimeout");
+  ASSERT_EQ(timeouts.size(), 1u);
+  EXPECT_EQ(timeouts[0]["t"], (100 + dev::HOOK_TIMEOUT_MS) / 1000.0);
+  EXPECT_EQ(timeouts[0]["vk"], VK_UP);
+  auto keys = eventsNamed("key");
+  ASSERT_EQ(keys.size(), 2u);  // the press passed on at the time-out, the release through the hook
+  EXPECT_EQ(keys[0]["passed"], true);
+  EXPECT_EQ(keys[0]["t"], timeouts[0]["t"]);
+}
+
+// The calls record what they were given; a hook for every thread names its
+// module, as the platform asks.
+TEST_F(InputTest, HookAndPowerCallsRecordTheirArguments) {
+  runNative([&] {
+    EXPECT_EQ(SetWindowsHookExW(WH_KEYBOARD_LL, hookA, nullptr, 0), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_HOOK_NEEDS_HMOD));
+    EXPECT_EQ(dev::lastHookCall().module, nullptr);
+    HHOOK a = SetWindowsHookExW(WH_KEYBOARD_LL, hookA, self(), 0);
+    EXPECT_NE(a, nullptr);
+    dev::HookCall call = dev::lastHookCall();
+    EXPECT_EQ(call.idHook, WH_KEYBOARD_LL);
+    EXPECT_EQ(call.module, self());
+    EXPECT_EQ(call.threadId, 0u);
+    EXPECT_TRUE(call.installed);
+    EXPECT_EQ(dev::hookCalls(), 2u);
+    UnhookWindowsHookEx(a);
+    SYSTEM_POWER_STATUS_EX2 status{};
+    GetSystemPowerStatusEx2(&status, 20, FALSE);
+    EXPECT_EQ(dev::lastPowerStatusCall().length, 20u);
+    EXPECT_EQ(dev::lastPowerStatusCall().update, FALSE);
+    EXPECT_EQ(dev::powerStatusCalls(), 1u);
+    return 0;
+  });
+  auto hooks = eventsNamed("hook");
+  ASSERT_EQ(hooks.size(), 2u);
+  EXPECT_EQ(hooks[0]["module"], dev::handleValue(dev::lastHookCall().module));
+}
+
+// A WAV file's length in device time: played without SND_ASYNC the call
+// returns when it has ended, the caller's messages waiting meanwhile; the
+// event carries the flags and the module.
+TEST_F(InputTest, SynchronousSoundBlocksForItsLength) {
+  // 8000 samples a second, one byte each: 12000 bytes are 1.5 s.
+  std::string wav = "RIFF" + std::string(4, '\0') + "WAVE" + "fmt " + std::string("\x10\0\0\0", 4) +
+                    std::string("\x01\0\x01\0", 4) + std::string("\x40\x1F\0\0", 4) +
+                    std::string("\x40\x1F\0\0", 4) + std::string("\x01\0\x08\0", 4) + "data" +
+                    std::string("\xE0\x2E\0\0", 4) + std::string(12000, '\x80');
+  dev::writeDeviceFile(u"\\Windows\\long.wav", wav);
+  runNative([&] {
+    uint64_t start = d().now();
+    EXPECT_TRUE(PlaySoundW(u"\\Windows\\long.wav", nullptr, SND_SYNC));
+    EXPECT_EQ(d().now() - start, 1500u);
+    start = d().now();
+    EXPECT_TRUE(PlaySoundW(u"\\Windows\\long.wav", nullptr, SND_ASYNC));
+    EXPECT_EQ(d().now(), start);
+    EXPECT_TRUE(PlaySoundW(u"\\Windows\\missing.wav", nullptr, SND_NODEFAULT | SND_FILENAME));
+    return 0;
+  });
+  auto sounds = eventsNamed("sound");
+  ASSERT_EQ(sounds.size(), 3u);
+  EXPECT_EQ(sounds[0]["flags"], "SND_SYNC");
+  EXPECT_EQ(sounds[1]["flags"], "SND_ASYNC");
+  EXPECT_EQ(sounds[2]["flags"], "SND_NODEFAULT|SND_FILENAME");
+  EXPECT_EQ(sounds[0]["module"], nullptr);
+}
+

@@ -315,6 +315,30 @@ TEST_F(ScreenTest, ScreenshotRoundTripsThroughPng) {
   EXPECT_EQ(eventsNamed("screenshot").size(), 2u);
 }
 
+// Only the window a context was taken for releases it: any other window
+// (the screen's context given back with a window, or the reverse) fails and
+// the context stays open, a leak the counter shows.
+TEST_F(ScreenTest, ReleaseDCWithAnotherWindowFailsAndTheContextStaysOpen) {
+  withWindows([&](HWND top, HWND child) {
+    HDC screen = GetDC(nullptr);
+    HDC topDc = GetDC(top);
+    EXPECT_EQ(dev::openDCs(), 2u);
+    EXPECT_EQ(ReleaseDC(top, screen), 0);
+    EXPECT_EQ(ReleaseDC(nullptr, topDc), 0);
+    EXPECT_EQ(ReleaseDC(child, topDc), 0);
+    EXPECT_EQ(dev::openDCs(), 2u);
+    EXPECT_NE(GetPixel(topDc, 0, 0), CLR_INVALID) << "still open";
+    EXPECT_EQ(ReleaseDC(top, topDc), 1);
+    EXPECT_EQ(ReleaseDC(nullptr, screen), 1);
+    EXPECT_EQ(dev::openDCs(), 0u);
+    PAINTSTRUCT ps;
+    HDC paint = BeginPaint(top, &ps);
+    EXPECT_EQ(ReleaseDC(top, paint), 0) << "EndPaint gives a paint context back";
+    EndPaint(top, &ps);
+    EXPECT_EQ(dev::openDCs(), 0u);
+  });
+}
+
 // The handhelds' frame buffers keep 5-6-5 bits: every way of painting
 // stores the reduced colour, GetPixel and screenshots give it back, and a
 // 24-bit screen keeps every bit.

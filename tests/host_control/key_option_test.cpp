@@ -93,6 +93,7 @@ class KeyOptionTest : public DeviceFixture {
     dev::installProgram(host);
     dev::writeDeviceFile(u"\\Windows\\fakehost.exe", "MZ");
     runNative([&] {
+      AppState.appInstance = d().currentProcess().instance;  // as the entry is given it
       WNDCLASSW wc{};
       wc.lpfnWndProc = DefWindowProcW;
       wc.lpszClassName = u"VTALM";

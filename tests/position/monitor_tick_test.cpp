@@ -48,6 +48,7 @@ class TickTest : public postest::PositionFixture {
   // starts with the text "before".
   void inTool(const std::function<void()>& body) {
     runNative([&] {
+      AppState.appInstance = d().currentProcess().instance;  // as the entry is given it
       AppState.coordLabel = CreateWindowExW(0, u"STATIC", u"before", 0, 0, 0, 100, 20, nullptr, nullptr, nullptr, nullptr);
       body();
       return 0;
@@ -288,6 +289,7 @@ TEST_F(TickTest, hookFailureBoxDoesNotLetTicksOverlap) {
       return 0;
     };
     RegisterClassW(&cls);
+    AppState.appInstance = d().currentProcess().instance;
     AppState.mainWindow = CreateWindowExW(0, u"TickTestMain", u"", 0, 0, 0, 240, 320, nullptr, nullptr, nullptr, nullptr);
     AppState.coordLabel = CreateWindowExW(0, u"STATIC", u"before", WS_CHILD, 0, 0, 100, 20, AppState.mainWindow,
                                           nullptr, nullptr, nullptr);
