@@ -21,6 +21,9 @@ HWND topLevelOf(HWND h);
 // Brings a top-level window to the front, makes it the foreground window
 // and its process's active window, with the activation messages.
 void activateWindow(HWND h);
+// Gives p's keyboard focus to window (null: none), with WM_KILLFOCUS to the
+// window losing it and WM_SETFOCUS to the one taking it.
+void moveFocus(Process& p, HWND window);
 // Destroys every window of a process without calling its procedures (the
 // process has ended).
 void destroyProcessWindows(DWORD pid);

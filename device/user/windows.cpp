@@ -2,6 +2,7 @@
 // default window procedure, subclassing, lookup, foreground, active window
 // and focus, showing, moving and window text.
 #include <algorithm>
+#include <functional>
 
 #include "gdi/screen.h"
 #include "user/window_manager.h"
@@ -73,6 +74,38 @@ void invalidateTree(HWND h, bool erase) {
     if (!child->destroyed && child->parent == h) invalidateTree(child->handle, erase);
 }
 
+namespace {
+
+// Runs fn on p's thread: at once when p is the caller or a program without
+// a thread of its own, else when p next takes messages (as a message sent
+// to another thread waits for it).
+void onThreadOf(Process& p, std::function<void()> fn) {
+  Device& d = device();
+  if (&p == &d.currentProcess() || !p.native) {
+    asProcess(&p, fn);
+    return;
+  }
+  p.threadCalls.push_back(std::move(fn));
+}
+
+}  // namespace
+
+void moveFocus(Process& p, HWND window) {
+  Device& d = device();
+  HWND previous = p.focus;
+  if (previous == window) return;
+  p.focus = window;
+  if (d.window(previous)) SendMessageW(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
+  if (d.window(window) && p.focus == window)
+    SendMessageW(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+}
+
+// The activation messages run on the threads they concern, in order: the
+// window losing activation gets WM_ACTIVATE (WA_INACTIVE) while it is still
+// its thread's active window; a thread left without the foreground then
+// loses its active window and its focus (WM_KILLFOCUS); the new window
+// becomes its thread's active window and gets WM_ACTIVATE (WA_ACTIVE), whose
+// default handling gives it the focus.
 void activateWindow(HWND h) {
   Device& d = device();
   HWND top = topLevelOf(h);
@@ -83,10 +116,32 @@ void activateWindow(HWND h) {
   z.insert(z.begin(), top);
   HWND previous = d.foreground;
   d.foreground = top;
-  if (Process* p = d.process(w->pid)) p->active = top;
+  Window* pw = d.window(previous);
+  Process* oldThread = pw ? d.process(pw->pid) : nullptr;
+  Process* newThread = d.process(w->pid);
   if (previous != top) {
-    if (d.window(previous)) deliverMessage(previous, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(top));
-    deliverMessage(top, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(previous));
+    if (oldThread) {
+      bool leaves = oldThread != newThread;
+      DWORD pid = oldThread->pid;
+      onThreadOf(*oldThread, [previous, top, leaves, pid] {
+        deliverMessage(previous, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(top));
+        Process* p = device().process(pid);
+        if (!leaves || !p) return;
+        if (p->active == previous) p->active = nullptr;
+        moveFocus(*p, nullptr);
+      });
+    }
+    if (newThread) {
+      DWORD pid = newThread->pid;
+      onThreadOf(*newThread, [previous, top, pid] {
+        Process* p = device().process(pid);
+        if (!p || !device().window(top)) return;
+        p->active = top;
+        deliverMessage(top, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(previous));
+      });
+    }
+  } else if (newThread) {
+    newThread->active = top;
   }
   if (w->visible) invalidateTree(top, true);
   // Windows it owns (its menu bar, an open box) stay above it and show
@@ -328,6 +383,11 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     }
     case WM_ERASEBKGND:
       return eraseBackground(window, reinterpret_cast<HDC>(wParam));
+    case WM_ACTIVATE:
+      // An activated window takes the focus itself unless its procedure
+      // gives it to one of its controls.
+      if (LOWORD(wParam) != WA_INACTIVE && !w->parent) SetFocus(window);
+      return 0;
     default:
       return 0;
   }
@@ -418,17 +478,22 @@ HWND GetActiveWindow(void) {
   return w->handle;
 }
 
+// Only the calling thread's own windows take its focus. A window of a
+// top-level window that is not the thread's active one activates that
+// top-level window first.
 HWND SetFocus(HWND window) {
   Device& d = device();
   Process& self = d.currentProcess();
   HWND previous = self.focus;
-  if (window && !d.window(window)) return nullptr;
-  self.focus = window;
-  if (previous != window) {
-    if (d.window(previous)) SendMessageW(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
-    if (window) SendMessageW(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+  if (window) {
+    Window* w = d.window(window);
+    if (!w || w->pid != self.pid) return nullptr;
+    HWND top = topLevelOf(window);
+    if (self.active != top) activateWindow(top);
+    if (!d.window(window)) return nullptr;  // gone while it activated
   }
-  return previous;
+  moveFocus(self, window);
+  return d.window(previous) ? previous : nullptr;
 }
 
 HWND GetFocus(void) { return device().currentProcess().focus; }

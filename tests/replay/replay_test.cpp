@@ -202,7 +202,11 @@ TEST_F(ReplayTest, readoutsMoveEverySecondAndTheLogPausesWithoutAFix) {
   std::istringstream lines(events.str());
   for (std::string line; std::getline(lines, line);) {
     sim::Json e = sim::Json::parse(line);
-    if (e["event"] == "label" && e["control"] == "coord" && e["t"].get<double>() < 25 &&
+    // Ticks' labels only, after the focus change of the runner's task
+    // switch at 2 s (it shows the list's selection, and the next tick the
+    // position again).
+    if (e["event"] == "label" && e["control"] == "coord" && e["t"].get<double>() > 2.5 && e["t"].get<double>() < 25 &&
+        std::llround(e["t"].get<double>() * 1000) % 998 == 0 &&
         isdigit(static_cast<unsigned char>(e["text"].get<std::string>().c_str()[0])))
       lons.push_back(std::stoll(e["text"].get<std::string>()));
   }
