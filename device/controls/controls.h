@@ -58,12 +58,16 @@ HWND currentMenuBar();
 // The user taps the menu-bar button with that command: WM_COMMAND(command)
 // is posted to the bar's owner. A drop-down button opens its menu instead
 // (no command). False (and an `ignored` event) when there is no such button
-// or the owner cannot take input (a modal box is open).
+// or the tap cannot reach it: the bar's program is not in front, or a
+// window in front covers the button (the full-screen file dialog). A
+// message box does not keep the tap away: the bar is a window of its own,
+// enabled while the box disables its owner, so the command reaches the
+// owner inside the box's modal loop.
 bool tapMenuButton(UINT command);
 // The user chooses an item of a menu-bar drop-down (opening it first):
 // WM_COMMAND(command) is posted to the bar's owner. A command that is a
 // button's is tapped as the button. False (and an `ignored` event) for an
-// unknown item, a greyed one, or an owner that cannot take input.
+// unknown item, a greyed one, or a bar the tap cannot reach (as above).
 bool chooseMenuItem(UINT command);
 // The state of a menu item (by command) of the current menu bar's menus.
 struct MenuItemState {

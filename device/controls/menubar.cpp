@@ -260,6 +260,30 @@ CommandPlace placeOf(UINT command) {
   return place;
 }
 
+// What keeps a tap from reaching a bar's button, or "" when nothing does.
+// The bar is a window of its own, owned by its program's main window: a
+// box that disables that window leaves the bar enabled, so only the bar
+// itself being hidden or disabled, its program not being in front, or a
+// window in front covering the button (the full-screen file dialog) keeps
+// the tap away.
+std::string barRefusal(HWND h, const BarButton* button) {
+  Device& d = device();
+  Window* bar = d.window(h);
+  if (!bar || !bar->visible) return "the menu bar is hidden";
+  if (!bar->enabled) return "the menu bar is disabled";
+  Window* front = d.window(d.foreground);
+  if (!front || front->pid != bar->pid) return "the program is not in front";
+  RECT r = button ? button->rect : RECT{0, 0, bar->rect.right - bar->rect.left, bar->rect.bottom - bar->rect.top};
+  LONG x = bar->rect.left + (r.left + r.right) / 2, y = bar->rect.top + (r.top + r.bottom) / 2;
+  for (HWND z : d.zOrder) {
+    if (z == h) break;
+    Window* w = d.window(z);
+    if (w && w->visible && x >= w->rect.left && x < w->rect.right && y >= w->rect.top && y < w->rect.bottom)
+      return "a window in front covers the menu bar";
+  }
+  return "";
+}
+
 void postCommand(HWND owner, UINT command) {
   PostMessageW(owner, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(command), 0), 0);
 }
@@ -318,7 +342,7 @@ bool tapMenuButton(UINT command) {
     BarState* bar = barOf(h);
     const BarButton* b = buttonWithCommand(*bar, command);
     if (!b) continue;
-    std::string refusal = inputRefusal(bar->owner);
+    std::string refusal = barRefusal(h, b);
     if (!refusal.empty()) return ignoreInput("command", refusal, what);
     if (!(b->resource.state & TBSTATE_ENABLED_FLAG)) return ignoreInput("command", "the button is disabled", what);
     if (b->resource.style & TBSTYLE_DROPDOWN_FLAG) {
@@ -338,7 +362,10 @@ bool chooseMenuItem(UINT command) {
   if (place.button && !place.item) return tapMenuButton(command);
   if (!place.item) return ignoreInput("command", "no menu item has this command", what);
   BarState* bar = barOf(place.bar);
-  std::string refusal = inputRefusal(bar->owner);
+  const BarButton* dropDown = nullptr;  // the button whose menu holds the item
+  for (const BarButton& b : bar->buttons)
+    if (HMENU sub = subMenuOf(*bar, b); sub && findItem(sub, command, false)) dropDown = &b;
+  std::string refusal = barRefusal(place.bar, dropDown);
   if (!refusal.empty()) return ignoreInput("command", refusal, what);
   bar->openButton = -1;  // choosing closes the drop-down
   if (place.item->grayed) return ignoreInput("command", "the item is greyed", what);

@@ -1,6 +1,9 @@
 // modal.cpp - modal message boxes and the file-open dialog. Each runs a
 // modal loop that keeps dispatching the caller's messages (so its timers
-// keep firing) until the scripted user answers it.
+// keep firing) until the scripted user answers it. A box or dialog that no
+// scripted answer fits is reported (`unanswered`) and then given the default
+// answer: a box its first button, the dialog Cancel, after a second (unless
+// a live user is there to answer it).
 #include "user/modal.h"
 
 #include <algorithm>
@@ -79,16 +82,18 @@ std::u16string buttonNames(UINT type) {
 
 const char16_t* BOX_CLASS = u"Dialog";
 
-// A top-level box window above everything, owned by `owner`'s top window.
-HWND openBoxWindow(HWND owner, const std::u16string& title, const std::u16string& text = u"",
+// A top-level box window above everything, owned by `owner`'s top window:
+// a message box in the middle third of the screen (the owner's menu bar
+// stays uncovered), the file dialog over the whole screen with its own bar.
+HWND openBoxWindow(HWND owner, bool fullScreen, const std::u16string& title, const std::u16string& text = u"",
                    const std::u16string& buttons = u"") {
   registerSystemClass(BOX_CLASS, boxProc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   Device& d = device();
-  int w = d.config.screenWidth, h = d.config.screenHeight, bar = shellBarHeight();
-  HWND box = CreateWindowExW(0, BOX_CLASS, title.c_str(), 0, w / 16, h / 3, w - w / 8, h / 3, owner, nullptr,
-                             nullptr, nullptr);
+  int w = d.config.screenWidth, h = d.config.screenHeight;
+  RECT r = fullScreen ? RECT{0, 0, w, h} : RECT{w / 16, h / 3, w / 16 + w - w / 8, h / 3 + h / 3};
+  HWND box = CreateWindowExW(0, BOX_CLASS, title.c_str(), 0, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                             owner, nullptr, nullptr, nullptr);
   if (!box) return nullptr;
-  (void)bar;
   if (Window* bw = d.window(box)) {
     bw->visible = true;
     bw->controlState = std::make_shared<BoxFace>(BoxFace{text, buttons});
@@ -97,7 +102,9 @@ HWND openBoxWindow(HWND owner, const std::u16string& title, const std::u16string
   return box;
 }
 
-void closeBoxWindow(HWND box, HWND owner, HWND previousForeground) {
+// The owner is enabled again only when the box disabled it: a box opened
+// inside another box's loop leaves the outer box's owner disabled.
+void closeBoxWindow(HWND box, HWND owner, bool enableOwner, HWND previousForeground) {
   Device& d = device();
   bool wasForeground = d.foreground == box;
   if (d.window(box)) {
@@ -106,7 +113,7 @@ void closeBoxWindow(HWND box, HWND owner, HWND previousForeground) {
     d.zOrder.erase(std::remove(d.zOrder.begin(), d.zOrder.end(), box), d.zOrder.end());
     if (d.foreground == box) d.foreground = nullptr;
   }
-  if (owner) EnableWindow(owner, TRUE);
+  if (owner && enableOwner) EnableWindow(owner, TRUE);
   if (wasForeground) {
     HWND back = d.window(previousForeground) ? previousForeground : topLevelOf(owner);
     if (d.window(back)) activateWindow(back);
@@ -188,13 +195,15 @@ std::vector<std::string> buttonAnswers(UINT type) {
 // Shows a box owned by `owner` (its owner window is disabled meanwhile) and
 // runs the modal loop until it is answered: by the scripted user after
 // `after` ms with `result`, or, given `waiting`, by the live user.
-int runBox(HWND owner, const std::u16string& title, const std::u16string& text, const std::u16string& buttons,
-           uint64_t after, int result, const std::shared_ptr<LiveEntry>& waiting = nullptr) {
+int runBox(HWND owner, bool fullScreen, const std::u16string& title, const std::u16string& text,
+           const std::u16string& buttons, uint64_t after, int result,
+           const std::shared_ptr<LiveEntry>& waiting = nullptr) {
   Device& d = device();
   HWND previous = d.foreground;
   HWND ownerTop = owner ? topLevelOf(owner) : nullptr;
+  bool ownerWasEnabled = ownerTop && IsWindowEnabled(ownerTop);
   if (ownerTop) EnableWindow(ownerTop, FALSE);
-  HWND box = openBoxWindow(ownerTop, title, text, buttons);
+  HWND box = openBoxWindow(ownerTop, fullScreen, title, text, buttons);
   auto done = std::make_shared<int>(0);
   if (waiting) {
     waiting->done = done;
@@ -220,10 +229,10 @@ int runBox(HWND owner, const std::u16string& title, const std::u16string& text, 
   try {
     modalLoop(done);
   } catch (...) {
-    closeBoxWindow(box, ownerTop, previous);
+    closeBoxWindow(box, ownerTop, ownerWasEnabled, previous);
     throw;
   }
-  closeBoxWindow(box, ownerTop, previous);
+  closeBoxWindow(box, ownerTop, ownerWasEnabled, previous);
   return waiting ? *done : result;
 }
 
@@ -311,16 +320,19 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     waiting->face.text = body;
     waiting->answers = buttonAnswers(type);
     uint64_t opened = d.now();
-    result = runBox(owner, title, body, buttonNames(type), 0, 0, waiting);
+    result = runBox(owner, false, title, body, buttonNames(type), 0, 0, waiting);
     if (record < d.events.size()) {
       d.events[record]["answer"] = answerName(result);
       d.events[record]["after"] = static_cast<double>(d.now() - opened) / 1000.0;
     }
     return result;
   }
+  if (!answered)
+    d.emit("unanswered", {{"kind", "box"}, {"text", utf8(body)}, {"caption", utf8(title)},
+                          {"answer", answerName(result)}});
   d.emit("box", {{"text", utf8(body)}, {"caption", utf8(title)}, {"answer", answerName(result)},
                  {"after", static_cast<double>(after) / 1000.0}});
-  return runBox(owner, title, body, buttonNames(type), after, result);
+  return runBox(owner, false, title, body, buttonNames(type), after, result);
 }
 
 BOOL GetOpenFileNameW(LPOPENFILENAMEW ofn) {
@@ -351,7 +363,7 @@ BOOL GetOpenFileNameW(LPOPENFILENAMEW ofn) {
     waiting->face.text = filter;
     waiting->answers = {"ok", "cancel"};
     uint64_t opened = d.now();
-    int result = runBox(ofn->hwndOwner, title, filter + u"\n", u"[OK]  [キャンセル]", 0, 0, waiting);
+    int result = runBox(ofn->hwndOwner, true, title, filter + u"\n", u"[OK]  [キャンセル]", 0, 0, waiting);
     if (result == IDOK) pick = waiting->pick;
     if (!pick.empty() && mustExist && !deviceFileExists(pick)) pick.clear();
     if (record < d.events.size()) {
@@ -360,13 +372,14 @@ BOOL GetOpenFileNameW(LPOPENFILENAMEW ofn) {
     }
   } else {
     uint64_t after = chosen ? chosen->afterMs : DEFAULT_ANSWER_MS;
+    if (!chosen) d.emit("unanswered", {{"kind", "dialog"}, {"title", utf8(title)}, {"answer", "cancel"}});
     pick = chosen && !chosen->cancel ? chosen->pick : std::u16string();
     // The dialog refuses a name that does not exist when the caller asks it
     // to; the user then gives up.
     if (!pick.empty() && mustExist && !deviceFileExists(pick)) pick.clear();
     d.emit("dialog", {{"title", utf8(title)}, {"answer", pick.empty() ? std::string("cancel") : utf8(pick)},
                       {"after", static_cast<double>(after) / 1000.0}});
-    runBox(ofn->hwndOwner, title, filter + u"\n" + pick, u"[OK]  [キャンセル]", after, IDOK);
+    runBox(ofn->hwndOwner, true, title, filter + u"\n" + pick, u"[OK]  [キャンセル]", after, IDOK);
   }
   if (pick.empty()) return FALSE;
   if (!ofn->lpstrFile || pick.size() + 1 > ofn->nMaxFile) {

@@ -1,5 +1,5 @@
 // run_command.cpp - `vtalarm-sim run SCENARIO [--events FILE|-] [--out DIR]
-// [--quiet | --only KIND,...]`: loads and checks the scenario, plays it,
+// [--quiet | --only KIND,...] [--strict]`: loads and checks the scenario, plays it,
 // and writes the readable timeline to standard output (standard error when
 // the events go to standard output), the events as JSON Lines, and
 // screenshots under DIR. The timeline introduces each kind of event with a
@@ -26,6 +26,7 @@ struct RunArguments {
   std::string out;
   bool quiet = false;
   std::vector<std::string> only;
+  bool strict = false;
 };
 
 int runCommand(const RunArguments& args, CliStreams io) {
@@ -50,6 +51,7 @@ int runCommand(const RunArguments& args, CliStreams io) {
   RunOptions options;
   options.keepEvents = false;  // streamed to the timeline and --events only
   options.timelineView = &view;
+  options.strict = args.strict;
   if (!args.out.empty()) {
     try {
       prepareOutFolder(args.out);
@@ -103,6 +105,8 @@ void addRunCommand(CLI::App& app, CliStreams streams, CommandAction& action) {
   run->add_option("--only", args->only, "show only these kinds of event (sound,box,banner,...)")
       ->delimiter(',')
       ->type_name("KIND,...");
+  run->add_flag("--strict", args->strict,
+                "fail the run when a box or dialog meets no answer of the scenario (each is an `unanswered` event)");
   run->callback([args, streams, &action] { action = [args, streams] { return runCommand(*args, streams); }; });
 }
 

@@ -185,6 +185,26 @@ void Run::requestExit(const std::string& why) {
   });
 }
 
+namespace {
+
+// Under --strict: the boxes and dialogs that met no scripted answer, counted
+// as their events stream by.
+struct UnansweredCount {
+  size_t count = 0;
+  std::string first;  // the first one's timeline line
+  void note(const Json& e) {
+    if (e.value("event", "") != "unanswered") return;
+    if (count++ == 0) first = timelineLine(e);
+  }
+  std::string problem() const {
+    if (count == 0) return "";
+    return std::to_string(count) + (count == 1 ? " box or dialog" : " boxes or dialogs") +
+           " met no answer of the scenario (--strict); the first:\n" + first;
+  }
+};
+
+}  // namespace
+
 RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
   RunResult result;
   Run run(scenario, options);
@@ -211,7 +231,9 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     // (a box's record gets its answer once it is given).
     device.keepEvents = options.keepEvents;
     size_t firstEvent = device.events.size();
+    UnansweredCount unanswered;
     device.eventSinks.push_back([&](const Json& e) {
+      unanswered.note(e);
       if (options.timeline && options.timelineView) *options.timeline << timelineLines(e, *options.timelineView);
       else if (options.timeline) *options.timeline << timelineLine(e) << '\n';
       if (options.events) *options.events << eventLine(e) << '\n';
@@ -244,6 +266,7 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     result.deviceMs = device.now();
     if (options.keepEvents)
       result.events.assign(device.events.begin() + static_cast<std::ptrdiff_t>(firstEvent), device.events.end());
+    if (options.strict && run.problem.empty()) run.problem = unanswered.problem();
     if (options.timeline) options.timeline->flush();
     if (options.events) options.events->flush();
   } catch (const SetupProblem& p) {

@@ -32,6 +32,8 @@ struct RunOptions {
   // Further files the run reads (besides the scenario, its `from` files
   // and tracks), kept safe from the emptying of the output folder.
   std::vector<std::filesystem::path> inputs;
+  // A box or dialog that no answer of the scenario fits makes the run fail.
+  bool strict = false;
   // Called on the set-up device just before the program starts (tests
   // look at the set-up there).
   std::function<void()> beforeStart;

@@ -89,6 +89,12 @@ const std::map<std::string, Format>& formats() {
        [](const Json& e) { return quotedField(e, "text") + "  " + field(e, "style") + "  " + rect(e, "rect"); }},
       {"box", [](const Json& e) { return quotedField(e, "text") + " -> " + field(e, "answer"); }},
       {"dialog", [](const Json& e) { return quotedField(e, "title") + " -> " + field(e, "answer"); }},
+      {"unanswered",
+       [](const Json& e) {
+         bool box = field(e, "kind") == "box";
+         return field(e, "kind") + " " + quotedField(e, box ? "text" : "title") + ": no answer fits, given " +
+                field(e, "answer");
+       }},
       {"menu",
        [](const Json& e) {
          return field(e, "id") + "  " + flag(e, "checked", "checked", "unchecked") + "  " +

@@ -150,22 +150,34 @@ TEST_F(MenuBarTest, TapsPostCommandsToTheOwnerUnlessRefused) {
                                                "no menu-bar button has this command"}));
 }
 
-TEST_F(MenuBarTest, TapsAreRefusedWhileABoxIsOpenAndWorkAgainAfter) {
+// The bar is a window of its own: the box disables only its owner, so taps
+// on the bar reach the owner inside the box's loop. The full-screen file
+// dialog covers the bar.
+TEST_F(MenuBarTest, TapsReachTheOwnerWhileABoxIsOpenButNotThroughTheFileDialog) {
   withMenuBar([](HWND main, HWND, HMENU) {
-    bool during = true, button = true;
+    bool during = false, button = false;
     controlstest::atWorld(300, [&] {
       during = dev::chooseMenuItem(40008);
       button = dev::tapMenuButton(40004);
     });
     MessageBoxW(main, u"Ver.10.03\n\n終了しますか？", u"caption", MB_YESNO);
-    EXPECT_FALSE(during);
+    EXPECT_TRUE(during);
+    EXPECT_TRUE(button);
+    EXPECT_EQ(commands(), (std::vector<Command>{{40008, 0, 0}, {40004, 0, 0}}));
+    commands().clear();
+    controlstest::atWorld(300, [&] { button = dev::tapMenuButton(40004); });
+    WCHAR file[MAX_PATH] = {0};
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = main;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = MAX_PATH;
+    GetOpenFileNameW(&ofn);
     EXPECT_FALSE(button);
-    EXPECT_TRUE(dev::chooseMenuItem(40008));
-    controlstest::pumpFor(main, 10);
-    EXPECT_EQ(commands(), (std::vector<Command>{{40008, 0, 0}}));
+    EXPECT_TRUE(commands().empty());
   });
-  ASSERT_EQ(eventsNamed("ignored").size(), 2u);
-  EXPECT_EQ(eventsNamed("ignored")[0]["reason"], "a modal box is open");
+  ASSERT_EQ(eventsNamed("ignored").size(), 1u);
+  EXPECT_EQ(eventsNamed("ignored")[0]["reason"], "a window in front covers the menu bar");
 }
 
 TEST_F(MenuBarTest, DestroyingTheBarFreesItsMenus) {

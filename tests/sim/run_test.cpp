@@ -260,3 +260,34 @@ TEST(Timeline, QuietViewKeepsAlertsAndBoxesAndCountsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// A box or dialog that no answer of the scenario fits is reported as it
+// opens (an event and a timeline line) and given the default answer; under
+// --strict the run fails for it.
+TEST(UnansweredBoxes, AreReportedAndFailAStrictRun) {
+  std::ostringstream timeline;
+  sim::RunOptions options;
+  options.timeline = &timeline;
+  sim::RunResult r = sim::runScenario(scenarioFrom(R"({"end": 3})"), options);
+  ASSERT_EQ(r.status, 0) << r.problem;
+  std::vector<Json> unanswered;
+  for (const Json& e : r.events)
+    if (e["event"] == "unanswered") unanswered.push_back(e);
+  ASSERT_EQ(unanswered.size(), 1u) << "the start-up dialog; the runner answers its own exit question";
+  EXPECT_EQ(unanswered[0]["kind"], "dialog");
+  EXPECT_EQ(unanswered[0]["answer"], "cancel");
+  EXPECT_NE(timeline.str().find("unanswered dialog \""), std::string::npos) << timeline.str();
+  EXPECT_NE(timeline.str().find("no answer fits, given cancel"), std::string::npos);
+
+  options.strict = true;
+  r = sim::runScenario(scenarioFrom(R"({"end": 3})"), options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.problem.rfind("1 box or dialog met no answer of the scenario (--strict)", 0), 0u) << r.problem;
+
+  r = sim::runScenario(scenarioFrom(R"({"answers": [{"dialog": "open", "cancel": true}], "end": 3})"), options);
+  EXPECT_EQ(r.status, 0) << r.problem;
+}
+
+}  // namespace
