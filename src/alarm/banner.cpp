@@ -1,13 +1,15 @@
 // banner.cpp - painting the alert banner: a filled rectangle near the
 // bottom of the screen with the alert text in it, on the device context the
 // monitor tick holds, for as long as the countdown the proximity pass set
-// runs. Alerts of "!!" points are red and higher up, all others white.
+// runs. The banner's look follows the style of the alert text (its point's
+// name) as alarm_rules.h says: red and higher up, or white.
 // The device context's brush, font, text colour and background mode are
 // left as they were found, and nothing created here outlives the call.
 #include "alarm/banner.h"
 
 #include <string.h>
 
+#include "alarm/alarm_rules.h"
 #include "app/app_state.h"
 #include "position/screen_probes.h"
 
@@ -78,7 +80,7 @@ void drawAlertBanner(void) {
   if (AppState.alertCountdown <= 0) return;
   AppState.alertCountdown -= 1;
   if (bottomBarMissing() != 0) return;
-  AppState.alertStyle = wcsstr(AppState.alertText, TEXT("!!")) ? 1 : 0;
+  AppState.alertStyle = bannerStyle(pointStyle(AppState.alertText));
   int s = AppState.alertStyle;
   HDC dc = AppState.targetDC;
   paintRectangle(dc, s);

@@ -1,6 +1,7 @@
 // proximity.cpp - the proximity pass: the distance from the current
-// position to every point of the list, the threshold ladder of each point,
-// the alert text, the alarm sound and the start of the banner countdown.
+// position to every point of the list, the threshold ladder of each point
+// (its style and ladder as alarm_rules.h gives them), the alert text, the
+// alarm sound and the start of the banner countdown.
 //
 // Defined results where the arithmetic could go wrong:
 // - Coordinate differences are taken between the two values made doubles
@@ -26,6 +27,7 @@
 
 #include <math.h>
 
+#include "alarm/alarm_rules.h"
 #include "app/app_state.h"
 #include "points/point_row.h"
 
@@ -36,9 +38,6 @@ const LONG ALERT_COUNTDOWN_TICKS = 6;
 const LONG DEFERRAL_RAISE = 10000;
 const LONG NO_ALERT = -1;
 
-const double LON_SCALE = 1.03;
-const double LAT_SCALE = 1.1363636363636362;
-const double DISTANCE_SCALE = 0.24390243902439027;
 const LONG LARGEST_LONG = 0x7FFFFFFF;    // a LONG is 32 bits on the platform
 const double LONG_LIMIT = 2147483648.0;  // 2^31, the first double above it
 
@@ -47,50 +46,13 @@ const int ALERT_FORMAT_UNITS = POINT_ROW_UNITS + 16;
 const int SOUND_PATH_UNITS = 32;
 
 const WCHAR* const ALARM_SOUND_FORMAT = TEXT("\\Windows\\Alarm%d.wav");
-const WCHAR* const METRE_FORMAT = TEXT("%dm %s");
-const int NO_METRES = -1;
 
-// Fixed steps of every point, and the 500 m and 100 m steps of a plain point.
-struct FixedStep {
-  LONG threshold;
-  const WCHAR* format;
-  int level;
-};
-
-const FixedStep COMMON_STEPS[] = {
-    {103000, TEXT("10km %s"), 1},
-    {51000, TEXT("5 km %s"), 1},
-    {11000, TEXT("1 km %s"), 2},
-};
-
-const FixedStep PLAIN_STEPS[] = {
-    {5500, TEXT("500m %s"), 3},
-    {1500, TEXT("100m %s"), 4},
-};
-
-// The fine steps, generated: from `first` down by `stride` while above
-// `last`, printing (threshold - margin) / 10 metres.
-struct FineRun {
-  LONG first;
-  LONG last;
-  LONG stride;
-  LONG margin;
-  int level;
-};
-
-const FineRun FAR_FINE_RUN = {9500, 5000, 1000, 500, 2};  // "!!!" only
-const FineRun NEAR_FINE_RUNS[] = {
-    {5000, 1500, 500, 500, 3},
-    {1500, 0, 250, 250, 4},
-};
-
-const int STYLE_PLAIN = 0;
-const int STYLE_DOUBLE = 1;  // name holds "!!"
-const int STYLE_TRIPLE = 2;  // name holds "!!!"
-
-// The pass in progress: the alarm level of its last firing.
+// The pass in progress: the alarm level of its last firing, and the
+// ladder of every style.
 struct PassState {
   int level;
+  LadderStep ladders[STYLE_COUNT][MAX_LADDER_STEPS];
+  int ladderLengths[STYLE_COUNT];
 };
 
 LONG saturatingAdd(LONG value, LONG raise) {
@@ -133,31 +95,11 @@ void runStep(int i, LONG n, LONG threshold, int level, const WCHAR* format, int 
   storeAlertText(message);
 }
 
-void runFixedSteps(int i, LONG n, const WCHAR* name, const FixedStep* steps, int count, PassState* pass) {
-  for (int k = 0; k < count; ++k)
-    runStep(i, n, steps[k].threshold, steps[k].level, steps[k].format, NO_METRES, name, pass);
-}
-
-void runFineSteps(int i, LONG n, const WCHAR* name, const FineRun* run, PassState* pass) {
-  for (LONG t = run->first; t > run->last; t -= run->stride)
-    runStep(i, n, t, run->level, METRE_FORMAT, (int)((t - run->margin) / 10), name, pass);
-}
-
-int pointStyle(const WCHAR* name) {
-  int style = STYLE_PLAIN;
-  if (wcsstr(name, TEXT("!!"))) style = STYLE_DOUBLE;
-  if (wcsstr(name, TEXT("!!!"))) style = STYLE_TRIPLE;
-  return style;
-}
-
 void runLadder(int i, LONG n, const WCHAR* name, int style, PassState* pass) {
-  runFixedSteps(i, n, name, COMMON_STEPS, sizeof(COMMON_STEPS) / sizeof(COMMON_STEPS[0]), pass);
-  if (style == STYLE_PLAIN) {
-    runFixedSteps(i, n, name, PLAIN_STEPS, sizeof(PLAIN_STEPS) / sizeof(PLAIN_STEPS[0]), pass);
-    return;
-  }
-  if (style == STYLE_TRIPLE) runFineSteps(i, n, name, &FAR_FINE_RUN, pass);
-  for (const FineRun& run : NEAR_FINE_RUNS) runFineSteps(i, n, name, &run, pass);
+  if (style < 0 || style >= STYLE_COUNT) style = STYLE_PLAIN;
+  const LadderStep* steps = pass->ladders[style];
+  for (int k = 0; k < pass->ladderLengths[style]; ++k)
+    runStep(i, n, steps[k].threshold, steps[k].level, steps[k].format, steps[k].metres, name, pass);
 }
 
 void playAlarmSound(int level) {
@@ -171,10 +113,10 @@ void playAlarmSound(int level) {
 LONG proximityDistance(LONG fromLon, LONG fromLat, LONG toLon, LONG toLat) {
   double dLon = (double)fromLon - (double)toLon;
   double dLat = (double)fromLat - (double)toLat;
-  double a = pow(dLon * LON_SCALE, 2.0);
-  double b = pow(dLat * LAT_SCALE, 2.0);
+  double a = pow(dLon * PROXIMITY_LON_SCALE, 2.0);
+  double b = pow(dLat * PROXIMITY_LAT_SCALE, 2.0);
   double s = sqrt(b + a);
-  return truncateDistance(s * DISTANCE_SCALE);
+  return truncateDistance(s * PROXIMITY_DISTANCE_SCALE);
 }
 
 void evaluateProximity(void) {
@@ -183,7 +125,9 @@ void evaluateProximity(void) {
   if (count == 0) return;
   AppState.alertIndex = NO_ALERT;
   if (count < 0) return;
-  PassState pass = {0};
+  PassState pass;
+  pass.level = 0;
+  for (int style = 0; style < STYLE_COUNT; ++style) pass.ladderLengths[style] = ladderSteps(style, pass.ladders[style]);
   WCHAR row[POINT_ROW_UNITS];
   PointFields fields;
   for (int i = 0; i < (int)count; ++i) {
