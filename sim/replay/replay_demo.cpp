@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "position/datum.h"
 #include "track/track_reader.h"
 #include "track/track_time.h"
 
@@ -93,12 +94,13 @@ std::string trkpt(double lat, double lon, int64_t ms) {
 std::vector<RcmRecord> demoPoints() {
   std::vector<RcmRecord> records;
   for (const Landmark& l : LANDMARKS) {
-    // WGS84 to the Tokyo datum, one operation at a time as the tool does.
-    double lon = arcMs(l.lon), lat = arcMs(l.lat);
+    // WGS84 to the Tokyo datum, as the tool converts its position.
     RcmRecord r;
     r.name = l.name;
-    r.lat = static_cast<int32_t>(lat * 1.00010696 - lon * 1.7467e-05 - 16567.2);
-    r.lon = static_cast<int32_t>(lat * 4.6047e-05 + lon * 1.000083049 - 36147.6);
+    LONG lon = 0, lat = 0;
+    tokyoDatumOf(arcMs(l.lon), arcMs(l.lat), &lon, &lat);
+    r.lon = lon;
+    r.lat = lat;
     records.push_back(r);
   }
   return records;

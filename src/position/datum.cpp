@@ -55,17 +55,21 @@ WORD readDatumFlag(void) {
   return static_cast<WORD>(data[0] | (data[1] << 8));
 }
 
-void convertToTokyoDatum(void) {
-  double lon = AppState.currentLon;
-  double lat = AppState.currentLat;
-  double p = lat * LAT_FROM_LAT;
-  double q = lon * LAT_FROM_LON;
+void tokyoDatumOf(LONG lon, LONG lat, LONG* tokyoLon, LONG* tokyoLat) {
+  double x = lon;
+  double y = lat;
+  double p = y * LAT_FROM_LAT;
+  double q = x * LAT_FROM_LON;
   double r = p - q;
   r = r - LAT_OFFSET;
-  double u = lat * LON_FROM_LAT;
-  double v = lon * LON_FROM_LON;
+  double u = y * LON_FROM_LAT;
+  double v = x * LON_FROM_LON;
   double w = u + v;
   w = w - LON_OFFSET;
-  AppState.currentLat = truncateToLong(r);
-  AppState.currentLon = truncateToLong(w);
+  *tokyoLat = truncateToLong(r);
+  *tokyoLon = truncateToLong(w);
+}
+
+void convertToTokyoDatum(void) {
+  tokyoDatumOf(AppState.currentLon, AppState.currentLat, &AppState.currentLon, &AppState.currentLat);
 }

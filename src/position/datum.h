@@ -9,5 +9,7 @@
 WORD readDatumFlag(void);
 // Converts AppState.currentLon and currentLat in place to the Tokyo datum.
 void convertToTokyoDatum(void);
+// The same conversion of any world-datum position, in arc-milliseconds.
+void tokyoDatumOf(LONG lon, LONG lat, LONG* tokyoLon, LONG* tokyoLat);
 
 #endif
