@@ -79,7 +79,7 @@ struct ReplayAlert {
 struct ReplayPoint {
   std::string name;
   int32_t lon = 0, lat = 0;   // arc-milliseconds, Tokyo datum
-  int style = 0;              // 0 plain, 1 "!!", 2 "!!!"
+  int style = 0;              // STYLE_PLAIN, ... of alarm/alarm_rules.h
 };
 
 struct TrackLogSummary {
@@ -141,9 +141,8 @@ ReplayResult runReplay(const Track& track, const ReplayOptions& options);
 // A path as UTF-8 text: its bytes, those that are no UTF-8 written \xNN.
 inline std::string pathText(const std::filesystem::path& p) { return shownPath(p); }
 
-// The style of a point's name, as the alarm derives it.
-int pointStyle(const std::string& name);
-// A list row "name,lon,lat" (split from the right); empty when malformed.
+// A list row "name,lon,lat" (UTF-8), split by the tool's own splitPointRow;
+// empty when the tool would skip the row. The style is the alarm's.
 std::optional<ReplayPoint> pointFromRow(const std::string& row);
 
 }  // namespace sim

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <fstream>
 
+#include "alarm/alarm_rules.h"
 #include "app/app_state.h"
 #include "core/device.h"
 #include "files/input_file.h"
@@ -30,6 +31,7 @@
 #include "files/shown_text.h"
 #include "gdi/screen.h"
 #include "kernel/storage.h"
+#include "points/point_row.h"
 #include "programs/host/host.h"
 #include "cli/progress.h"
 #include "points/tool_rows.h"
@@ -299,32 +301,14 @@ Scenario loadReplayScenario(Json&& json, const std::filesystem::path& file, cons
 
 }  // namespace
 
-int pointStyle(const std::string& name) {
-  if (name.find("!!!") != std::string::npos) return 2;
-  if (name.find("!!") != std::string::npos) return 1;
-  return 0;
-}
-
 std::optional<ReplayPoint> pointFromRow(const std::string& row) {
-  size_t c2 = row.rfind(',');
-  if (c2 == std::string::npos || c2 == 0) return std::nullopt;
-  size_t c1 = row.rfind(',', c2 - 1);
-  if (c1 == std::string::npos) return std::nullopt;
+  PointFields fields;
+  if (!splitPointRow(dev::utf16(row).c_str(), &fields)) return std::nullopt;
   ReplayPoint p;
-  p.name = row.substr(0, c1);
-  try {
-    size_t used = 0;
-    std::string lon = row.substr(c1 + 1, c2 - c1 - 1), lat = row.substr(c2 + 1);
-    long long x = std::stoll(lon, &used);
-    if (used != lon.size()) return std::nullopt;
-    long long y = std::stoll(lat, &used);
-    if (used != lat.size() || x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) return std::nullopt;
-    p.lon = static_cast<int32_t>(x);
-    p.lat = static_cast<int32_t>(y);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-  p.style = pointStyle(p.name);
+  p.name = dev::utf8(fields.name);
+  p.lon = fields.lon;
+  p.lat = fields.lat;
+  p.style = pointStyle(fields.name);
   return p;
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "alarm/alarm_rules.h"
 #include "cli/progress.h"
 #include "files/out_file.h"
 #include "points/tool_rows.h"
@@ -43,7 +44,6 @@ td.note { color: var(--soft); font-size: 13px; }
 #route-plot text.note { fill: var(--soft); }
 .legend { color: var(--soft); font-size: 13px; margin: 8px 0 0; }
 .chip { display: inline-block; min-width: 1.7em; padding: 0 6px; border-radius: 9px; color: #fff; text-align: center; font-weight: bold; }
-.l1 { background: #3b7dd8; } .l2 { background: #2e9e5b; } .l3 { background: #e08a1e; } .l4 { background: #d8343b; }
 .swatch { display: inline-block; width: 22px; height: 0; border-top: 3px solid; vertical-align: middle; margin: 0 4px 0 10px; }
 table { border-collapse: collapse; width: 100%; font-size: 14px; }
 th, td { text-align: left; padding: 5px 8px; border-bottom: 1px solid var(--line); vertical-align: top; }
@@ -129,15 +129,47 @@ std::string summarySection(const Track& track, const ReplayOptions& o, const Rep
   return s;
 }
 
+// Each point style in words, by style number (alarm/alarm_rules.h): a new
+// style of the alarm needs its words here.
+const char* const STYLE_NAMES[] = {"a plain name", "a name with \"!!\"", "a name with \"!!!\""};
+const char* const LADDER_TEXTS[] = {
+    "plain — 10 km, 5 km, 1 km, 500 m, 100 m",
+    "!! — 10 km, 5 km, 1 km, then every 50 m from 450 m and every 25 m to 0 m",
+    "!!! — 10 km, 5 km, 1 km, every 100 m from 900 m, every 50 m from 450 m, every 25 m to 0 m",
+};
+static_assert(sizeof STYLE_NAMES / sizeof STYLE_NAMES[0] == STYLE_COUNT, "every point style has its words in the legend");
+static_assert(sizeof LADDER_TEXTS / sizeof LADDER_TEXTS[0] == STYLE_COUNT, "every point style has its ladder in words");
+
+// Each style with its ladder: how many rings, the innermost's radius, and
+// the banner.
+std::string styleLegend() {
+  std::string s;
+  for (int style = 0; style < STYLE_COUNT; ++style) {
+    std::vector<LadderRing> rings = ladderRings(style);
+    s += std::string(style ? "; " : "") + htmlEscape(STYLE_NAMES[style]) + " " + std::to_string(rings.size()) +
+         " rings (the innermost " + std::to_string(rings.back().threshold / 10) + " m), a " +
+         (bannerStyle(style) == BANNER_RED ? "red" : "white") + " banner";
+  }
+  return s;
+}
+
+// The level chips of the alert table.
+std::string levelStyles() {
+  std::string s;
+  for (int level = LOWEST_ALARM_LEVEL; level <= HIGHEST_ALARM_LEVEL; ++level)
+    s += ".l" + std::to_string(level) + " { background: " + levelColour(level) + "; }\n";
+  return s;
+}
+
 std::string plotSection(const Track& track, const ReplayOptions& o, const ReplayResult& r) {
   std::string s = "<section id=\"plot\"><h2>Route</h2><figure>";
   s += routePlotSvg(track, r.datum, r.points, r.alerts, o.tiles);
   s += "<figcaption class=\"legend\">North is up. Each ring is one step of a point's alarm ladder, drawn as the tool "
-       "measures distance, so the route crosses a ring where the tool raises that step. Ring colour by alarm level:"
-       "<span class=\"swatch\" style=\"border-color:#3b7dd8\"></span>1 (10 km, 5 km)"
-       "<span class=\"swatch\" style=\"border-color:#2e9e5b\"></span>2"
-       "<span class=\"swatch\" style=\"border-color:#e08a1e\"></span>3"
-       "<span class=\"swatch\" style=\"border-color:#d8343b\"></span>4. "
+       "measures distance, so the route crosses a ring where the tool raises that step. Ring colour by alarm level:";
+  for (int level = LOWEST_ALARM_LEVEL; level <= HIGHEST_ALARM_LEVEL; ++level)
+    s += std::string("<span class=\"swatch\" style=\"border-color:") + levelColour(level) + "\"></span>" +
+         std::to_string(level) + (level == LOWEST_ALARM_LEVEL ? " (10 km, 5 km)" : "");
+  s += ". Point styles: " + styleLegend() + ". "
        "Numbered discs are the alerts, as in the table below; a disc moved aside to stay readable is tied to where it "
        "fired by a thin line. S and E are the track's start and end, a dashed line a loss of fix. The grid is in "
        "degrees of the " +
@@ -150,11 +182,8 @@ std::string plotSection(const Track& track, const ReplayOptions& o, const Replay
 }
 
 std::string ladderText(int style) {
-  switch (style) {
-    case 1: return "!! — 10 km, 5 km, 1 km, then every 50 m from 450 m and every 25 m to 0 m";
-    case 2: return "!!! — 10 km, 5 km, 1 km, every 100 m from 900 m, every 50 m from 450 m, every 25 m to 0 m";
-    default: return "plain — 10 km, 5 km, 1 km, 500 m, 100 m";
-  }
+  if (style < 0 || style >= STYLE_COUNT) style = STYLE_PLAIN;
+  return LADDER_TEXTS[style];
 }
 
 std::string metresText(double m) {
@@ -318,7 +347,7 @@ std::string replayReportHtml(const Track& track, const ReplayOptions& options, c
   std::string title = "Replay of " + pathText(std::filesystem::path(track.file).filename());
   std::string s = "<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"utf-8\">"
                   "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>" +
-                  htmlEscape(title) + "</title><style>" + STYLE + "</style></head><body><main>";
+                  htmlEscape(title) + "</title><style>" + STYLE + levelStyles() + "</style></head><body><main>";
   s += "<h1>" + htmlEscape(title) + "</h1><p class=\"sub\">What the proximity alarm did on this drive, with the points of " +
        fileName(options.points) + ".</p>";
   if (result.status != 0) s += "<p class=\"problem\">The run stopped early: " + htmlEscape(result.problem) + "</p>";

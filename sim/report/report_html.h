@@ -29,12 +29,14 @@ std::string replayReportHtml(const Track& track, const ReplayOptions& options, c
 // ---- pieces (report_plot.cpp, report_html.cpp) ----
 
 // The thresholds of a point's ladder with the alarm level of each, in the
-// order they are tried.
+// order they are tried: the alarm's own ladder (alarm/alarm_rules.h).
 struct LadderRing {
   int threshold;  // proximity distance units (about a tenth of a metre)
   int level;
 };
 std::vector<LadderRing> ladderRings(int style);
+// The colour of an alarm level's rings, marks and chips ("#rrggbb").
+const char* levelColour(int level);
 
 // The route (converted to the Tokyo datum when the track is in the world
 // datum), the points with their rings, a degree grid, the alert marks and,

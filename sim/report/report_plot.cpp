@@ -26,6 +26,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "alarm/alarm_rules.h"
+#include "alarm/proximity.h"
 #include "points/points_datum.h"
 #include "report/report_html.h"
 
@@ -33,9 +35,6 @@ namespace sim {
 
 namespace {
 
-constexpr double LON_FACTOR = 1.03;
-constexpr double LAT_FACTOR = 1.1363636363636362;
-constexpr double UNIT_FACTOR = 0.24390243902439027;
 constexpr double PLOT_WIDTH = 960;
 constexpr double MIN_ASPECT = 0.45, MAX_ASPECT = 1.0;   // height / width
 constexpr double MIN_FRAME_UNITS = 3000;                // 300 m across at least
@@ -44,7 +43,6 @@ constexpr size_t MAX_ROUTE_VERTICES = 5000;
 // The alarm looks at the first 300 rows of the list only; later rows never
 // alarm and are not drawn, so that the page grows with the rows that can.
 constexpr size_t MAX_DRAWN_POINTS = 300;
-constexpr int WIDEST_RING = 103000;
 constexpr double SCALE_STRIP = 34;  // below the frame: the scale bar and notes
 constexpr double MARK_RADIUS = 8;   // an alert's numbered disc
 constexpr double MARK_GAP = 1.5;    // at least this much between two discs
@@ -54,15 +52,6 @@ constexpr int MAX_TILES = 48;
 constexpr double ARC_MS_PER_DEG = 3600000.0;
 constexpr double WEB_MERCATOR_M_PER_PX_Z0 = 156543.03392;
 constexpr double PI_VALUE = 3.14159265358979323846;
-
-const char* levelColour(int level) {
-  switch (level) {
-    case 1: return "#3b7dd8";
-    case 2: return "#2e9e5b";
-    case 3: return "#e08a1e";
-    default: return "#d8343b";
-  }
-}
 
 struct Vertex {
   double lon, lat;  // arc-milliseconds, Tokyo datum
@@ -78,8 +67,8 @@ Vertex tokyo(const TrackPoint& p, ReplayDatum datum) { return tokyoOf(p.lon, p.l
 class Plot {
  public:
   Plot(double lon0, double lat0) : lon0_(lon0), lat0_(lat0) {}
-  double x(double lon) const { return (lon - lon0_) * LON_FACTOR * UNIT_FACTOR; }
-  double y(double lat) const { return (lat - lat0_) * LAT_FACTOR * UNIT_FACTOR; }
+  double x(double lon) const { return (lon - lon0_) * PROXIMITY_LON_SCALE * PROXIMITY_DISTANCE_SCALE; }
+  double y(double lat) const { return (lat - lat0_) * PROXIMITY_LAT_SCALE * PROXIMITY_DISTANCE_SCALE; }
   void include(double ux, double uy) {
     minX = std::min(minX, ux), maxX = std::max(maxX, ux), minY = std::min(minY, uy), maxY = std::max(maxY, uy);
   }
@@ -97,8 +86,8 @@ class Plot {
   double px(double ux) const { return (ux - minX) * scale; }
   double py(double uy) const { return (maxY - uy) * scale; }
   // Tokyo-datum arc-milliseconds of a plot unit position.
-  double lonAt(double ux) const { return lon0_ + ux / (LON_FACTOR * UNIT_FACTOR); }
-  double latAt(double uy) const { return lat0_ + uy / (LAT_FACTOR * UNIT_FACTOR); }
+  double lonAt(double ux) const { return lon0_ + ux / (PROXIMITY_LON_SCALE * PROXIMITY_DISTANCE_SCALE); }
+  double latAt(double uy) const { return lat0_ + uy / (PROXIMITY_LAT_SCALE * PROXIMITY_DISTANCE_SCALE); }
   // Pixel position of a Tokyo-datum position.
   double pxOf(const Vertex& v) const { return px(x(v.lon)); }
   double pyOf(const Vertex& v) const { return py(y(v.lat)); }
@@ -283,17 +272,20 @@ std::vector<Vertex> placeMarks(const std::vector<Vertex>& at, double width, doub
 
 }  // namespace
 
-std::vector<LadderRing> ladderRings(int style) {
-  std::vector<LadderRing> rings = {{103000, 1}, {51000, 1}, {11000, 2}};
-  if (style == 0) {
-    rings.push_back({5500, 3});
-    rings.push_back({1500, 4});
-    return rings;
+const char* levelColour(int level) {
+  switch (level) {
+    case 1: return "#3b7dd8";
+    case 2: return "#2e9e5b";
+    case 3: return "#e08a1e";
+    default: return "#d8343b";
   }
-  if (style == 2)
-    for (int t = 9500; t > 5000; t -= 1000) rings.push_back({t, 2});
-  for (int t = 5000; t > 1500; t -= 500) rings.push_back({t, 3});
-  for (int t = 1500; t > 0; t -= 250) rings.push_back({t, 4});
+}
+
+std::vector<LadderRing> ladderRings(int style) {
+  LadderStep steps[MAX_LADDER_STEPS];
+  int count = ladderSteps(style, steps);
+  std::vector<LadderRing> rings;
+  for (int k = 0; k < count; ++k) rings.push_back({steps[k].threshold, steps[k].level});
   return rings;
 }
 
@@ -336,12 +328,13 @@ std::string routePlotSvg(const Track& track, ReplayDatum datum, const std::vecto
   for (size_t k = 0; k < drawn; ++k) {
     const ReplayPoint& p = points[k];
     double ux = plot.x(p.lon), uy = plot.y(p.lat);
-    if (plot.outside(ux, uy) > WIDEST_RING) {
+    std::vector<LadderRing> rings = ladderRings(p.style);
+    if (rings.empty() || plot.outside(ux, uy) > rings.front().threshold) {
       ++offPlot;
       continue;
     }
     double cx = plot.px(ux), cy = plot.py(uy);
-    for (const LadderRing& r : ladderRings(p.style)) {
+    for (const LadderRing& r : rings) {
       double radius = r.threshold * plot.scale;
       if (radius < 0.3) continue;
       svg += "<circle class=\"ring\" cx=\"" + num(cx) + "\" cy=\"" + num(cy) + "\" r=\"" + num(radius) +

@@ -5,24 +5,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "alarm/proximity.h"
 #include "points/tool_rows.h"
 #include "report/report_html.h"
 
 namespace sim {
 
-namespace {
-
-constexpr double LON_FACTOR = 1.03;
-constexpr double LAT_FACTOR = 1.1363636363636362;
-constexpr double UNIT_FACTOR = 0.24390243902439027;
-
-}  // namespace
-
 int toolDistance(int32_t lon1, int32_t lat1, int32_t lon2, int32_t lat2) {
-  double dLon = static_cast<double>(static_cast<int64_t>(lon1) - lon2);
-  double dLat = static_cast<double>(static_cast<int64_t>(lat1) - lat2);
-  double n = std::sqrt(std::pow(dLat * LAT_FACTOR, 2.0) + std::pow(dLon * LON_FACTOR, 2.0)) * UNIT_FACTOR;
-  return n >= 2147483647.0 ? 2147483647 : static_cast<int>(n);
+  return proximityDistance(lon1, lat1, lon2, lat2);
 }
 
 ArcMsPosition tokyoOfTrackPoint(const TrackPoint& p, ReplayDatum datum) {

@@ -242,6 +242,51 @@ TEST(ReplayReport, ladderRingsAreTheToolsThresholds) {
   EXPECT_EQ(thresholds(2), fine);
 }
 
+// The legend names every style of the alarm with its ladder and banner.
+TEST(ReplayReport, legendNamesEveryPointStyle) {
+  sim::Track track = sim::parseCsvTrack("0,503000000,128000000\n", "t.csv");
+  std::string html = sim::replayReportHtml(track, sim::ReplayOptions{}, sim::ReplayResult{});
+  for (const char* style : {"a plain name 5 rings (the innermost 150 m), a white banner",
+                            "a name with &quot;!!&quot; 16 rings (the innermost 25 m), a red banner",
+                            "a name with &quot;!!!&quot; 21 rings (the innermost 25 m), a red banner"})
+    EXPECT_NE(html.find(style), std::string::npos) << style;
+}
+
+// The report's points are the rows as the tool splits them: from the right,
+// decimal numbers of up to 10 digits and nothing else; the style is the
+// alarm's.
+TEST(ReplayReport, pointRowsSplitAsTheToolSplitsThem) {
+  struct Case {
+    const char* row;
+    const char* name;  // null: the tool skips the row
+    int32_t lon, lat;
+    int style;
+  } cases[] = {
+      {"交差点,503000000,128000000", "交差点", 503000000, 128000000, 0},
+      {"Gate!!,-1,2", "Gate!!", -1, 2, 1},
+      {"A, B!!!,1,2", "A, B!!!", 1, 2, 2},
+      {",1,2", "", 1, 2, 0},
+      {"a,+1,2", nullptr, 0, 0, 0},
+      {"a, 1,2", nullptr, 0, 0, 0},
+      {"a,1,2 ", nullptr, 0, 0, 0},
+      {"a,12345678901,2", nullptr, 0, 0, 0},
+      {"a,1.5,2", nullptr, 0, 0, 0},
+      {"a,1,", nullptr, 0, 0, 0},
+      {"1,2", nullptr, 0, 0, 0},
+      {"", nullptr, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    std::optional<sim::ReplayPoint> p = sim::pointFromRow(c.row);
+    ASSERT_EQ(p.has_value(), c.name != nullptr);
+    if (!p) continue;
+    EXPECT_EQ(p->name, c.name);
+    EXPECT_EQ(p->lon, c.lon);
+    EXPECT_EQ(p->lat, c.lat);
+    EXPECT_EQ(p->style, c.style);
+  }
+}
+
 TEST(ReplayReport, textHelpers) {
   EXPECT_EQ(sim::htmlEscape("<a href=\"x\">&'"), "&lt;a href=&quot;x&quot;&gt;&amp;&#39;");
   EXPECT_EQ(sim::base64(""), "");
