@@ -6,30 +6,31 @@
 
 #include "app/app_state.h"
 #include "position/datum.h"
+#include "programs/host/host_readout.h"
 
 namespace sim {
 
 namespace {
 
-constexpr double ARC_MS_PER_DEGREE = 3600000.0;
-// The tool's conversion without its truncation, for solving it backwards.
-constexpr double LAT_FROM_LAT = 1.00010696, LAT_FROM_LON = 1.7467e-05, LAT_OFFSET = 16567.2;
-constexpr double LON_FROM_LAT = 4.6047e-05, LON_FROM_LON = 1.000083049, LON_OFFSET = 36147.6;
+// Arc-milliseconds in a degree, as a double so that divisions stay exact.
+constexpr double DEGREE_ARC_MS = host::ARC_MS_PER_DEGREE;
 constexpr int INVERSE_ROUNDS = 8;
 // The Tokyo datum's ellipsoid.
 constexpr double BESSEL_A = 6377397.155, BESSEL_E2 = 0.006674372230614;
-constexpr double RADIANS_PER_ARC_MS = 3.14159265358979323846 / 180.0 / ARC_MS_PER_DEGREE;
+constexpr double RADIANS_PER_ARC_MS = 3.14159265358979323846 / 180.0 / DEGREE_ARC_MS;
 
+// The tool's conversion (position/datum.h) without its truncation, for
+// solving it backwards.
 void tokyoExact(double lon, double lat, double& tLon, double& tLat) {
-  tLat = lat * LAT_FROM_LAT - lon * LAT_FROM_LON - LAT_OFFSET;
-  tLon = lat * LON_FROM_LAT + lon * LON_FROM_LON - LON_OFFSET;
+  tLat = lat * DATUM_LAT_FROM_LAT - lon * DATUM_LAT_FROM_LON - DATUM_LAT_OFFSET;
+  tLon = lat * DATUM_LON_FROM_LAT + lon * DATUM_LON_FROM_LON - DATUM_LON_OFFSET;
 }
 
 }  // namespace
 
 std::optional<int32_t> arcMsFromDegrees(double degrees) {
   if (!std::isfinite(degrees)) return std::nullopt;
-  double v = std::round(degrees * ARC_MS_PER_DEGREE);
+  double v = std::round(degrees * DEGREE_ARC_MS);
   if (v < -2147483648.0 || v > 2147483647.0) return std::nullopt;
   return static_cast<int32_t>(v);
 }
@@ -60,7 +61,7 @@ DegreesPosition worldDegreesFromTokyo(ArcMsPosition tokyo) {
     lon += aimLon - tLon;
     lat += aimLat - tLat;
   }
-  return {lon / ARC_MS_PER_DEGREE, lat / ARC_MS_PER_DEGREE};
+  return {lon / DEGREE_ARC_MS, lat / DEGREE_ARC_MS};
 }
 
 double metresPerArcMsLat(double latArcMs) {
@@ -81,6 +82,6 @@ double metresBetween(ArcMsPosition a, ArcMsPosition b) {
   return std::hypot(dx, dy);
 }
 
-DegreesPosition degreesOf(ArcMsPosition p) { return {p.lon / ARC_MS_PER_DEGREE, p.lat / ARC_MS_PER_DEGREE}; }
+DegreesPosition degreesOf(ArcMsPosition p) { return {p.lon / DEGREE_ARC_MS, p.lat / DEGREE_ARC_MS}; }
 
 }  // namespace sim

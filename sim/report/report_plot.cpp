@@ -29,6 +29,8 @@
 #include "alarm/alarm_rules.h"
 #include "alarm/proximity.h"
 #include "points/points_datum.h"
+#include "position/datum.h"
+#include "programs/host/host_readout.h"
 #include "report/report_html.h"
 
 namespace sim {
@@ -49,7 +51,7 @@ constexpr double MARK_GAP = 1.5;    // at least this much between two discs
 constexpr int MARK_RINGS = 12, MARK_ANGLES = 16;  // places tried around a taken one
 constexpr size_t MAX_PLACED_MARKS = 400;          // beyond: plain dots where they fired
 constexpr int MAX_TILES = 48;
-constexpr double ARC_MS_PER_DEG = 3600000.0;
+constexpr double ARC_MS_PER_DEG = host::ARC_MS_PER_DEGREE;
 constexpr double WEB_MERCATOR_M_PER_PX_Z0 = 156543.03392;
 constexpr double PI_VALUE = 3.14159265358979323846;
 
@@ -59,7 +61,9 @@ struct Vertex {
 
 Vertex tokyoOf(double lon, double lat, ReplayDatum datum) {
   if (datum == ReplayDatum::Tokyo) return {lon, lat};
-  return {lat * 4.6047e-05 + lon * 1.000083049 - 36147.6, lat * 1.00010696 - lon * 1.7467e-05 - 16567.2};
+  // The tool's conversion (position/datum.h), without its truncation.
+  return {lat * DATUM_LON_FROM_LAT + lon * DATUM_LON_FROM_LON - DATUM_LON_OFFSET,
+          lat * DATUM_LAT_FROM_LAT - lon * DATUM_LAT_FROM_LON - DATUM_LAT_OFFSET};
 }
 
 Vertex tokyo(const TrackPoint& p, ReplayDatum datum) { return tokyoOf(p.lon, p.lat, datum); }

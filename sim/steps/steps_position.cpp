@@ -50,7 +50,7 @@ DriveState& driveState() { return dev::device().state<DriveState>(); }
 
 // A coordinate already checked: an integer, or a well-formed read-out.
 LONG coordinateOf(const Json& v) {
-  if (v.is_string()) return host::readoutValue(dev::utf16(v.get<std::string>())).value_or(0);
+  if (v.is_string()) return host::readoutValue(v.get<std::string>()).value_or(0);
   return v.get<LONG>();
 }
 

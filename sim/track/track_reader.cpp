@@ -67,7 +67,7 @@ std::optional<int64_t> degreesArcMs(const std::string& text) {
 std::optional<int64_t> coordinateArcMs(const std::string& text, bool integerIsArcMs, bool readout) {
   if (text.empty()) return std::nullopt;
   if (readout && text.find("\u00B0") != std::string::npos) {
-    std::optional<LONG> v = host::readoutValue(dev::utf16(text));
+    std::optional<LONG> v = host::readoutValue(text);
     if (!v) return std::nullopt;
     return *v;
   }

@@ -45,9 +45,11 @@
 #include <string>
 #include <vector>
 
+#include "programs/host/host_readout.h"
+
 namespace sim {
 
-inline constexpr int32_t ARC_MS_PER_DEGREE = 3'600'000;
+using host::ARC_MS_PER_DEGREE;
 inline constexpr int32_t TRACK_MIN_LON = 10 * ARC_MS_PER_DEGREE;
 inline constexpr int32_t TRACK_MAX_LON = 180 * ARC_MS_PER_DEGREE;
 inline constexpr int32_t TRACK_MIN_LAT = 10 * ARC_MS_PER_DEGREE;

@@ -20,16 +20,6 @@ namespace {
 const DWORD DATUM_DATA_SIZE = 255;
 const DWORD FLAG_BYTES = 2;
 
-// Lat = LAT + 0.00010696 LAT - 0.000017467 LON - 0.0046020 degrees, and
-// Lon = LON + 0.000046047 LAT + 0.000083049 LON - 0.010041 degrees, in
-// arc-milliseconds.
-const double LAT_FROM_LAT = 1.00010696;
-const double LAT_FROM_LON = 1.7467e-05;
-const double LAT_OFFSET = 16567.2;
-const double LON_FROM_LAT = 4.6047e-05;
-const double LON_FROM_LON = 1.000083049;
-const double LON_OFFSET = 36147.6;
-
 const double LONG_LOWEST = -2147483648.0;
 const double LONG_HIGHEST = 2147483647.0;
 
@@ -58,14 +48,14 @@ WORD readDatumFlag(void) {
 void tokyoDatumOf(LONG lon, LONG lat, LONG* tokyoLon, LONG* tokyoLat) {
   double x = lon;
   double y = lat;
-  double p = y * LAT_FROM_LAT;
-  double q = x * LAT_FROM_LON;
+  double p = y * DATUM_LAT_FROM_LAT;
+  double q = x * DATUM_LAT_FROM_LON;
   double r = p - q;
-  r = r - LAT_OFFSET;
-  double u = y * LON_FROM_LAT;
-  double v = x * LON_FROM_LON;
+  r = r - DATUM_LAT_OFFSET;
+  double u = y * DATUM_LON_FROM_LAT;
+  double v = x * DATUM_LON_FROM_LON;
   double w = u + v;
-  w = w - LON_OFFSET;
+  w = w - DATUM_LON_OFFSET;
   *tokyoLat = truncateToLong(r);
   *tokyoLon = truncateToLong(w);
 }

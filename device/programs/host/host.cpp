@@ -1,7 +1,7 @@
 // host.cpp - the stand-in host as a program of the device: its file names,
 // its main window (class "Afx_VTD_MAINWND_", the whole screen, in front
 // from the start), its state on the current device, the configuration from
-// a scenario's `host` object and the read-out texts of positions.
+// a scenario's `host` object (the read-out texts are host_readout.cpp's).
 //
 // The host paints only while its main window is the foreground window: the
 // device has no compositor, so a host behind the tool's window must not
@@ -20,12 +20,6 @@ namespace {
 
 constexpr const char16_t* MAIN_CLASS = u"Afx_VTD_MAINWND_";
 constexpr const char16_t* MAIN_TITLE = u"Vontra Digital";
-constexpr char16_t DEGREE = u'\u00B0';
-constexpr char16_t PRIME = u'\u2032';
-constexpr LONG ARC_MS_PER_DEGREE = 3600000;
-constexpr LONG ARC_MS_PER_MINUTE = 60000;
-constexpr LONG ARC_MS_PER_SECOND = 1000;
-constexpr LONG ARC_MS_PER_HUNDREDTH = 10;
 
 bool inFront() {
   HostState& s = hostState();
@@ -91,18 +85,6 @@ void setPosition(const dev::Json& p) {
   if (p.contains("lat")) positionPart(p["lat"], s.lat, s.latText);
 }
 
-// Digits from i on; at least one. Gives the value, or empty past 10 digits.
-std::optional<int64_t> digitsAt(const std::u16string& t, size_t& i) {
-  size_t start = i;
-  int64_t value = 0;
-  while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') {
-    if (i - start >= 10) return std::nullopt;
-    value = value * 10 + (t[i++] - u'0');
-  }
-  if (i == start) return std::nullopt;
-  return value;
-}
-
 }  // namespace
 
 HostState& hostState() { return dev::device().state<HostState>(); }
@@ -160,40 +142,6 @@ void setHostPosition(const dev::Json& position) {
 
 void repaintHost() {
   if (inFront()) paintHostScreen();
-}
-
-std::u16string readoutText(LONG arcMs) {
-  int64_t v = arcMs;
-  std::u16string sign;
-  if (v < 0) {
-    sign = u"-";
-    v = -v;
-  }
-  auto twoDigits = [](int64_t n) {
-    return std::u16string{static_cast<char16_t>(u'0' + n / 10), static_cast<char16_t>(u'0' + n % 10)};
-  };
-  int64_t degrees = v / ARC_MS_PER_DEGREE;
-  int64_t minutes = v % ARC_MS_PER_DEGREE / ARC_MS_PER_MINUTE;
-  int64_t seconds = v % ARC_MS_PER_MINUTE / ARC_MS_PER_SECOND;
-  int64_t hundredths = v % ARC_MS_PER_SECOND / ARC_MS_PER_HUNDREDTH;
-  return sign + dev::utf16(std::to_string(degrees)) + DEGREE + twoDigits(minutes) + PRIME + twoDigits(seconds) + u"." +
-         twoDigits(hundredths);
-}
-
-std::optional<LONG> readoutValue(const std::u16string& text) {
-  size_t i = 0;
-  std::optional<int64_t> degrees = digitsAt(text, i);
-  if (!degrees || (i != 2 && i != 3) || i >= text.size() || text[i++] != DEGREE) return std::nullopt;
-  std::optional<int64_t> minutes = digitsAt(text, i);
-  if (!minutes || i >= text.size() || text[i++] != PRIME) return std::nullopt;
-  std::optional<int64_t> seconds = digitsAt(text, i);
-  if (!seconds || i >= text.size() || text[i++] != u'.') return std::nullopt;
-  std::optional<int64_t> hundredths = digitsAt(text, i);
-  if (!hundredths || i != text.size()) return std::nullopt;
-  int64_t value = *degrees * ARC_MS_PER_DEGREE + *minutes * ARC_MS_PER_MINUTE + *seconds * ARC_MS_PER_SECOND +
-                  *hundredths * ARC_MS_PER_HUNDREDTH;
-  if (value > INT32_MAX) return std::nullopt;
-  return static_cast<LONG>(value);
 }
 
 }  // namespace host

@@ -11,6 +11,7 @@
 //   host_lifecycle.cpp command line, registry values at start, centring on
 //                      a point, ending after a posted WM_DESTROY
 //   host_zoom.cpp      the zoom bar with its knob and the status window
+//   host_readout.cpp   the read-out texts of positions and back
 //   host_glyphs.cpp    the read-outs drawn into the framebuffer
 //   readout_font.cpp   the read-out font itself, shared with the Win32 host
 #ifndef VTALARM_DEVICE_PROGRAMS_HOST_HOST_H
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "core/device.h"
+#include "programs/host/host_readout.h"
 
 namespace host {
 
@@ -74,19 +76,10 @@ void setHostPosition(const dev::Json& position);
 // Repaints the whole host screen when the host is the foreground program.
 void repaintHost();
 
-// Read-out text for an arc-millisecond value: degrees, "°", minutes, "′",
-// seconds, ".", hundredths, as the host shows it (139°44′28.86).
-std::u16string readoutText(LONG arcMs);
-
 // The program's name in the device's program table.
 inline constexpr const char* HOST_PROGRAM = "host";
 // True for the host's executable names: "VontraD<n>.exe", any case.
 bool isHostFileName(const std::u16string& fileName);
-// The value of a well-formed read-out text: two or three digits of degrees,
-// "°", minutes, "′", seconds, ".", hundredths (one or more digits each;
-// 139°44′28.86), worth at most 2,147,483,647 arc-milliseconds. Empty for
-// any other text.
-std::optional<LONG> readoutValue(const std::u16string& text);
 
 // ---- host_screen.cpp ----
 // Where the read-outs lie on the current screen.
