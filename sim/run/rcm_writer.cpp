@@ -98,7 +98,7 @@ int32_t arcMsFromJson(const Json& value) {
     return static_cast<int32_t>(v);
   }
   if (value.is_string()) {
-    std::optional<LONG> v = host::readoutValue(dev::utf16(value.get<std::string>()));
+    std::optional<LONG> v = host::readoutValue(value.get<std::string>());
     if (!v) throw RcmWriteError("the coordinate " + value.dump() + " is no read-out text");
     return *v;
   }
@@ -155,7 +155,5 @@ std::string randomRcmFile(size_t size, uint64_t seed, const std::vector<RcmRecor
   }
   return out;
 }
-
-void registerRcmWriter() { setPointsFileWriter(pointsFileBytes); }
 
 }  // namespace sim

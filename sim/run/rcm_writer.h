@@ -56,8 +56,8 @@ std::string rcmRecordBytes(const RcmRecord& record);
 std::string rcmFileBytes(const std::vector<RcmRecord>& records);
 
 // A scenario's `points`: one default record per point; lon / lat are
-// arc-milliseconds or read-out texts such as "139°44′28.86". Registered
-// with the runner as its points file writer. Throws RcmWriteError.
+// arc-milliseconds or read-out texts such as "139°44′28.86"; what the
+// runner writes for a scenario's `points` file. Throws RcmWriteError.
 std::string pointsFileBytes(const std::vector<PointSpec>& points);
 // Arc-milliseconds from a number or a read-out text as the host shows it
 // ("139°44′28.86"); throws RcmWriteError.
@@ -70,9 +70,6 @@ int32_t arcMsFromJson(const Json& value);
 // record. offsets (when given) receives where each record starts.
 std::string randomRcmFile(size_t size, uint64_t seed, const std::vector<RcmRecord>& planted,
                           std::vector<size_t>* offsets = nullptr);
-
-// Makes the runner write `points` files with pointsFileBytes.
-void registerRcmWriter();
 
 }  // namespace sim
 

@@ -26,8 +26,6 @@ namespace sim {
 
 namespace {
 
-PointsFileWriter g_pointsWriter = pointsFileBytes;  // rcm_writer.cpp
-
 // A problem found while setting the device up; nothing has run yet.
 struct SetupProblem {
   std::string text;
@@ -123,8 +121,7 @@ void writeFile(const FileEntry& f) {
       break;
     }
     case FileEntry::Kind::Points:
-      if (!g_pointsWriter) throw SetupProblem{f.place + ".points: points files are not supported yet"};
-      dev::writeDeviceFile(path, g_pointsWriter(f.points));
+      dev::writeDeviceFile(path, pointsFileBytes(f.points));
       break;
   }
 }
@@ -161,8 +158,6 @@ void setUpDevice(const Scenario& s) {
 }
 
 }  // namespace
-
-void setPointsFileWriter(PointsFileWriter writer) { g_pointsWriter = writer; }
 
 void Run::fail(const std::string& text) {
   if (problem.empty()) problem = text;

@@ -67,12 +67,6 @@ class Run {
   std::string problem;
 };
 
-// Makes the bytes of a custom information file from its points. Until one
-// is set, a `points` file stops the run with "points files are not
-// supported yet".
-using PointsFileWriter = std::string (*)(const std::vector<PointSpec>& points);
-void setPointsFileWriter(PointsFileWriter writer);
-
 }  // namespace sim
 
 #endif
