@@ -12,6 +12,7 @@
 #include "app/app_state.h"
 #include "controls/controls.h"
 #include "device_fixture.h"
+#include "main_window.h"
 
 namespace {
 
@@ -278,11 +279,8 @@ LRESULT CALLBACK brokenList(HWND h, UINT m, WPARAM w, LPARAM l) {
 
 TEST_F(ProximityTest, listCountErrorOnlyResetsTheAlertIndex) {
   runNative([&] {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = brokenList;
-    wc.lpszClassName = u"broken_list";
-    RegisterClassW(&wc);
-    AppState.pointList = CreateWindowExW(0, u"broken_list", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    AppState.pointList = testsupport::makeMainWindow(
+        {.className = u"broken_list", .proc = brokenList, .style = 0, .x = 0, .y = 0, .width = 10, .height = 10});
     AppState.currentLon = HERE_LON;
     AppState.currentLat = HERE_LAT;
     AppState.alertIndex = 4;

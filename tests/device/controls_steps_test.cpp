@@ -11,6 +11,7 @@
 #include "device_fixture.h"
 #include "run/run.h"
 #include "steps/steps.h"
+#include "main_window.h"
 
 using controlstest::Command;
 using controlstest::commands;
@@ -149,12 +150,8 @@ TEST_F(InputStepsTest, ForegroundSwitchesBetweenTheToolAndTheHost) {
   runNative([&] {
     run.startedPid = dev::device().currentProcess().pid;
     HWND tool = controlstest::makeMainWindow();
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = u"Afx_VTD_MAINWND_";
-    RegisterClassW(&wc);
-    hostWindow = CreateWindowExW(0, u"Afx_VTD_MAINWND_", u"host", WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr,
-                                 nullptr, nullptr);
+    hostWindow = testsupport::makeMainWindow(
+        {.className = u"Afx_VTD_MAINWND_", .title = u"host", .x = 0, .y = 0, .width = 240, .height = 320});
     EXPECT_EQ(dev::device().foreground, hostWindow);
     auto toTool = std::make_shared<sim::Step>(sim::Step{0, sim::findStepKind("foreground"), "foreground", "tool", ""});
     auto toHost = std::make_shared<sim::Step>(sim::Step{0, sim::findStepKind("foreground"), "foreground", "host", ""});

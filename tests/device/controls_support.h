@@ -12,6 +12,7 @@
 
 #include "controls/resources.h"
 #include "core/device.h"
+#include "main_window.h"
 
 namespace controlstest {
 
@@ -42,13 +43,10 @@ inline LRESULT CALLBACK recordingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 // A visible top-level window of the calling program with recordingProc.
 inline HWND makeMainWindow() {
   commands().clear();
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = recordingProc;
-  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-  wc.lpszClassName = u"ControlsTestMain";
-  RegisterClassW(&wc);
-  return CreateWindowExW(0, u"ControlsTestMain", u"main", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                         CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+  return testsupport::makeMainWindow({.className = u"ControlsTestMain",
+                                      .proc = recordingProc,
+                                      .title = u"main",
+                                      .background = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))});
 }
 
 // Takes and dispatches the calling program's messages for ms of device

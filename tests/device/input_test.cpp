@@ -10,6 +10,7 @@
 #include "device_fixture.h"
 #include "input/input.h"
 #include "kernel/storage.h"
+#include "main_window.h"
 
 using testsupport::DeviceFixture;
 
@@ -37,12 +38,7 @@ LRESULT CALLBACK hookB(int code, WPARAM message, LPARAM event) {
 }
 
 HWND makeFocusWindow() {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = DefWindowProcW;
-  wc.lpszClassName = u"keysink";
-  RegisterClassW(&wc);
-  HWND w = CreateWindowExW(0, u"keysink", u"", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                           CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+  HWND w = testsupport::makeMainWindow({.className = u"keysink"});
   SetFocus(w);
   return w;
 }

@@ -9,6 +9,7 @@
 #include "device_fixture.h"
 #include "kernel/processes.h"
 #include "user/window_manager.h"
+#include "main_window.h"
 
 using testsupport::DeviceFixture;
 
@@ -30,12 +31,7 @@ LRESULT CALLBACK recordingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 }
 
 HWND makeRecordingWindow() {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = recordingProc;
-  wc.lpszClassName = u"rec";
-  RegisterClassW(&wc);
-  return CreateWindowExW(0, u"rec", u"recorder", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                         CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+  return testsupport::makeMainWindow({.className = u"rec", .proc = recordingProc, .title = u"recorder"});
 }
 
 // Takes and dispatches messages until one of `message` has been dispatched
@@ -143,14 +139,12 @@ TEST_F(MessagesTest, PostingToAnotherProgramsWindowIsAnEvent) {
     p.name = "other";
     p.matches = [](const std::u16string& f) { return f == u"other.exe"; };
     p.start = [](dev::Process&) {
-      WNDCLASSW wc{};
-      wc.lpfnWndProc = [](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+      WNDPROC sawProc = [](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
         hostSaw.push_back(m);
         return DefWindowProcW(h, m, wp, lp);
       };
-      wc.lpszClassName = u"otherClass";
-      RegisterClassW(&wc);
-      CreateWindowExW(0, u"otherClass", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+      testsupport::makeMainWindow(
+          {.className = u"otherClass", .proc = sawProc, .style = 0, .x = 0, .y = 0, .width = 10, .height = 10});
     };
     dev::installProgram(p);
     std::filesystem::create_directories(root() / "Windows");

@@ -5,6 +5,7 @@
 #include "device_fixture.h"
 #include "kernel/storage.h"
 #include "user/modal.h"
+#include "main_window.h"
 
 using testsupport::DeviceFixture;
 
@@ -18,12 +19,7 @@ LRESULT CALLBACK tickingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 }
 
 HWND makeTickingWindow() {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = tickingProc;
-  wc.lpszClassName = u"tick";
-  RegisterClassW(&wc);
-  HWND w = CreateWindowExW(0, u"tick", u"ticker", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                           CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+  HWND w = testsupport::makeMainWindow({.className = u"tick", .proc = tickingProc, .title = u"ticker"});
   SetTimer(w, 1, 998, nullptr);
   return w;
 }

@@ -7,6 +7,7 @@
 
 #include "device_fixture.h"
 #include "gdi/screen.h"
+#include "main_window.h"
 
 namespace {
 
@@ -24,12 +25,8 @@ class ScreenTest : public DeviceFixture {
   // (10, 40)-(110, 120) and a child at (5, 6)-(25, 16) in its client area.
   void withWindows(const std::function<void(HWND top, HWND child)>& body, WNDPROC proc = DefWindowProcW) {
     runNative([&] {
-      WNDCLASSW cls{};
-      cls.lpfnWndProc = proc;
-      cls.lpszClassName = u"ScreenTestWindow";
-      EXPECT_NE(RegisterClassW(&cls), 0);
-      HWND top = CreateWindowExW(0, u"ScreenTestWindow", u"", WS_VISIBLE, 10, 40, 100, 80, nullptr, nullptr,
-                                 nullptr, nullptr);
+      HWND top = testsupport::makeMainWindow(
+          {.className = u"ScreenTestWindow", .proc = proc, .x = 10, .y = 40, .width = 100, .height = 80});
       HWND child = CreateWindowExW(0, u"ScreenTestWindow", u"", WS_CHILD | WS_VISIBLE, 5, 6, 20, 10, top,
                                    nullptr, nullptr, nullptr);
       EXPECT_NE(top, nullptr);

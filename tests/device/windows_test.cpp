@@ -8,6 +8,7 @@
 #include "gdi/screen.h"
 #include "kernel/processes.h"
 #include "user/window_manager.h"
+#include "main_window.h"
 
 using testsupport::DeviceFixture;
 
@@ -33,12 +34,7 @@ LRESULT CALLBACK subclassProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 }
 
 HWND makeWindow(const char16_t* cls, const char16_t* title, DWORD style = WS_VISIBLE) {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = baseProc;
-  wc.lpszClassName = cls;
-  RegisterClassW(&wc);
-  return CreateWindowExW(0, cls, title, style, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
-                         nullptr, nullptr, nullptr);
+  return testsupport::makeMainWindow({.className = cls, .proc = baseProc, .title = title, .style = style});
 }
 
 class WindowsTest : public DeviceFixture {

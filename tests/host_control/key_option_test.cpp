@@ -14,6 +14,7 @@
 #include "input/input.h"
 #include "kernel/processes.h"
 #include "kernel/storage.h"
+#include "main_window.h"
 
 using testsupport::DeviceFixture;
 
@@ -94,12 +95,7 @@ class KeyOptionTest : public DeviceFixture {
     dev::writeDeviceFile(u"\\Windows\\fakehost.exe", "MZ");
     runNative([&] {
       AppState.appInstance = d().currentProcess().instance;  // as the entry is given it
-      WNDCLASSW wc{};
-      wc.lpfnWndProc = DefWindowProcW;
-      wc.lpszClassName = u"VTALM";
-      RegisterClassW(&wc);
-      AppState.mainWindow = CreateWindowExW(0, u"VTALM", u"", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
-                                            CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+      AppState.mainWindow = testsupport::makeMainWindow({.className = u"VTALM"});
       dev::runProgram(u"\\Windows\\fakehost.exe");  // comes to the front
       AppState.screenHeight = 320;
       AppState.currentLon = 503068860;

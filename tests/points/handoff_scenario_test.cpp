@@ -3,6 +3,7 @@
 // tap, Enter and menu command 40004 handing points to the stand-in host.
 #include <gtest/gtest.h>
 
+#include "event_match.h"
 #include "run/run.h"
 #include "scenario/scenario.h"
 
@@ -36,20 +37,23 @@ Json handoffScenario(Json timeline, Json answers, Json closeDelay, double end) {
   };
 }
 
-// The point question, post, the host's exit, registry writes and starts, as "t what".
-std::vector<std::string> handoffActs(const sim::RunResult& r) {
-  std::vector<std::string> out;
-  for (const Json& e : r.events) {
-    std::string name = e["event"];
-    char t[32];
-    snprintf(t, sizeof t, "%.1f ", e["t"].get<double>());
-    if (name == "box" && e["text"].get<std::string>().rfind("選択地点", 0) == 0) out.push_back(t + ("box " + e["answer"].get<std::string>()));
-    else if (name == "post" && e["message"] == "WM_DESTROY") out.push_back(t + std::string("post WM_DESTROY"));
-    else if (name == "processExit" && e["process"] == "host") out.push_back(t + std::string("host exit"));
-    else if (name == "registry") out.push_back(t + e["name"].get<std::string>() + "=" + e["value"].dump());
-    else if (name == "process") out.push_back(t + ("start " + e["commandLine"].get<std::string>()));
-  }
-  return out;
+// The point question, the host's WM_DESTROY, its exit, registry writes and
+// program starts.
+bool handoffEvent(const Json& e) {
+  static const testsupport::EventFilter others =
+      testsupport::pick({{"post", {{"message", "WM_DESTROY"}}}, {"processExit", {{"process", "host"}}}, "registry", "process"});
+  if (e["event"] == "box") return e["text"].get<std::string>().rfind("選択地点", 0) == 0;
+  return others(e);
+}
+
+testsupport::ExpectedEvent box(double t, const char* answer) { return {t, "box", {{"answer", answer}}}; }
+testsupport::ExpectedEvent destroyPosted(double t) { return {t, "post", {{"message", "WM_DESTROY"}}}; }
+testsupport::ExpectedEvent hostExit(double t) { return {t, "processExit", {{"process", "host"}}}; }
+testsupport::ExpectedEvent registry(double t, const char* name, int64_t value) {
+  return {t, "registry", {{"name", name}, {"value", value}}};
+}
+testsupport::ExpectedEvent start(double t, const char* commandLine) {
+  return {t, "process", {{"commandLine", commandLine}}};
 }
 
 std::vector<std::string> labels(const sim::RunResult& r, const std::string& control) {
@@ -75,24 +79,23 @@ TEST(HandoffScenario, DoubleTapEnterAndStartCommand) {
                   {{"match", "大阪"}, {"answer", "no"}, {"after", 1}}};
   sim::RunResult r = play(handoffScenario(timeline, answers, 1.5, 22));
   ASSERT_EQ(r.status, 0) << r.problem;
-  std::vector<std::string> expected = {
-      "4.0 box yes",
-      "5.0 post WM_DESTROY",
-      "6.5 host exit",
-      "7.0 TLATV8=128000000",
-      "7.0 TLONV8=503999999",
-      "7.0 start \"\\My Documents\\pts.rcm\" /M_LON=503999999 /M_LAT=128000000 /M_ANGLE=0",
-      "11.0 box no",
-      "12.0 post WM_DESTROY",
-      "13.5 host exit",
-      "14.0 TLATV8=0",
-      "14.0 TLONV8=0",
-      "14.0 start \"\\My Documents\\pts.rcm\" /M_LON=487080000 /M_LAT=124000000 /M_ANGLE=0",
-      "18.0 TLATV8=0",
-      "18.0 TLONV8=0",
-      "18.0 start \"\\My Documents\\pts.rcm\"",
-  };
-  EXPECT_EQ(handoffActs(r), expected);
+  EXPECT_TRUE(testsupport::matchesSequence(r.events, handoffEvent, {
+      box(4.0, "yes"),
+      destroyPosted(5.0),
+      hostExit(6.5),
+      registry(7.0, "TLATV8", 128000000),
+      registry(7.0, "TLONV8", 503999999),
+      start(7.0, "\"\\My Documents\\pts.rcm\" /M_LON=503999999 /M_LAT=128000000 /M_ANGLE=0"),
+      box(11.0, "no"),
+      destroyPosted(12.0),
+      hostExit(13.5),
+      registry(14.0, "TLATV8", 0),
+      registry(14.0, "TLONV8", 0),
+      start(14.0, "\"\\My Documents\\pts.rcm\" /M_LON=487080000 /M_LAT=124000000 /M_ANGLE=0"),
+      registry(18.0, "TLATV8", 0),
+      registry(18.0, "TLONV8", 0),
+      start(18.0, "\"\\My Documents\\pts.rcm\""),
+  }));
   std::vector<std::string> files = labels(r, "file");
   ASSERT_FALSE(files.empty());
   EXPECT_EQ(files.back(), "\\My Documents\\pts.rcm");
@@ -108,6 +111,5 @@ TEST(HandoffScenario, HostThatNeverClosesIsNotStartedTwice) {
   Json answers = {{{"match", "東京駅"}, {"answer", "yes"}, {"after", 1}}};
   sim::RunResult r = play(handoffScenario(timeline, answers, nullptr, 20));
   ASSERT_EQ(r.status, 0) << r.problem;
-  std::vector<std::string> expected = {"3.0 box yes", "4.0 post WM_DESTROY"};
-  EXPECT_EQ(handoffActs(r), expected);
+  EXPECT_TRUE(testsupport::matchesSequence(r.events, handoffEvent, {box(3.0, "yes"), destroyPosted(4.0)}));
 }

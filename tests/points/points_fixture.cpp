@@ -5,21 +5,14 @@
 #include "controls/controls.h"
 #include "kernel/storage.h"
 #include "resources/resource.h"
+#include "main_window.h"
 
 namespace pointstest {
 
-namespace {
-LRESULT CALLBACK mainProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
-}  // namespace
-
 void makeToolControls() {
   resetAppState();
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = mainProc;
-  wc.lpszClassName = u"points_main";
-  RegisterClassW(&wc);
-  HWND main = CreateWindowExW(0, u"points_main", u"main", WS_VISIBLE, 0, 26, 240, 268, nullptr, nullptr, nullptr,
-                              nullptr);
+  HWND main = testsupport::makeMainWindow(
+      {.className = u"points_main", .title = u"main", .x = 0, .y = 26, .width = 240, .height = 268});
   AppState.mainWindow = main;
   AppState.pointList = CreateWindowExW(0, dev::LISTBOX_CLASS, u"", WS_CHILD | WS_VISIBLE | LBS_NOTIFY, 0, 0, 240,
                                        200, main, (HMENU)(UINT_PTR)IDC_POINT_LIST, nullptr, nullptr);

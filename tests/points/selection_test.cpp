@@ -10,6 +10,7 @@
 #include "kernel/registry.h"
 #include "kernel/storage.h"
 #include "points/selection.h"
+#include "event_match.h"
 #include "points_fixture.h"
 #include "programs/host/host.h"
 #include "user/modal.h"
@@ -29,15 +30,23 @@ constexpr const char* TOKYO_QUESTION =
 constexpr const char* POINT_COMMAND = "\"\\My Documents\\pts.rcm\" /M_LON=503999999 /M_LAT=128000000 /M_ANGLE=0";
 constexpr const char* FILE_COMMAND = "\"\\My Documents\\pts.rcm\"";
 
-// The events of the hand-off, in order, as "name detail" lines with their
-// times in milliseconds.
-struct Act {
-  uint64_t ms;
-  std::string what;
-  bool operator==(const Act&) const = default;
-};
+using testsupport::ExpectedEvent;
+using testsupport::matchesSequence;
 
-void PrintTo(const Act& a, std::ostream* os) { *os << a.ms << " " << a.what; }
+// The events of the hand-off: the boxes, posted messages, the host's end,
+// registry writes and program starts.
+const testsupport::EventFilter HANDOFF_EVENTS =
+    testsupport::pick({"box", "post", {"processExit", {{"process", "host"}}}, "registry", "process"});
+
+ExpectedEvent box(double t, const char* answer) { return {t, "box", {{"answer", answer}}}; }
+ExpectedEvent hostDestroyPosted(double t) {
+  return {t, "post", {{"class", "Afx_VTD_MAINWND_"}, {"message", "WM_DESTROY"}}};
+}
+ExpectedEvent hostExit(double t) { return {t, "processExit", {{"process", "host"}}}; }
+ExpectedEvent registry(double t, const char* name, int64_t value) {
+  return {t, "registry", {{"name", name}, {"value", value}}};
+}
+ExpectedEvent start(double t, const char* commandLine) { return {t, "process", {{"commandLine", commandLine}}}; }
 
 class SelectionTest : public testsupport::DeviceFixture {
  protected:
@@ -76,20 +85,6 @@ class SelectionTest : public testsupport::DeviceFixture {
       return 0;
     });
   }
-
-  std::vector<Act> acts() {
-    std::vector<Act> out;
-    for (const dev::Json& e : d().events) {
-      uint64_t ms = static_cast<uint64_t>(e["t"].get<double>() * 1000.0 + 0.5);
-      std::string name = e["event"];
-      if (name == "box") out.push_back({ms, "box " + e["answer"].get<std::string>()});
-      else if (name == "post") out.push_back({ms, "post " + e["class"].get<std::string>() + " " + e["message"].dump()});
-      else if (name == "processExit" && e["process"] == "host") out.push_back({ms, "exit " + e["process"].get<std::string>()});
-      else if (name == "registry") out.push_back({ms, "registry " + e["name"].get<std::string>() + "=" + e["value"].dump()});
-      else if (name == "process") out.push_back({ms, "start " + e["commandLine"].get<std::string>()});
-    }
-    return out;
-  }
 };
 
 }  // namespace
@@ -123,15 +118,14 @@ TEST_F(SelectionTest, YesEndsTheHostWritesTheDestinationAndStartsIt) {
   // The box opens at 0 s (its event) and is answered at 1 s; the host ends
   // 2.5 s after WM_DESTROY, seen by the third look after a second's sleep
   // each.
-  std::vector<Act> expected = {
-      {0, "box yes"},
-      {1000, "post Afx_VTD_MAINWND_ \"WM_DESTROY\""},
-      {3500, "exit host"},
-      {4000, "registry TLATV8=128000000"},
-      {4000, "registry TLONV8=503999999"},
-      {4000, std::string("start ") + POINT_COMMAND},
-  };
-  EXPECT_EQ(acts(), expected);
+  EXPECT_TRUE(matchesSequence(d().events, HANDOFF_EVENTS, {
+      box(0.0, "yes"),
+      hostDestroyPosted(1.0),
+      hostExit(3.5),
+      registry(4.0, "TLATV8", 128000000),
+      registry(4.0, "TLONV8", 503999999),
+      start(4.0, POINT_COMMAND),
+  }));
   std::vector<dev::Json> boxes = eventsNamed("box");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0]["text"], TOKYO_QUESTION);
@@ -154,16 +148,15 @@ TEST_F(SelectionTest, NoCentresWithoutDestinationAndCancelDoesNothing) {
     offerSelectedPoint();
     offerSelectedPoint();
   });
-  std::vector<Act> expected = {
-      {0, "box no"},
-      {1000, "post Afx_VTD_MAINWND_ \"WM_DESTROY\""},
-      {2000, "exit host"},
-      {2000, "registry TLATV8=0"},
-      {2000, "registry TLONV8=0"},
-      {2000, std::string("start ") + POINT_COMMAND},
-      {2000, "box cancel"},
-  };
-  EXPECT_EQ(acts(), expected);
+  EXPECT_TRUE(matchesSequence(d().events, HANDOFF_EVENTS, {
+      box(0.0, "no"),
+      hostDestroyPosted(1.0),
+      hostExit(2.0),
+      registry(2.0, "TLATV8", 0),
+      registry(2.0, "TLONV8", 0),
+      start(2.0, POINT_COMMAND),
+      box(2.0, "cancel"),
+  }));
 }
 
 // With no row selected the host is started with the file alone, and the
@@ -174,22 +167,20 @@ TEST_F(SelectionTest, NoSelectionStartsTheHostWithTheFileOnly) {
     offerSelectedPoint();
     startHost(0, 0, 2);
   });
-  std::vector<Act> expected = {
-      {0, "registry TLATV8=0"}, {0, "registry TLONV8=0"}, {0, std::string("start ") + FILE_COMMAND},
-      {0, "registry TLATV8=0"}, {0, "registry TLONV8=0"}, {0, std::string("start ") + FILE_COMMAND},
-  };
-  EXPECT_EQ(acts(), expected);
+  EXPECT_TRUE(matchesSequence(d().events, HANDOFF_EVENTS, {
+      registry(0.0, "TLATV8", 0), registry(0.0, "TLONV8", 0), start(0.0, FILE_COMMAND),
+      registry(0.0, "TLATV8", 0), registry(0.0, "TLONV8", 0), start(0.0, FILE_COMMAND),
+  }));
 }
 
 TEST_F(SelectionTest, WithoutHostWindowOrRegistryKeyTheStartGoesOn) {
   dev::registryDeleteKey(HKEY_CURRENT_USER, HOST_KEY);
   answer("yes");
   asTool({",503999999,128000000"}, 0, [] { offerSelectedPoint(); });
-  std::vector<Act> expected = {
-      {0, "box yes"},
-      {1000, std::string("start ") + POINT_COMMAND},
-  };
-  EXPECT_EQ(acts(), expected);
+  EXPECT_TRUE(matchesSequence(d().events, HANDOFF_EVENTS, {
+      box(0.0, "yes"),
+      start(1.0, POINT_COMMAND),
+  }));
   EXPECT_EQ(eventsNamed("box")[0]["text"], "選択地点を表示します\n\n\n503999999\n128000000\n\n目的地に設定しますか?\n");
   EXPECT_FALSE(dev::registryKeyExists(HKEY_CURRENT_USER, HOST_KEY));
 }
@@ -201,11 +192,10 @@ TEST_F(SelectionTest, HostThatNeverEndsIsLeftRunning) {
   DWORD running = host::hostState().pid;
   answer("yes");
   asTool({TOKYO_ROW}, 0, [] { offerSelectedPoint(); });
-  std::vector<Act> expected = {
-      {0, "box yes"},
-      {1000, "post Afx_VTD_MAINWND_ \"WM_DESTROY\""},
-  };
-  EXPECT_EQ(acts(), expected);
+  EXPECT_TRUE(matchesSequence(d().events, HANDOFF_EVENTS, {
+      box(0.0, "yes"),
+      hostDestroyPosted(1.0),
+  }));
   EXPECT_EQ(d().now(), 11000u);
   EXPECT_EQ(host::hostState().pid, running);
   EXPECT_TRUE(d().process(running)->running);
@@ -214,7 +204,7 @@ TEST_F(SelectionTest, HostThatNeverEndsIsLeftRunning) {
 TEST_F(SelectionTest, RowsThatDoNotSplitAreNotOffered) {
   startRunningHost(1.0);
   asTool({"not a point row"}, 0, [] { offerSelectedPoint(); });
-  EXPECT_EQ(acts(), std::vector<Act>{});
+  EXPECT_TRUE(matchesSequence(d().events, HANDOFF_EVENTS, {}));
 }
 
 TEST_F(SelectionTest, MissingHostExecutableOrFileStillTriesTheStart) {

@@ -16,6 +16,7 @@
 #include "position_support.h"
 #include "programs/host/host.h"
 #include "user/modal.h"
+#include "main_window.h"
 
 namespace {
 
@@ -278,9 +279,7 @@ TEST_F(TickTest, hookFailureBoxDoesNotLetTicksOverlap) {
   timerMessages = 0;
   maxOpenDcs = 0;
   runNative([&] {
-    WNDCLASSW cls{};
-    cls.lpszClassName = u"TickTestMain";
-    cls.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    WNDPROC tickProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
       if (m != WM_TIMER) return DefWindowProcW(w, m, wp, lp);
       ++timerMessages;
       monitorTick();
@@ -288,9 +287,9 @@ TEST_F(TickTest, hookFailureBoxDoesNotLetTicksOverlap) {
       if (timerMessages == 5) PostQuitMessage(0);
       return 0;
     };
-    RegisterClassW(&cls);
     AppState.appInstance = d().currentProcess().instance;
-    AppState.mainWindow = CreateWindowExW(0, u"TickTestMain", u"", 0, 0, 0, 240, 320, nullptr, nullptr, nullptr, nullptr);
+    AppState.mainWindow = testsupport::makeMainWindow(
+        {.className = u"TickTestMain", .proc = tickProc, .style = 0, .x = 0, .y = 0, .width = 240, .height = 320});
     AppState.coordLabel = CreateWindowExW(0, u"STATIC", u"before", WS_CHILD, 0, 0, 100, 20, AppState.mainWindow,
                                           nullptr, nullptr, nullptr);
     AppState.keyOptionEnabled = 1;

@@ -11,12 +11,14 @@
 #include "cli/cli.h"
 #include "core/device.h"
 #include "device_fixture.h"
+#include "event_match.h"
 #include "kernel/registry.h"
 #include "kernel/storage.h"
 #include "programs/ticker.h"
 #include "run/run.h"
 #include "scenario/scenario.h"
 #include "run/timeline.h"
+#include "main_window.h"
 
 namespace {
 
@@ -26,34 +28,19 @@ sim::Scenario scenarioFrom(const std::string& json, const std::filesystem::path&
   return sim::parseScenario(json, "test.json", folder);
 }
 
-uint64_t ms(const Json& event) { return static_cast<uint64_t>(std::llround(event["t"].get<double>() * 1000)); }
 
-// The events of the listed names, as "name@ms" with their one field of
-// interest, for comparing whole sequences.
-std::vector<std::string> sequence(const std::vector<Json>& events, std::initializer_list<const char*> names) {
-  std::vector<std::string> out;
-  for (const Json& e : events) {
-    std::string name = e["event"].get<std::string>();
-    for (const char* n : names) {
-      if (name != n) continue;
-      std::string item = name + "@" + std::to_string(ms(e));
-      if (e.contains("count")) item += " count=" + e["count"].dump();
-      if (e.contains("code")) item += " code=" + e["code"].dump();
-      out.push_back(item);
-    }
-  }
-  return out;
-}
+using testsupport::ExpectedEvent;
+const testsupport::EventFilter TICKS_AND_EXIT = testsupport::pick({"tick", "exit"});
 
 const char* TICKER_TEN_SECONDS = R"({"device": {"toolPath": "\\Windows\\ticker.exe"}, "end": 10})";
 
 TEST(TickerRun, TicksEvery998MsUntilTheEndThenExitsWithCodeZero) {
   sim::RunResult r = sim::runScenario(scenarioFrom(TICKER_TEN_SECONDS), {});
   ASSERT_EQ(r.status, 0) << r.problem;
-  std::vector<std::string> expected;
-  for (int k = 1; k <= 10; ++k) expected.push_back("tick@" + std::to_string(998 * k) + " count=" + std::to_string(k));
-  expected.push_back("exit@10000 code=0");
-  EXPECT_EQ(sequence(r.events, {"tick", "exit"}), expected);
+  std::vector<ExpectedEvent> expected;
+  for (int k = 1; k <= 10; ++k) expected.push_back({0.998 * k, "tick", {{"count", k}}});
+  expected.push_back({10.0, "exit", {{"code", 0}}});
+  EXPECT_TRUE(testsupport::matchesSequence(r.events, TICKS_AND_EXIT, expected));
   EXPECT_EQ(r.events.back()["event"], "exit") << "exit is the last event";
   EXPECT_EQ(r.programExitCode, 0);
 }
@@ -64,9 +51,12 @@ TEST(TickerRun, ExitStepEndsTheRunEarly) {
                        "timeline": [{"at": 3, "exit": true}], "end": 10})"),
       {});
   ASSERT_EQ(r.status, 0) << r.problem;
-  EXPECT_EQ(sequence(r.events, {"tick", "exit"}),
-            (std::vector<std::string>{"tick@998 count=1", "tick@1996 count=2", "tick@2994 count=3",
-                                      "exit@3000 code=0"}));
+  EXPECT_TRUE(testsupport::matchesSequence(r.events, TICKS_AND_EXIT, {
+      {0.998, "tick", {{"count", 1}}},
+      {1.996, "tick", {{"count", 2}}},
+      {2.994, "tick", {{"count", 3}}},
+      {3.0, "exit", {{"code", 0}}},
+  }));
 }
 
 // A ticker that ignores WM_CLOSE: asked to exit at the end, it keeps going.
@@ -76,13 +66,13 @@ LRESULT CALLBACK stubbornProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 }
 
 int WINAPI stubbornMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
-  WNDCLASSW cls{};
-  cls.lpfnWndProc = stubbornProc;
-  cls.hInstance = instance;
-  cls.lpszClassName = dev::TICKER_WINDOW_CLASS;
-  RegisterClassW(&cls);
-  HWND w = CreateWindowExW(0, dev::TICKER_WINDOW_CLASS, u"", WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, instance,
-                           nullptr);
+  HWND w = testsupport::makeMainWindow({.className = dev::TICKER_WINDOW_CLASS,
+                                        .proc = stubbornProc,
+                                        .x = 0,
+                                        .y = 0,
+                                        .width = 10,
+                                        .height = 10,
+                                        .instance = instance});
   SetTimer(w, 1, 1000, nullptr);
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0)) DispatchMessageW(&msg);

@@ -11,6 +11,7 @@
 #include "kernel/storage.h"
 #include "tracklog/track_log.h"
 #include "user/modal.h"
+#include "main_window.h"
 
 using testsupport::DeviceFixture;
 
@@ -48,12 +49,7 @@ class TrackLogTest : public DeviceFixture {
   // Runs body with a main window to own the boxes.
   void runTool(const std::function<void()>& body) {
     runNative([&] {
-      WNDCLASSW wc{};
-      wc.lpfnWndProc = DefWindowProcW;
-      wc.lpszClassName = u"VTALM";
-      RegisterClassW(&wc);
-      AppState.mainWindow = CreateWindowExW(0, u"VTALM", u"", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
-                                            CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+      AppState.mainWindow = testsupport::makeMainWindow({.className = u"VTALM"});
       body();
       return 0;
     });
