@@ -37,7 +37,6 @@ namespace {
 constexpr int DEFAULT_TEXT_HEIGHT = 12;
 constexpr int WIDE_SCREEN = 480;      // at this width and above everything is drawn twice as large
 constexpr LONG BOLD_WEIGHT = 600;     // lfWeight from which the face is emboldened
-constexpr char32_t REPLACEMENT = 0xFFFD;
 const char* const PREFERRED_FAMILY = "IPAGothic";
 const char* const MISSING_FONT =
     "no font covering Japanese was found through fontconfig; install a Japanese font such as the "
@@ -237,24 +236,6 @@ FontCache& fonts() {
   return cache;
 }
 
-// UTF-16 to code points; an unpaired surrogate becomes U+FFFD.
-std::u32string codePoints(const char16_t* text, size_t count) {
-  std::u32string out;
-  out.reserve(count);
-  for (size_t i = 0; i < count; ++i) {
-    char16_t u = text[i];
-    if (u >= 0xD800 && u < 0xDC00 && i + 1 < count && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-      out.push_back(0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-      ++i;
-    } else if (u >= 0xD800 && u < 0xE000) {
-      out.push_back(REPLACEMENT);
-    } else {
-      out.push_back(u);
-    }
-  }
-  return out;
-}
-
 std::vector<std::u32string> splitLines(const std::u32string& text, bool singleLine) {
   std::vector<std::u32string> lines(1);
   for (size_t i = 0; i < text.size(); ++i) {
@@ -307,7 +288,7 @@ int renderText(const gdi::Area& clip, const Box& box, const char16_t* text, size
                bool bold, COLORREF colour, UINT format, COLORREF background) {
   SizeCache& s = fonts().size(cellHeight, bold);
   bool singleLine = format & DT_SINGLELINE;
-  std::vector<std::u32string> lines = splitLines(codePoints(text, count), singleLine);
+  std::vector<std::u32string> lines = splitLines(wtext::utf32(std::u16string_view(text, count)), singleLine);
   int64_t height = static_cast<int64_t>(lines.size()) * s.cellHeight;
   int64_t y = box.top;
   if (singleLine && (format & DT_VCENTER)) y = box.top + (box.bottom - box.top - height) / 2;
@@ -356,7 +337,7 @@ int fontCellHeight(const LOGFONTW& font) {
 
 int textWidth(const std::u16string& text, int pixelHeight, bool bold) {
   SizeCache& s = fonts().size(pixelHeight > 0 ? pixelHeight : defaultTextHeight(), bold);
-  int64_t width = lineWidth(s, codePoints(text.data(), text.size()));
+  int64_t width = lineWidth(s, wtext::utf32(text));
   return static_cast<int>(std::min<int64_t>(width, INT32_MAX));
 }
 

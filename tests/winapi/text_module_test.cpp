@@ -56,6 +56,7 @@ TEST(TextModule, utf8InAndOutByOneRule) {
   EXPECT_EQ(wtext::utf8(std::u16string(u"a\xD800z\xDC00")), "a\xEF\xBF\xBDz\xEF\xBF\xBD");
   EXPECT_EQ(wtext::utf8(std::u16string(u"\xD83D\xDE97")), "\xF0\x9F\x9A\x97");
   EXPECT_EQ(wtext::utf8(static_cast<const WCHAR*>(nullptr)), "");
+  EXPECT_EQ(wtext::utf32(std::u16string(u"a\xD800\xD83D\xDE97\xDC00")), U"a\uFFFD\U0001F697\uFFFD");
 }
 
 TEST(TextModule, namesFoldLatinLettersOnly) {

@@ -1,4 +1,5 @@
-// utf8.cpp - UTF-8 <-> UTF-16 by the text module's rules (wtext.h).
+// utf8.cpp - UTF-8 <-> UTF-16, and UTF-16 to code points, by the text
+// module's rules (wtext.h).
 #include <cstdint>
 
 #include "wtext.h"
@@ -91,6 +92,22 @@ std::string utf8(std::u16string_view text) {
       out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
       out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
+  }
+  return out;
+}
+
+std::u32string utf32(std::u16string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t cp = text[i];
+    if (isHighSurrogate(text[i]) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (isHighSurrogate(text[i]) || isLowSurrogate(text[i])) {
+      cp = REPLACEMENT;
+    }
+    out.push_back(cp);
   }
   return out;
 }

@@ -8,7 +8,8 @@
 //   - UTF-8 in: each maximal invalid sequence (a stray continuation byte, a
 //     byte that starts nothing, a sequence cut short, an overlong form, an
 //     encoded surrogate, a value past U+10FFFF) becomes one U+FFFD.
-//   - UTF-8 out: a lone surrogate becomes U+FFFD; a pair is one character.
+//   - UTF-8 and code points out: a lone surrogate becomes U+FFFD; a pair is
+//     one character.
 //   - Names (class names, file and folder names, registry keys and values,
 //     _wcsicmp) compare by the fold below: ASCII, Latin-1, Latin Extended-A
 //     and full-width Latin capitals fold to their small letters, one unit
@@ -47,6 +48,8 @@ bool isCp932LeadByte(unsigned char b);
 
 // UTF-8 -> UTF-16; sets *invalid (when given) when a U+FFFD was put in.
 std::u16string utf16(std::string_view bytes, bool* invalid = nullptr);
+// UTF-16 -> code points (for drawing); a lone surrogate becomes U+FFFD.
+std::u32string utf32(std::u16string_view text);
 // UTF-16 -> UTF-8; a null text gives "".
 std::string utf8(std::u16string_view text);
 std::string utf8(const WCHAR* text);
