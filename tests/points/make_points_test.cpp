@@ -10,25 +10,15 @@
 #include <sstream>
 
 #include "cli/cli.h"
+#include "cli_run.h"
 #include "device_fixture.h"
 #include "points/make_points.h"
 #include "points/waypoints.h"
 
 namespace {
 
-struct CommandResult {
-  int code;
-  std::string out;
-  std::string err;
-};
-
-CommandResult runCli(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  std::vector<const char*> argv = {"vtalarm-sim"};
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  int code = sim::cliMain(static_cast<int>(argv.size()), argv.data(), out, err);
-  return {code, out.str(), err.str()};
-}
+using testsupport::CommandResult;
+using testsupport::runCli;
 
 std::string write(const testsupport::TempDir& dir, const std::string& name, const std::string& text) {
   std::ofstream(dir.path() / name, std::ios::binary) << text;

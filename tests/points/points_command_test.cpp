@@ -9,23 +9,15 @@
 #include <sstream>
 
 #include "cli/cli.h"
+#include "cli_run.h"
 #include "device_fixture.h"
 #include "run/rcm_writer.h"
 
 namespace {
 
-struct CommandResult {
-  int code;
-  std::string out;
-  std::string err;
-};
+using testsupport::CommandResult;
 
-CommandResult runPoints(const std::string& file) {
-  std::ostringstream out, err;
-  const char* argv[] = {"vtalarm-sim", "points", file.c_str()};
-  int code = sim::cliMain(3, argv, out, err);
-  return {code, out.str(), err.str()};
-}
+CommandResult runPoints(const std::string& file) { return testsupport::runCli({"points", file}); }
 
 std::string writeHostFile(const testsupport::TempDir& dir, const std::string& name, const std::string& bytes) {
   std::string path = (dir.path() / name).string();

@@ -9,24 +9,14 @@
 #include <sstream>
 
 #include "cli/cli.h"
+#include "cli_run.h"
 #include "device_fixture.h"
 #include "track/track_reader.h"
 
 namespace {
 
-struct CommandResult {
-  int code;
-  std::string out;
-  std::string err;
-};
-
-CommandResult runCli(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  std::vector<const char*> argv = {"vtalarm-sim"};
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  int code = sim::cliMain(static_cast<int>(argv.size()), argv.data(), out, err);
-  return {code, out.str(), err.str()};
-}
+using testsupport::CommandResult;
+using testsupport::runCli;
 
 std::string source(const std::string& relative) { return (std::filesystem::path(VTA_SOURCE_DIR) / relative).string(); }
 
