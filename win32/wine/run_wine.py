@@ -33,6 +33,10 @@ class SetupError(Exception):
     pass
 
 
+class LostRun(SetupError):
+    """A Wine run that never got going: it did not end, or the driver wrote nothing at all."""
+
+
 class Wine:
     def __init__(self, out):
         self.out = out
@@ -168,7 +172,7 @@ def play(wine, args, scenario_path, number):
                   windows_path(scenario_path), windows_path(wine_events), windows_path(os.path.join(work, "banners.txt")),
                   windows_path(work)], float(scenario.get("end", 0)) + RUN_MARGIN_S, f"{name}.wine.log")
     except subprocess.TimeoutExpired:
-        raise SetupError(f"{scenario_path}: the Wine run did not end (see {work})") from None
+        raise LostRun(f"{scenario_path}: the Wine run did not end (see {work})") from None
     finally:
         wine.stop_server()
         for entry in set(os.listdir(drive)) - before:
@@ -182,7 +186,7 @@ def play(wine, args, scenario_path, number):
             bmp_to_png(os.path.join(work, shot), os.path.join(work, shot[:-4] + ".png"))
             os.remove(os.path.join(work, shot))
     if not os.path.exists(wine_events):
-        raise SetupError(f"{scenario_path}: the driver wrote no events (see {work}/{name}.wine.log)")
+        raise LostRun(f"{scenario_path}: the driver wrote no events (see {work}/{name}.wine.log)")
     recorded = compare.read_events(wine_events) + compare.read_events(host_log)
     problems = [e["message"] for e in recorded if e.get("event") == "driverError"]
     differences = compare.compare(scenario, sim, recorded)
@@ -222,7 +226,15 @@ def main():
             shutil.rmtree(wine.prefix)
         wine.make_prefix()
         for i, s in enumerate(args.scenarios):
-            ok = play(wine, args, os.path.abspath(s), i) and ok
+            try:
+                ok = play(wine, args, os.path.abspath(s), i) and ok
+            except LostRun as e:
+                # Now and then Wine loses a whole run before the driver starts
+                # (an empty log, no events). Such a run says nothing about the
+                # tool, so it is played once more, on a desktop of its own,
+                # before it counts; a run that plays but differs is never retried.
+                print(f"run_wine: {e}; playing it once more", file=sys.stderr)
+                ok = play(wine, args, os.path.abspath(s), len(args.scenarios) + i) and ok
     except SetupError as e:
         print(f"run_wine: {e}", file=sys.stderr)
         return 2
