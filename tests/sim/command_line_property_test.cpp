@@ -4,8 +4,9 @@
 // the fuzz corpora and scenarios that name files outside their folder, in a
 // scratch folder with a canary file beside it and a link out of it. After
 // every run: the canary is unchanged, nothing was written outside the
-// scratch folder, the program ended by itself (no crash, no hang) and its
-// exit code is 0, 1 or 2. The seed is printed with any failure.
+// scratch folder, the program ended by itself (no crash, no hang) and it
+// exited with success, a failed run or a refused input, nothing else. A
+// failure prints the seed that replays it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>

@@ -3,15 +3,15 @@
 
 namespace testsupport {
 
-HWND makeMainWindow(const MainWindowSpec& spec) {
+HWND makeMainWindow(const MainWindowOptions& options) {
   WNDCLASSW wc{};
-  wc.lpfnWndProc = spec.proc;
-  wc.hInstance = spec.instance;
-  wc.hbrBackground = spec.background;
-  wc.lpszClassName = spec.className;
+  wc.lpfnWndProc = options.proc;
+  wc.hInstance = options.instance;
+  wc.hbrBackground = options.background;
+  wc.lpszClassName = options.className;
   RegisterClassW(&wc);
-  return CreateWindowExW(0, spec.className, spec.title, spec.style, spec.x, spec.y, spec.width, spec.height,
-                         spec.parent, nullptr, spec.instance, nullptr);
+  return CreateWindowExW(0, options.className, options.title, options.style, options.x, options.y, options.width, options.height,
+                         options.parent, nullptr, options.instance, nullptr);
 }
 
 }  // namespace testsupport

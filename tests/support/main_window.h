@@ -9,7 +9,7 @@
 
 namespace testsupport {
 
-struct MainWindowSpec {
+struct MainWindowOptions {
   const char16_t* className = u"TestMain";
   WNDPROC proc = DefWindowProcW;
   const char16_t* title = u"";
@@ -25,7 +25,7 @@ struct MainWindowSpec {
 
 // Registers the class (a class the program already has is kept) and
 // makes the window; gives its handle, null when the window was refused.
-HWND makeMainWindow(const MainWindowSpec& spec = {});
+HWND makeMainWindow(const MainWindowOptions& options = {});
 
 }  // namespace testsupport
 
