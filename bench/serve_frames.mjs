@@ -1,7 +1,8 @@
-// serve_frames.mjs - a measured check of the served page at --speed max:
-// the bundled demo drive is replayed once by `replay` (the device as fast as
-// `run` plays it) and once served at --speed max with the page open in
-// headless Chromium, which counts the screen updates it shows. Prints both
+// serve_frames.mjs - a measured check of the served page at --speed max: a
+// three-hour drive north through the demo points (one position a second)
+// is played once by `run` (the scenario `replay` makes of it) and once
+// served at --speed max with the page open in headless Chromium, which
+// counts the screen updates it shows. Prints both
 // rates and fails when the page shows fewer than 30 screen updates a second
 // or the served device plays the drive at less than MIN_SPEED_RATIO of the
 // runner's pace.
@@ -9,7 +10,7 @@
 //   node bench/serve_frames.mjs [RUNNER]    (./run bench-serve)
 // playwright-core comes from tests/browser/node_modules; chromium from PATH.
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, dirname, resolve } from 'node:path';
@@ -23,23 +24,28 @@ const require = createRequire(join(source, 'tests', 'browser', 'package.json'));
 const { chromium } = require('playwright-core');
 const SIM = process.argv[2] || join(source, 'build', 'sim', 'vtalarm-sim');
 const POINTS = join(source, 'scenarios', 'demo', 'demo.rcm');
-const TRACK = join(source, 'scenarios', 'demo', 'demo.gpx');
+const DRIVE_SECONDS = 3 * 3600;
 
 const folder = mkdtempSync(join(tmpdir(), 'vtalarm-serve-bench-'));
+const TRACK = join(folder, 'drive.csv');
 try {
+  // North along 139.745 E from 35.55 N, about 10 m a second, in degrees.
+  const lines = [];
+  for (let t = 0; t <= DRIVE_SECONDS; ++t) lines.push(`${t},139.745000,${(35.55 + t * 0.00009).toFixed(6)}`);
+  writeFileSync(TRACK, lines.join('\n') + '\n');
+
   // The runner's own pace, device seconds per wall second, on the scenario
   // the replay plays (which the replay leaves as replay.json).
   const replay = spawnSync(SIM, ['replay', '--points', POINTS, '--track', TRACK, '--out', join(folder, 'replay')],
-                           { encoding: 'utf8' });
+                           { encoding: 'utf8', stdio: ['ignore', 'ignore', 'pipe'] });
   if (replay.status !== 0) throw new Error('replay failed: ' + replay.stderr);
   const started = process.hrtime.bigint();
   const run = spawnSync(SIM, ['run', join(folder, 'replay', 'replay.json'), '--events', join(folder, 'replay.jsonl'),
-                              '--out', join(folder, 'run')], { encoding: 'utf8' });
+                              '--out', join(folder, 'run')], { encoding: 'utf8', stdio: ['ignore', 'ignore', 'pipe'] });
   const runWall = Number(process.hrtime.bigint() - started) / 1e9;
   if (run.status !== 0) throw new Error('run failed: ' + run.stderr);
-  const { readFileSync } = await import('node:fs');
-  const lines = readFileSync(join(folder, 'replay.jsonl'), 'utf8').trim().split('\n');
-  const deviceSeconds = JSON.parse(lines[lines.length - 1]).t;
+  const events = readFileSync(join(folder, 'replay.jsonl'), 'utf8').trim().split('\n');
+  const deviceSeconds = JSON.parse(events[events.length - 1]).t;
   const runPace = deviceSeconds / runWall;
 
   // The same drive served at max speed, started paused so the page is ready.

@@ -88,7 +88,6 @@ void streamSession(ServeSession& session, httplib::Response& res) {
       Json state = snap.state;
       std::string points = state["points"].dump();
       state.erase("points");
-      state.erase("trail");
       std::string text = state.dump();
       if (points != lastPoints) {
         out += sseMessage("points", points);

@@ -20,7 +20,6 @@ namespace sim {
 namespace {
 
 constexpr uint64_t DRIVEN_WITHIN_MS = 2000;  // a position moved by the world this recently is driven
-constexpr size_t MAX_TRAIL = 4000;           // positions kept for the plot
 constexpr const char16_t* HOST_MAIN_CLASS = u"Afx_VTD_MAINWND_";
 
 using Clock = std::chrono::steady_clock;
@@ -101,10 +100,8 @@ void ServeSession::runDevice() {
       dev::Device& dd = dev::device();
       std::string name = e.value("event", "");
       if ((name == "box" || name == "dialog") && e["answer"].is_null()) openRecords_.push_back(dd.events.size() - 1);
-      std::lock_guard<std::mutex> lock(m_);
-      events_.push_back(e);
-      ++eventsTotal_;
-      if (events_.size() > SERVE_EVENT_BACKLOG) events_.pop_front();
+      // Handed to the page's side at the next look, not one lock an event.
+      unpublished_.push_back(e);
     });
     running_ = true;
     publish(true);
@@ -116,6 +113,9 @@ void ServeSession::runDevice() {
   finished_ = true;
   problem_ = result.problem;
   finalEvents_ = result.events;
+  for (Json& e : unpublished_) events_.push_back(std::move(e));
+  eventsTotal_ += unpublished_.size();
+  unpublished_.clear();
   endMs_ = finalEvents_.empty() ? 0 : static_cast<uint64_t>(std::llround(finalEvents_.back()["t"].get<double>() * 1000));
   for (const Json& e : finalEvents_)
     if (e.value("event", "") == "exit") exitCode_ = e["code"];
@@ -132,6 +132,7 @@ void ServeSession::runDevice() {
 void ServeSession::pace() {
   dev::Device& d = dev::device();
   publish(false);
+  uint64_t slice = SERVE_SLICE_MS;
   for (;;) {
     // One input an action: the tool takes each before the next, as it takes
     // the steps of a scenario, and a saved session plays the same way.
@@ -173,7 +174,10 @@ void ServeSession::pace() {
       anchorMs_ = d.now();
       live_->reanchor = false;
     }
-    if (speed_ == 0) break;
+    if (speed_ == 0) {
+      slice = SERVE_MAX_SPEED_SLICE_MS;
+      break;
+    }
     Clock::time_point target =
         anchorWall_ + std::chrono::microseconds((d.now() - anchorMs_) * 1000 / static_cast<uint64_t>(speed_));
     Clock::time_point wall = Clock::now();
@@ -186,7 +190,7 @@ void ServeSession::pace() {
     lock.unlock();
     publish(false);
   }
-  d.scheduleFirst(d.now() + SERVE_SLICE_MS, 0, "serve slice", [this] { pace(); });
+  d.scheduleFirst(d.now() + slice, 0, "serve slice", [this] { pace(); });
 }
 
 std::string ServeSession::submit(const Json& input) {
@@ -288,9 +292,19 @@ void ServeSession::applyInput(const Json& input, std::string& refusal) {
       return;
     }
     if (input.contains("pick") && input["pick"].is_string()) pick = dev::utf16(input["pick"].get<std::string>());
-    if (box->kind == "dialog" && answer == "ok" && pick.empty()) {
-      refusal = "the dialog needs a device path to pick";
-      return;
+    if (box->kind == "dialog" && answer == "ok") {
+      if (pick.empty()) {
+        refusal = "the dialog needs a device path to pick";
+        return;
+      }
+      // The pick must be one a scenario may hold, or the saved session
+      // would not load.
+      try {
+        parseScenario(Json({{"answers", {{{"dialog", "open"}, {"pick", input["pick"]}}}}}).dump(), "pick", scenario_.folder);
+      } catch (const ScenarioError& e) {
+        refusal = e.problems.empty() ? "not a device path" : e.problems.front();
+        return;
+      }
     }
     if (!dev::answerLiveBox(answer, pick)) {
       refusal = "the box has no button " + answer;
@@ -387,7 +401,6 @@ Json ServeSession::stateJson() {
     }
   }
   s["points"] = points;
-  s["trail"] = trail_;
   return s;
 }
 
@@ -405,18 +418,6 @@ void ServeSession::publish(bool force) {
     live_->driven = true;
   } else if (live_->driven && d.now() - live_->lastDrivenMs > DRIVEN_WITHIN_MS) {
     live_->driven = false;
-  }
-  if (h.lon || h.lat) {
-    Json here = {h.lon, h.lat};
-    if (trail_.empty() || trail_.back() != here) {
-      if (trail_.size() >= MAX_TRAIL) {
-        // Every other position goes, so the whole drive stays on the plot.
-        std::vector<Json> kept;
-        for (size_t i = 0; i < trail_.size(); i += 2) kept.push_back(trail_[i]);
-        trail_.swap(kept);
-      }
-      trail_.push_back(here);
-    }
   }
   std::vector<Json> patched;
   for (auto it = openRecords_.begin(); it != openRecords_.end();) {
@@ -438,6 +439,10 @@ void ServeSession::publish(bool force) {
     ++frame_;
   }
   for (Json& p : patched) patches_.push_back(std::move(p));
+  for (Json& e : unpublished_) events_.push_back(std::move(e));
+  eventsTotal_ += unpublished_.size();
+  unpublished_.clear();
+  while (events_.size() > SERVE_EVENT_BACKLOG) events_.pop_front();
   state["patches"] = patches_;
   state_ = std::move(state);
   ++stateVersion_;

@@ -28,6 +28,9 @@ namespace sim {
 // Device time between two looks of the device thread at the wall clock and
 // at the person's inputs.
 inline constexpr uint64_t SERVE_SLICE_MS = 50;
+// The same at --speed max, where a slice passes in well under a millisecond
+// of wall time and every look costs the device time.
+inline constexpr uint64_t SERVE_MAX_SPEED_SLICE_MS = 1000;
 // The screen is looked at for changes at most this often (wall time).
 inline constexpr std::chrono::milliseconds SERVE_FRAME_INTERVAL{16};
 // The speeds a session offers; 0 is "max" (no pacing).
@@ -138,10 +141,10 @@ class ServeSession {
   std::chrono::steady_clock::time_point lastLook_{};
   uint64_t screenHash_ = 0;
   std::vector<uint64_t> openRecords_;  // box/dialog events waiting for their answer
+  std::vector<Json> unpublished_;     // events since the last look
   size_t firstEvent_ = 0;             // the run's first event in the device's record
   std::vector<LiveStep> steps_;
   std::vector<LiveAnswer> answers_;
-  std::vector<Json> trail_;           // the host's positions
   uint32_t toolPid_ = 0;
   bool running_ = false;
   std::vector<Json> finalEvents_;     // the record, once the run is over

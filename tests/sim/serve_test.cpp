@@ -92,12 +92,21 @@ TEST(ServeSessionTest, SavedSessionPlaysToTheSameEvents) {
     EXPECT_NE(session.submit({{"kind", "answer"}, {"value", "ok"}}), "");  // not a button of it
     EXPECT_EQ(session.control({{"paused", false}}), "");
     EXPECT_EQ(session.submit({{"kind", "answer"}, {"value", "cancel"}}), "");
+    // The file dialog, opened from the menu, takes a device path only.
+    ASSERT_TRUE(waitFor(session, [](const sim::Json& s) { return s["box"].is_null(); }));
+    EXPECT_EQ(session.submit({{"kind", "command"}, {"value", 40007}}), "");
+    ASSERT_TRUE(waitFor(session, [](const sim::Json& s) { return !s["box"].is_null() && s["box"]["kind"] == "dialog"; }));
+    EXPECT_NE(session.submit({{"kind", "answer"}, {"value", "ok"}, {"pick", "..\\secret.rcm"}}), "");
+    EXPECT_NE(session.submit({{"kind", "answer"}, {"value", "ok"}}), "");
+    EXPECT_EQ(session.submit({{"kind", "answer"}, {"value", "ok"}, {"pick", "\\My Documents\\three_points.rcm"}}), "");
     ASSERT_TRUE(waitFor(session, [](const sim::Json& s) { return s["box"].is_null() && s["t"].get<double>() > 8.0; }));
     saved = session.saveScenario();
     log = session.eventLog();
     session.stop();
   }
-  ASSERT_EQ(saved["answers"].back()["answer"], "cancel");
+  ASSERT_EQ(saved["answers"].size(), 3u);
+  EXPECT_EQ(saved["answers"][1]["answer"], "cancel");
+  EXPECT_EQ(saved["answers"][2]["pick"], "\\My Documents\\three_points.rcm");
   sim::Scenario replay = sim::parseScenario(saved.dump(), "saved.json", file.parent_path());
   sim::RunOptions options;
   options.outDir = folder / "replayed";

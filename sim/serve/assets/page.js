@@ -156,27 +156,45 @@
     delete rest.t; delete rest.event;
     return JSON.stringify(rest);
   }
-  function addEvent(e, index) {
-    vta.events[index] = e;
-    const name = e.event;
-    if (!kinds.has(name)) {
-      kinds.add(name);
-      const o = document.createElement('option');
-      o.value = o.textContent = name;
-      $('kind').appendChild(o);
-    }
+  function noteKind(name) {
+    if (kinds.has(name)) return;
+    kinds.add(name);
+    const o = document.createElement('option');
+    o.value = o.textContent = name;
+    $('kind').appendChild(o);
+  }
+  function rowOf(e, index) {
     const li = document.createElement('li');
-    li.dataset.kind = name;
+    li.dataset.kind = e.event;
     li.dataset.index = index;
-    li.innerHTML = '';
     const b = document.createElement('b');
-    b.textContent = e.t.toFixed(3) + ' ' + name + ' ';
+    b.textContent = e.t.toFixed(3) + ' ' + e.event + ' ';
     li.appendChild(b);
     li.appendChild(document.createTextNode(rowText(e)));
     const filter = $('kind').value;
-    if (filter && filter !== name) li.classList.add('hidden');
-    list.appendChild(li);
-    while (list.childElementCount > MAX_ROWS) list.removeChild(list.firstElementChild);
+    if (filter && filter !== e.event) li.classList.add('hidden');
+    return li;
+  }
+  // Events are kept as they come and drawn once a frame, at most the last
+  // MAX_ROWS of them: a device at full speed sends thousands a second.
+  let unshown = [];
+  let drawing = false;
+  function addEvents(events, first) {
+    events.forEach((e, i) => { vta.events[first + i] = e; noteKind(e.event); unshown.push(first + i); });
+    if (drawing) return;
+    drawing = true;
+    requestAnimationFrame(() => {
+      drawing = false;
+      const show = unshown.slice(-MAX_ROWS);
+      unshown = [];
+      if (show.length >= MAX_ROWS) list.textContent = '';
+      const rows = document.createDocumentFragment();
+      for (const index of show) rows.appendChild(rowOf(vta.events[index], index));
+      list.appendChild(rows);
+      while (list.childElementCount > MAX_ROWS) list.removeChild(list.firstElementChild);
+      $('count').textContent = vta.events.length + ' events';
+      if ($('follow').checked) list.scrollTop = list.scrollHeight;
+    });
   }
   $('kind').addEventListener('change', () => {
     const filter = $('kind').value;
@@ -248,9 +266,7 @@
   stream.addEventListener('points', (m) => { vta.points = JSON.parse(m.data); drawPlot(); });
   stream.addEventListener('log', (m) => {
     const batch = JSON.parse(m.data);
-    batch.events.forEach((e, i) => addEvent(e, batch.first + i));
-    $('count').textContent = vta.events.length + ' events';
-    if ($('follow').checked) list.scrollTop = list.scrollHeight;
+    addEvents(batch.events, batch.first);
   });
   stream.onerror = () => { $('status').textContent = 'the connection to the device is lost'; };
 })();
