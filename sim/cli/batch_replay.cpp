@@ -13,11 +13,14 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <thread>
 
 #include "cli/progress.h"
+#include "files/out_file.h"
+#include "files/shown_text.h"
 #include "replay/replay.h"
 #include "report/report_html.h"
 
@@ -92,7 +95,8 @@ std::string secondsText(double s) {
   return t;
 }
 
-void writeIndex(const BatchReplay& batch, const std::vector<Drive>& drives, double wallSeconds) {
+// DIR/index.html; "" once written, else the reason.
+std::string writeIndex(const BatchReplay& batch, const std::vector<Drive>& drives, double wallSeconds) {
   std::string rows;
   for (const Drive& d : drives) {
     const nlohmann::json& s = d.summary;
@@ -108,7 +112,7 @@ void writeIndex(const BatchReplay& batch, const std::vector<Drive>& drives, doub
                                               htmlEscape(d.name) + "/replay.log") +
             "</td></tr>\n";
   }
-  std::ofstream out(batch.outDir / "index.html", std::ios::binary | std::ios::trunc);
+  std::ostringstream out;
   out << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Replays</title>\n"
          "<style>body{font-family:sans-serif;margin:2em}table{border-collapse:collapse}"
          "td,th{border:1px solid #bbb;padding:4px 10px;text-align:right}td:first-child,td:nth-child(2),"
@@ -117,6 +121,7 @@ void writeIndex(const BatchReplay& batch, const std::vector<Drive>& drives, doub
       << "<tr><th>Drive</th><th>Track</th><th>Alerts</th><th>Points reached</th><th>Duration</th>"
          "<th>Wall time</th><th>Result</th></tr>\n"
       << rows << "</table>\n</body></html>\n";
+  return writeWholeFile(batch.outDir / "index.html", out.str());
 }
 
 }  // namespace
@@ -187,9 +192,13 @@ int runBatchReplay(const BatchReplay& batch, CliStreams io) {
            << secondsText(d.wallSeconds) << '\n';
   }
   double wall = std::chrono::duration<double>(Clock::now() - started).count();
-  writeIndex(batch, drives, wall);
+  std::string indexProblem = writeIndex(batch, drives, wall);
   int worst = EXIT_OK;
   for (const Drive& d : drives) worst = std::max(worst, d.exitCode < 0 ? EXIT_RUN_PROBLEM : d.exitCode);
+  if (!indexProblem.empty()) {
+    io.err << "vtalarm-sim: " << shownPath(batch.outDir / "index.html") << ": writing failed: " << indexProblem << '\n';
+    return std::max(worst, EXIT_RUN_PROBLEM);
+  }
   io.out << "replay: " << drives.size() << " drives in " << secondsText(wall) << " wall time, index "
          << (batch.outDir / "index.html").string() << '\n';
   return worst;

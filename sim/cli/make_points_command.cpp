@@ -4,10 +4,10 @@
 // unless --datum tokyo). Every place that cannot become a point as it is
 // is reported with its line, and then no file is written (exit 2). An
 // existing OUT.rcm is replaced only with --force.
-#include <fstream>
 #include <memory>
 
 #include "cli/cli.h"
+#include "files/out_file.h"
 #include "points/make_points.h"
 
 namespace sim {
@@ -43,23 +43,8 @@ int makePointsCommand(const MakePointsArguments& args, CliStreams io) {
     io.err << "vtalarm-sim: make-points: " << args.output << " is a folder\n";
     return EXIT_BAD_INPUT;
   }
-  std::string bytes = rcmFileBytes(made.records);
-  std::filesystem::path partial = output;
-  partial += ".partial";
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    out.close();
-    if (!out) {
-      std::filesystem::remove(partial, ec);
-      io.err << "vtalarm-sim: make-points: " << args.output << ": cannot write the file\n";
-      return EXIT_RUN_PROBLEM;
-    }
-  }
-  std::filesystem::rename(partial, output, ec);
-  if (ec) {
-    std::filesystem::remove(partial, ec);
-    io.err << "vtalarm-sim: make-points: " << args.output << ": cannot write the file\n";
+  if (std::string failed = replaceWholeFile(output, rcmFileBytes(made.records)); !failed.empty()) {
+    io.err << "vtalarm-sim: make-points: " << args.output << ": writing failed: " << failed << '\n';
     return EXIT_RUN_PROBLEM;
   }
   io.out << "make-points: " << made.records.size() << (made.records.size() == 1 ? " point" : " points") << " written to "

@@ -16,6 +16,7 @@
 
 #include "cli/batch_replay.h"
 #include "cli/cli.h"
+#include "cli/events_output.h"
 #include "cli/progress.h"
 #include "files/out_file.h"
 #include "files/shown_text.h"
@@ -74,8 +75,9 @@ long peakMemoryKb() {
   return 0;
 }
 
-// The figures of one replay, for a batch's index page.
-bool writeSummary(const std::string& file, const ReplayResult& result) {
+// The figures of one replay, for a batch's index page; "" once written,
+// else "FILE: writing failed: REASON".
+std::string writeSummary(const std::string& file, const ReplayResult& result) {
   std::vector<int> reached;
   for (const ReplayAlert& a : result.alerts)
     if (a.pointIndex >= 0) reached.push_back(a.pointIndex);
@@ -89,9 +91,8 @@ bool writeSummary(const std::string& file, const ReplayResult& result) {
                   {"problem", result.problem},
                   {"report", pathText(result.report)},
                   {"peakMemoryKb", peakMemoryKb()}};
-  std::ofstream out(std::filesystem::u8path(file), std::ios::binary | std::ios::trunc);
-  out << summary.dump(2) << '\n';
-  return static_cast<bool>(out);
+  std::string failed = writeWholeFile(std::filesystem::u8path(file), summary.dump(2) + "\n");
+  return failed.empty() ? failed : shownText(file) + ": writing failed: " + failed;
 }
 
 int replayCommand(const ReplayArguments& args, CliStreams io) {
@@ -132,19 +133,10 @@ int replayCommand(const ReplayArguments& args, CliStreams io) {
     std::signal(SIGINT, onInterrupt);
   }
   if (&io.err == &std::cerr && stderrIsTerminal()) options.progress = &io.err;
-  std::unique_ptr<OutFile> events;
-  std::ostream& shown = args.events == "-" ? io.err : io.out;
-  if (args.events == "-") {
-    options.events = &io.out;
-  } else if (!args.events.empty()) {
-    events = std::make_unique<OutFile>(args.events);
-    if (!events->ok()) {
-      io.err << "vtalarm-sim: --events " << shownText(args.events) << ": cannot write the file: "
-             << events->openProblem() << '\n';
-      return EXIT_BAD_INPUT;
-    }
-    options.events = &events->stream();
-  }
+  EventsOutput events;
+  if (!openEventsOutput(args.events, io, events)) return EXIT_BAD_INPUT;
+  options.events = events.events;
+  std::ostream& shown = *events.shown;
   ReplayResult result;
   try {
     result = runReplay(track, options);
@@ -153,8 +145,7 @@ int replayCommand(const ReplayArguments& args, CliStreams io) {
     return EXIT_BAD_INPUT;
   }
   for (const std::string& w : result.warnings) io.err << "vtalarm-sim: warning: " << shownLines(w) << '\n';
-  if (!args.summary.empty() && !writeSummary(args.summary, result))
-    io.err << "vtalarm-sim: --summary " << shownText(args.summary) << ": cannot write the file\n";
+  std::string summaryProblem = args.summary.empty() ? "" : writeSummary(args.summary, result);
   shown << (result.alerts.empty() ? "no alerts\n" : "alerts\n");
   for (const ReplayAlert& a : result.alerts) shown << alertLine(a) << '\n';
   char summary[200];
@@ -165,12 +156,12 @@ int replayCommand(const ReplayArguments& args, CliStreams io) {
                 result.wallSeconds > 0 ? static_cast<double>(result.deviceMs) / 1000.0 / result.wallSeconds : 0.0);
   shown << summary << (result.report.empty() ? std::string("not written") : shownPath(result.report)) << '\n';
   if (ownStreams) std::signal(SIGINT, SIG_DFL);
-  int code = EXIT_OK;
-  if (events) {
-    if (std::string problem = events->close(); !problem.empty()) {
-      io.err << "vtalarm-sim: --events " << shownText(args.events) << ": writing failed: " << problem << '\n';
-      code = EXIT_RUN_PROBLEM;
-    }
+  int code = closeEventsOutput(events, io);
+  for (const std::string& p : result.unwritten) io.err << "vtalarm-sim: " << p << '\n';
+  if (!result.unwritten.empty()) code = EXIT_RUN_PROBLEM;
+  if (!summaryProblem.empty()) {
+    io.err << "vtalarm-sim: --summary " << summaryProblem << '\n';
+    code = EXIT_RUN_PROBLEM;
   }
   if (result.interrupted) {
     io.err << "vtalarm-sim: the replay was " << result.problem << "; report.html, alerts.csv and alerts.gpx were not "

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "cli/cli.h"
+#include "files/out_folder.h"
 #include "replay/replay.h"
 #include "scenario/scenario.h"
 #include "serve/server.h"
@@ -84,10 +85,10 @@ int serveCommand(const ServeArguments& args, CliStreams io) {
   }
   ServeSession session(source, scenario, speed, args.paused);
   if (!args.out.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(args.out, ec);
-    if (ec || !std::filesystem::is_directory(args.out)) {
-      io.err << "vtalarm-sim: --out " << args.out << ": cannot make the folder\n";
+    try {
+      prepareOutFolder(std::filesystem::u8path(args.out));
+    } catch (const OutFolderError& e) {
+      io.err << "vtalarm-sim: --out " << e.what() << '\n';
       return EXIT_BAD_INPUT;
     }
     session.setOutDir(std::filesystem::u8path(args.out));

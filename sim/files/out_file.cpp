@@ -83,6 +83,28 @@ std::string OutFile::close() {
   return stream_->good() ? std::string() : std::string("writing failed");
 }
 
+std::string writeWholeFile(const std::filesystem::path& file, std::string_view bytes) {
+  OutFile out(file);
+  if (out.ok()) out.stream().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return out.close();
+}
+
+std::string replaceWholeFile(const std::filesystem::path& file, std::string_view bytes) {
+  std::filesystem::path partial = file;
+  partial += ".partial";
+  OutFile out(partial);
+  if (!out.ok()) return out.openProblem();  // nothing was made, nothing to remove
+  out.stream().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::string failed = out.close();
+  std::error_code ec;
+  if (failed.empty()) {
+    std::filesystem::rename(partial, file, ec);
+    if (ec) failed = ec.message();
+  }
+  if (!failed.empty()) std::filesystem::remove(partial, ec);
+  return failed;
+}
+
 std::string writeFailureReason(std::ostream& stream) {
   auto* fd = dynamic_cast<FdBuffer*>(stream.rdbuf());
   return fd ? fd->reason() : std::string();

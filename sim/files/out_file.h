@@ -1,8 +1,10 @@
 // out_file.h - output whose every write is checked: a stream over a file
 // descriptor that remembers the first failure and its reason, so that a
 // full disk, a closed pipe or /dev/full is reported with the file's name
-// and the reason instead of passing for success. The runner writes its
-// --events files through it, and its standard output and error.
+// and the reason instead of passing for success. Every file the runner
+// writes goes through it (--events, replay.json, the report, the alert
+// files, --summary, a batch's index, make-points), and so do its standard
+// output and error.
 #ifndef VTALARM_SIM_OUT_FILE_H
 #define VTALARM_SIM_OUT_FILE_H
 
@@ -11,6 +13,7 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sim {
@@ -60,6 +63,16 @@ class OutFile {
   std::unique_ptr<std::ostream> stream_;
   std::string openProblem_;
 };
+
+// Writes bytes as the whole of file (created or truncated); "" when every
+// byte is written, else the reason ("No space left on device", "Not a
+// directory").
+std::string writeWholeFile(const std::filesystem::path& file, std::string_view bytes);
+
+// The same through FILE.partial, renamed to file once whole: a reader never
+// sees half a file, and a failed write leaves an earlier file as it was
+// (the partial is removed).
+std::string replaceWholeFile(const std::filesystem::path& file, std::string_view bytes);
 
 // The reason a stream's writes failed, when it writes through an
 // FdBuffer; "" when not known.

@@ -20,7 +20,7 @@
 // its older self exactly and needs none.
 #include <algorithm>
 #include <chrono>
-#include <fstream>
+#include <sstream>
 
 #include "alarm/alarm_rules.h"
 #include "app/app_state.h"
@@ -194,17 +194,20 @@ void scheduleInterruptCheck(const volatile std::sig_atomic_t* interrupted) {
 }
 
 // What an interrupted replay left, and what it did not write.
-std::filesystem::path writeInterruptedNote(const ReplayOptions& options, const ReplayResult& result, uint64_t totalMs) {
+std::filesystem::path writeInterruptedNote(const ReplayOptions& options, ReplayResult& result, uint64_t totalMs) {
   std::filesystem::path file = options.outDir / REPLAY_INTERRUPTED_NOTE;
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << "This replay was interrupted after " << durationText(result.deviceMs) << " of " << durationText(totalMs)
-      << " of device time, with " << result.alerts.size() << (result.alerts.size() == 1 ? " alert" : " alerts")
-      << " so far.\n"
-      << "Written: replay.json (the scenario), device/ (the track log so far), alerts/ (the banners so far).\n"
-      << "Missing: report.html, " << ALERTS_CSV_FILE << ", " << ALERTS_GPX_FILE
-      << " and the rest of the drive. Run the replay again to have them.\n";
-  out.close();
-  return out ? file : std::filesystem::path();
+  std::ostringstream note;
+  note << "This replay was interrupted after " << durationText(result.deviceMs) << " of " << durationText(totalMs)
+       << " of device time, with " << result.alerts.size() << (result.alerts.size() == 1 ? " alert" : " alerts")
+       << " so far.\n"
+       << "Written: replay.json (the scenario), device/ (the track log so far), alerts/ (the banners so far).\n"
+       << "Missing: report.html, " << ALERTS_CSV_FILE << ", " << ALERTS_GPX_FILE
+       << " and the rest of the drive. Run the replay again to have them.\n";
+  if (std::string failed = writeWholeFile(file, note.str()); !failed.empty()) {
+    result.unwritten.push_back(shownPath(file) + ": writing failed: " + failed);
+    return {};
+  }
+  return file;
 }
 
 // The scenario, readable: one timeline step a line.
@@ -375,7 +378,7 @@ ReplayResult runReplay(const Track& track, const ReplayOptions& options) {
   }
   // The report last: a report in the folder is one of a whole replay.
   if (options.report) {
-    writeAlertFiles(options.outDir, result);
+    result.unwritten = writeAlertFiles(options.outDir, result);
     result.report = writeReplayReport(track, options, result, &result.reportProblem);
   }
   return result;

@@ -2,8 +2,9 @@
 #include "report/alert_files.h"
 
 #include <cstdio>
-#include <fstream>
 
+#include "files/out_file.h"
+#include "files/shown_text.h"
 #include "points/points_datum.h"
 #include "points/waypoints.h"
 #include "report/report_html.h"
@@ -23,13 +24,6 @@ std::string number(const char* format, double v) {
   char t[48];
   std::snprintf(t, sizeof t, format, v);
   return t;
-}
-
-bool writeFile(const std::filesystem::path& file, const std::string& text) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  return static_cast<bool>(out);
 }
 
 }  // namespace
@@ -64,10 +58,12 @@ std::string alertsGpx(const ReplayResult& r) {
   return out + "</gpx>\n";
 }
 
-bool writeAlertFiles(const std::filesystem::path& dir, const ReplayResult& result) {
-  bool csv = writeFile(dir / ALERTS_CSV_FILE, alertsCsv(result));
-  bool gpx = writeFile(dir / ALERTS_GPX_FILE, alertsGpx(result));
-  return csv && gpx;
+std::vector<std::string> writeAlertFiles(const std::filesystem::path& dir, const ReplayResult& result) {
+  std::vector<std::string> problems;
+  for (const auto& [name, text] : {std::pair{ALERTS_CSV_FILE, alertsCsv(result)}, std::pair{ALERTS_GPX_FILE, alertsGpx(result)}})
+    if (std::string failed = writeWholeFile(dir / name, text); !failed.empty())
+      problems.push_back(shownPath(dir / name) + ": writing failed: " + failed);
+  return problems;
 }
 
 }  // namespace sim

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "replay/replay.h"
 
@@ -21,8 +22,9 @@ inline constexpr const char* ALERTS_CSV_HEADER = "time_s,local_time,point,level,
 
 std::string alertsCsv(const ReplayResult& result);
 std::string alertsGpx(const ReplayResult& result);
-// Writes both into dir; false when one could not be written.
-bool writeAlertFiles(const std::filesystem::path& dir, const ReplayResult& result);
+// Writes both into dir; for each that could not be written, "FILE: writing
+// failed: REASON".
+std::vector<std::string> writeAlertFiles(const std::filesystem::path& dir, const ReplayResult& result);
 
 }  // namespace sim
 

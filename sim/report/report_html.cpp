@@ -364,21 +364,8 @@ std::string replayReportHtml(const Track& track, const ReplayOptions& options, c
 std::filesystem::path writeReplayReport(const Track& track, const ReplayOptions& options, const ReplayResult& result,
                                         std::string* problem) {
   std::filesystem::path file = options.outDir / "report.html";
-  std::filesystem::path partial = options.outDir / "report.html.partial";
-  std::string html = replayReportHtml(track, options, result);
-  std::string failed;
-  {
-    OutFile out(partial);
-    if (out.ok()) out.stream() << html;
-    failed = out.close();
-  }
-  std::error_code ec;
-  if (failed.empty()) {
-    std::filesystem::rename(partial, file, ec);
-    if (ec) failed = ec.message();
-  }
+  std::string failed = replaceWholeFile(file, replayReportHtml(track, options, result));
   if (!failed.empty()) {
-    std::filesystem::remove(partial, ec);
     if (problem) *problem = failed;
     return {};
   }

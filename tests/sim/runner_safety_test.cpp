@@ -16,6 +16,7 @@
 #include "files/out_folder.h"
 #include "files/shown_text.h"
 #include "device_fixture.h"
+#include "report/alert_files.h"
 #include "report/report_html.h"
 #include "run/run.h"
 #include "run/timeline.h"
@@ -352,6 +353,76 @@ TEST(CheckedWrites, StandardOutputThatTakesNothingIsAFailure) {
     std::ostringstream err;
     EXPECT_EQ(sim::cliMain(static_cast<int>(argv.size()), argv.data(), out, err), 1) << args[1];
     EXPECT_NE(err.str().find("standard output: writing failed"), std::string::npos) << err.str();
+  }
+}
+
+// The checked writes under every file the runner writes whole: a full
+// device, a file where a folder should be, a folder where the file should be.
+TEST(CheckedWrites, WholeFilesGiveTheReasonTheyWereNotWritten) {
+  testsupport::TempDir dir;
+  writeFile(dir.path() / "file", "");
+  fs::create_directories(dir.path() / "folder");
+  bool full = access("/dev/full", W_OK) == 0;
+  struct Case {
+    fs::path file;
+    std::string reason;
+  };
+  for (const Case& c : {Case{"/dev/full", "No space left on device"}, Case{dir.path() / "file/x", "Not a directory"},
+                        Case{dir.path() / "folder", "Is a directory"}}) {
+    if (c.file == "/dev/full" && !full) continue;
+    EXPECT_EQ(sim::writeWholeFile(c.file, std::string(100000, 'x')), c.reason) << c.file;
+  }
+  // Through a partial: a failed write leaves no partial and the earlier
+  // file as it was.
+  writeFile(dir.path() / "kept", "earlier");
+  fs::create_directories(dir.path() / "taken.partial");
+  EXPECT_EQ(sim::replaceWholeFile(dir.path() / "file/x", "new"), "Not a directory");
+  EXPECT_EQ(sim::replaceWholeFile(dir.path() / "folder", "new"), "Is a directory");
+  EXPECT_FALSE(fs::exists(dir.path() / "folder.partial"));
+  EXPECT_EQ(sim::replaceWholeFile(dir.path() / "taken", "new"), "Is a directory");
+  EXPECT_TRUE(fs::is_directory(dir.path() / "taken.partial")) << "not the runner's to remove";
+  EXPECT_EQ(sim::replaceWholeFile(dir.path() / "kept", "new"), "");
+  EXPECT_EQ(readFile(dir.path() / "kept"), "new");
+  EXPECT_FALSE(fs::exists(dir.path() / "kept.partial"));
+  // The alert files say which could not be written.
+  std::vector<std::string> alerts = sim::writeAlertFiles(dir.path() / "file", sim::ReplayResult{});
+  ASSERT_EQ(alerts.size(), 2u);
+  EXPECT_EQ(alerts[0], (dir.path() / "file/alerts.csv").string() + ": writing failed: Not a directory");
+  EXPECT_EQ(alerts[1], (dir.path() / "file/alerts.gpx").string() + ": writing failed: Not a directory");
+}
+
+// Each command whose file cannot be written says so with the file and the
+// reason and fails; none passes for success.
+TEST(CheckedWrites, ACommandWhoseFileCannotBeWrittenFailsNamingIt) {
+  testsupport::TempDir dir;
+  writeReplayInputs(dir.path());
+  writeFile(dir.path() / "file", "");
+  writeFile(dir.path() / "places.csv", "name,lat,lon\nok,35.6,139.7\n");
+  std::string in = dir.path().string(), bad = (dir.path() / "file").string();
+  std::vector<std::string> replay = {"replay", "--points", in + "/points.rcm", "--track", in + "/drive.csv", "--out",
+                                     in + "/out", "--summary"};
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string message;
+  };
+  std::vector<Case> cases = {
+      {{"make-points", in + "/places.csv", bad + "/points.rcm"}, 1,
+       "vtalarm-sim: make-points: " + bad + "/points.rcm: writing failed: Not a directory\n"},
+      {{"serve", in + "/s.json", "--out", bad + "/out"}, 2,
+       "vtalarm-sim: --out " + bad + "/out: cannot make the folder: Not a directory\n"},
+  };
+  replay.push_back(bad + "/summary.json");
+  cases.push_back({replay, 1, "vtalarm-sim: --summary " + bad + "/summary.json: writing failed: Not a directory\n"});
+  if (access("/dev/full", W_OK) == 0) {
+    replay.back() = "/dev/full";
+    cases.push_back({replay, 1, "vtalarm-sim: --summary /dev/full: writing failed: No space left on device\n"});
+  }
+  writeFile(dir.path() / "s.json", R"({"device": {"toolPath": "\\Windows\\ticker.exe"}, "end": 1})");
+  for (const Case& c : cases) {
+    Outcome r = cli(c.args);
+    EXPECT_EQ(r.code, c.code) << c.args[0] << " " << c.args.back();
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
 }
 
