@@ -6,11 +6,10 @@
 // legend line where it first appears, and ends with a summary line
 // (alerts, boxes, files written, exit code).
 #include <algorithm>
-#include <fstream>
 #include <memory>
 
 #include "cli/cli.h"
-#include "files/out_file.h"
+#include "cli/events_output.h"
 #include "files/out_folder.h"
 #include "files/shown_text.h"
 #include "run/run.h"
@@ -61,28 +60,12 @@ int runCommand(const RunArguments& args, CliStreams io) {
     }
     options.outDir = std::filesystem::path(args.out);
   }
-  std::unique_ptr<OutFile> eventsFile;
-  options.timeline = &io.out;
-  if (args.events == "-") {
-    options.events = &io.out;
-    options.timeline = &io.err;
-  } else if (!args.events.empty()) {
-    eventsFile = std::make_unique<OutFile>(args.events);
-    if (!eventsFile->ok()) {
-      io.err << "vtalarm-sim: --events " << shownText(args.events) << ": cannot write the file: "
-             << eventsFile->openProblem() << '\n';
-      return EXIT_BAD_INPUT;
-    }
-    options.events = &eventsFile->stream();
-  }
+  EventsOutput events;
+  if (!openEventsOutput(args.events, io, events)) return EXIT_BAD_INPUT;
+  options.events = events.events;
+  options.timeline = events.shown;
   RunResult result = runScenario(scenario, options);
-  int code = EXIT_OK;
-  if (eventsFile) {
-    if (std::string problem = eventsFile->close(); !problem.empty()) {
-      io.err << "vtalarm-sim: --events " << shownText(args.events) << ": writing failed: " << problem << '\n';
-      code = EXIT_RUN_PROBLEM;
-    }
-  }
+  int code = closeEventsOutput(events, io);
   if (result.status != 0) {
     io.err << "vtalarm-sim: " << shownLines(result.problem) << '\n';
     code = EXIT_RUN_PROBLEM;
