@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "alarm/proximity.h"
+
 namespace sim {
 
 // The proximity pass looks at this many rows of the list at most.
-inline constexpr size_t WATCHED_POINTS = 300;
+inline constexpr size_t WATCHED_POINTS = static_cast<size_t>(MAX_EVALUATED_ROWS);
 
 // A file that cannot be read; the text names the file.
 class PointsReadError : public std::runtime_error {

@@ -29,6 +29,7 @@
 #include "alarm/alarm_rules.h"
 #include "alarm/proximity.h"
 #include "points/points_datum.h"
+#include "points/tool_rows.h"
 #include "position/datum.h"
 #include "programs/host/host_readout.h"
 #include "report/report_html.h"
@@ -42,9 +43,9 @@ constexpr double MIN_ASPECT = 0.45, MAX_ASPECT = 1.0;   // height / width
 constexpr double MIN_FRAME_UNITS = 3000;                // 300 m across at least
 constexpr double MARGIN_PART = 0.1;
 constexpr size_t MAX_ROUTE_VERTICES = 5000;
-// The alarm looks at the first 300 rows of the list only; later rows never
+// The alarm looks at the first rows of the list only; later rows never
 // alarm and are not drawn, so that the page grows with the rows that can.
-constexpr size_t MAX_DRAWN_POINTS = 300;
+constexpr size_t MAX_DRAWN_POINTS = WATCHED_POINTS;
 constexpr double SCALE_STRIP = 34;  // below the frame: the scale bar and notes
 constexpr double MARK_RADIUS = 8;   // an alert's numbered disc
 constexpr double MARK_GAP = 1.5;    // at least this much between two discs

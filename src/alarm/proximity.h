@@ -4,6 +4,10 @@
 
 #include <windows.h>
 
+// The pass looks at the first this many rows of the list only; a later row
+// never alarms.
+const LRESULT MAX_EVALUATED_ROWS = 300;
+
 // One pass over the point list: distances, crossings, alert text, sound and
 // the start of the banner countdown.
 void evaluateProximity(void);
