@@ -1,8 +1,9 @@
 // host_paint.cpp - the Win32 stand-in host's screen, painted into a 32-bit
 // bitmap and copied to the window in one piece: a plain map, the read-out
-// panel with the longitude and latitude drawn pixel by pixel by the same
-// read-out font as the simulated host (readout_font.h), the black-edged
-// bottom bar, the fix indicator and the zoom bar with its knob.
+// panel with the longitude and latitude drawn pixel by pixel with the same
+// read-out texts and font as the simulated host (host_readout.h,
+// readout_font.h), the black-edged bottom bar, the fix indicator and the
+// zoom bar with its knob.
 //
 // Places the tool relies on, with s the scale: read-outs at (35, 30) and
 // (38, 42) at scale 1; (68, 60) and (72, 76) in layout "a", (68, 61) and
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "programs/host/host_readout.h"
 #include "programs/host/readout_font.h"
 
 namespace {
@@ -62,18 +64,6 @@ void frame(Canvas& c, const RECT& r, COLORREF colour) {
   fill(c, RECT{r.right - 1, r.top, r.right, r.bottom}, colour);
 }
 
-std::u16string twoDigits(long n) { return std::u16string{char16_t(u'0' + n / 10), char16_t(u'0' + n % 10)}; }
-
-std::u16string readoutText(LONG arcMs) {
-  long long v = arcMs;
-  std::u16string sign;
-  if (v < 0) sign = u"-", v = -v;
-  std::u16string degrees;
-  for (char ch : std::to_string(v / 3600000)) degrees += static_cast<char16_t>(ch);
-  return sign + degrees + u'\u00B0' + twoDigits(static_cast<long>(v % 3600000 / 60000)) + u'\u2032' +
-         twoDigits(static_cast<long>(v % 60000 / 1000)) + u"." + twoDigits(static_cast<long>(v % 1000 / 10));
-}
-
 bool clearTypeOn() {
   HKEY key;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"System\\GDI\\ClearType", 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
@@ -95,8 +85,8 @@ void paintReadouts(Canvas& c) {
   pen.context = &c;
   POINT lon = s == 1 ? POINT{35, 30} : Host.layoutB ? POINT{68, 61} : POINT{68, 60};
   POINT lat = s == 1 ? POINT{38, 42} : Host.layoutB ? POINT{73, 79} : POINT{72, 76};
-  host::drawReadoutGlyphs(pen, lon.x, lon.y, readoutText(Host.lon));
-  host::drawReadoutGlyphs(pen, lat.x, lat.y, readoutText(Host.lat));
+  host::drawReadoutGlyphs(pen, lon.x, lon.y, host::readoutText(Host.lon));
+  host::drawReadoutGlyphs(pen, lat.x, lat.y, host::readoutText(Host.lat));
 }
 
 void paintZoom(Canvas& c) {
@@ -152,12 +142,6 @@ void paintHost(HDC dc) {
   fill(c, RECT{x - r, y - r, x + r + 1, y + r + 1}, Host.indicator ? INDICATOR_LIT : INDICATOR_DARK);
   paintReadouts(c);
   paintZoom(c);
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = -h;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO info = topDownBitmapInfo(w, h);
   SetDIBitsToDevice(dc, 0, 0, w, h, 0, 0, 0, h, c.pixels.data(), &info, DIB_RGB_COLORS);
 }

@@ -1,22 +1,64 @@
 // host_readout.cpp - read-out texts of arc-millisecond values and back.
+// Plain C++ over the platform's types only: the simulated host, the runner
+// and the Win32 stand-in host (win32/host) share it.
 #include "programs/host/host_readout.h"
 
-#include "core/device.h"
+#include <cstdint>
+#include <string_view>
 
 namespace host {
 
 namespace {
 
+// The read-out's signs in the text's own units.
+template <typename Char>
+struct ReadoutSigns;
+template <>
+struct ReadoutSigns<char16_t> {
+  static constexpr std::u16string_view degree{&READOUT_DEGREE, 1}, prime{&READOUT_PRIME, 1};
+};
+template <>
+struct ReadoutSigns<char> {
+  static constexpr std::string_view degree = "\xC2\xB0", prime = "\xE2\x80\xB2";  // in UTF-8
+};
+
 // Digits from i on; at least one. Gives the value, or empty past 10 digits.
-std::optional<int64_t> digitsAt(const std::u16string& t, size_t& i) {
+template <typename Char>
+std::optional<int64_t> digitsAt(std::basic_string_view<Char> t, size_t& i) {
   size_t start = i;
   int64_t value = 0;
-  while (i < t.size() && t[i] >= u'0' && t[i] <= u'9') {
+  while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
     if (i - start >= 10) return std::nullopt;
-    value = value * 10 + (t[i++] - u'0');
+    value = value * 10 + (t[i++] - '0');
   }
   if (i == start) return std::nullopt;
   return value;
+}
+
+// Whether the sign stands at i; steps over it.
+template <typename Char>
+bool signAt(std::basic_string_view<Char> t, size_t& i, std::basic_string_view<Char> sign) {
+  if (t.substr(i, sign.size()) != sign) return false;
+  i += sign.size();
+  return true;
+}
+
+template <typename Char>
+std::optional<LONG> parseReadout(std::basic_string_view<Char> text) {
+  using Signs = ReadoutSigns<Char>;
+  size_t i = 0;
+  std::optional<int64_t> degrees = digitsAt(text, i);
+  if (!degrees || (i != 2 && i != 3) || !signAt(text, i, Signs::degree)) return std::nullopt;
+  std::optional<int64_t> minutes = digitsAt(text, i);
+  if (!minutes || !signAt(text, i, Signs::prime)) return std::nullopt;
+  std::optional<int64_t> seconds = digitsAt(text, i);
+  if (!seconds || i >= text.size() || text[i++] != '.') return std::nullopt;
+  std::optional<int64_t> hundredths = digitsAt(text, i);
+  if (!hundredths || i != text.size()) return std::nullopt;
+  int64_t value = *degrees * ARC_MS_PER_DEGREE + *minutes * ARC_MS_PER_MINUTE + *seconds * ARC_MS_PER_SECOND +
+                  *hundredths * ARC_MS_PER_HUNDREDTH;
+  if (value > INT32_MAX) return std::nullopt;
+  return static_cast<LONG>(value);
 }
 
 }  // namespace
@@ -31,30 +73,17 @@ std::u16string readoutText(LONG arcMs) {
   auto twoDigits = [](int64_t n) {
     return std::u16string{static_cast<char16_t>(u'0' + n / 10), static_cast<char16_t>(u'0' + n % 10)};
   };
-  int64_t degrees = v / ARC_MS_PER_DEGREE;
+  std::u16string degrees;
+  for (char digit : std::to_string(v / ARC_MS_PER_DEGREE)) degrees += static_cast<char16_t>(digit);
   int64_t minutes = v % ARC_MS_PER_DEGREE / ARC_MS_PER_MINUTE;
   int64_t seconds = v % ARC_MS_PER_MINUTE / ARC_MS_PER_SECOND;
   int64_t hundredths = v % ARC_MS_PER_SECOND / ARC_MS_PER_HUNDREDTH;
-  return sign + dev::utf16(std::to_string(degrees)) + READOUT_DEGREE + twoDigits(minutes) + READOUT_PRIME + twoDigits(seconds) + u"." +
+  return sign + degrees + READOUT_DEGREE + twoDigits(minutes) + READOUT_PRIME + twoDigits(seconds) + u"." +
          twoDigits(hundredths);
 }
 
-std::optional<LONG> readoutValue(const std::u16string& text) {
-  size_t i = 0;
-  std::optional<int64_t> degrees = digitsAt(text, i);
-  if (!degrees || (i != 2 && i != 3) || i >= text.size() || text[i++] != READOUT_DEGREE) return std::nullopt;
-  std::optional<int64_t> minutes = digitsAt(text, i);
-  if (!minutes || i >= text.size() || text[i++] != READOUT_PRIME) return std::nullopt;
-  std::optional<int64_t> seconds = digitsAt(text, i);
-  if (!seconds || i >= text.size() || text[i++] != u'.') return std::nullopt;
-  std::optional<int64_t> hundredths = digitsAt(text, i);
-  if (!hundredths || i != text.size()) return std::nullopt;
-  int64_t value = *degrees * ARC_MS_PER_DEGREE + *minutes * ARC_MS_PER_MINUTE + *seconds * ARC_MS_PER_SECOND +
-                  *hundredths * ARC_MS_PER_HUNDREDTH;
-  if (value > INT32_MAX) return std::nullopt;
-  return static_cast<LONG>(value);
-}
+std::optional<LONG> readoutValue(const std::u16string& text) { return parseReadout<char16_t>(text); }
 
-std::optional<LONG> readoutValue(const std::string& utf8) { return readoutValue(dev::utf16(utf8)); }
+std::optional<LONG> readoutValue(const std::string& utf8) { return parseReadout<char>(utf8); }
 
 }  // namespace host

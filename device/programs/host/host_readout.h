@@ -1,7 +1,9 @@
 // host_readout.h - the read-out texts of the host's coordinates: a value in
 // arc-milliseconds as the host shows it ("139°44′28.86") and back. The one
 // home of these texts on the device side: the host paints them, and the
-// runner reads scenario and track coordinates written that way.
+// runner reads scenario and track coordinates written that way. The Win32
+// stand-in host (win32/host) paints them too: nothing here depends on the
+// device.
 #ifndef VTALARM_DEVICE_PROGRAMS_HOST_HOST_READOUT_H
 #define VTALARM_DEVICE_PROGRAMS_HOST_HOST_READOUT_H
 
