@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "common/win32_common.h"
+
 using Json = nlohmann::json;
 
 struct Answer {
@@ -53,8 +55,6 @@ extern Drive D;
 bool openEvents(const std::wstring& path);
 void emit(const std::string& event, Json fields);
 double nowSeconds();
-std::string utf8(const std::wstring& text);
-std::wstring wide(const std::string& utf8Text);
 [[noreturn]] void fail(const std::string& message);
 
 // ---- drive_steps.cpp ----

@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "common/win32_common.h"
+
 struct HostScreen {
   LONG lon = 0, lat = 0;
   bool indicator = false;
@@ -30,7 +32,6 @@ void readHostState(bool keepKnob);
 // The first word (quoted or not) and the /M_LON= and /M_LAT= values of a
 // command line; lon and lat stay untouched when missing.
 void parseHostCommandLine(const std::wstring& line, std::wstring& file, LONG& lon, LONG& lat, bool& hasPoint);
-std::string utf8(const std::wstring& text);
 std::string jsonString(const std::string& utf8Text);
 
 // ---- host_paint.cpp ----

@@ -73,14 +73,6 @@ void parseHostCommandLine(const std::wstring& line, std::wstring& file, LONG& lo
   if (hasPoint) lon = x, lat = y;
 }
 
-std::string utf8(const std::wstring& text) {
-  if (text.empty()) return std::string();
-  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
-  return out;
-}
-
 std::string jsonString(const std::string& s) {
   std::string out = "\"";
   for (unsigned char c : s) {
