@@ -20,6 +20,7 @@
 
 #include "cli/progress.h"
 #include "files/out_file.h"
+#include "files/out_folder.h"
 #include "files/shown_text.h"
 #include "replay/replay.h"
 #include "report/report_html.h"
@@ -156,10 +157,18 @@ int runBatchReplay(const BatchReplay& batch, CliStreams io) {
     return EXIT_BAD_INPUT;
   }
   nameDrives(drives);
-  std::error_code ec;
-  std::filesystem::create_directories(batch.outDir, ec);
-  if (ec || !std::filesystem::is_directory(batch.outDir)) {
-    io.err << "vtalarm-sim: --out " << batch.outDir.string() << ": cannot make the folder\n";
+  // The batch's own files are claimed before anything runs, as a replay's
+  // are: someone else's index.html, replay.log or summary.json is refused
+  // and left as it is.
+  try {
+    prepareOutFolder(batch.outDir);
+    claimOutFiles(batch.outDir, {"index.html"});
+    for (const Drive& d : drives) {
+      prepareOutFolder(batch.outDir / d.name);
+      claimOutFiles(batch.outDir / d.name, {"replay.log", "summary.json"});
+    }
+  } catch (const OutFolderError& e) {
+    io.err << "vtalarm-sim: --out " << e.what() << '\n';
     return EXIT_BAD_INPUT;
   }
   std::filesystem::path exe = selfExecutable();
