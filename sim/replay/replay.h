@@ -136,6 +136,25 @@ inline constexpr size_t REPLAY_SET_UP_STEPS = 3;
 // the host, the answers and a timeline of `drive`, `position` and `host`
 // steps that follow the track. Throws ReplayInputError.
 Json replayScenario(const Track& track, const ReplayOptions& options);
+// The same with only the REPLAY_SET_UP_STEPS steps in its timeline; the
+// track's steps follow from ReplayTrackSteps, one at a time.
+Json replayScenarioSetUp(const Track& track, const ReplayOptions& options);
+
+// The timeline steps that follow the track, made one at a time in their
+// order ({"at": seconds, kind: value}, as the scenario file writes them),
+// so that a long track's tens of thousands of steps are never held at once.
+class ReplayTrackSteps {
+ public:
+  explicit ReplayTrackSteps(const Track& track);
+  size_t count() const;        // how many next() gives in all
+  std::optional<Json> next();  // none past the last
+
+ private:
+  const Track& track_;
+  int64_t startMs_;
+  size_t point_ = 0;            // the next point to make steps of
+  std::optional<Json> pending_; // a point's second step
+};
 
 // Plays the track (replay_run.cpp). Throws ReplayInputError before
 // anything runs; problems at run time come back in the result.

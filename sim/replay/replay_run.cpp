@@ -154,17 +154,24 @@ class Collector {
   int64_t localStartMs_;
 };
 
-void scheduleRepaints(const Track& track, Collector& collector) {
-  dev::Device& d = dev::device();
-  uint64_t start = static_cast<uint64_t>(replayTrackStartMs(track));
-  for (const TrackPoint& p : track.points)
-    d.schedule(start + static_cast<uint64_t>(p.ms), 0, "map redraw", [&collector] {
-      int styles = collector.stylesPainted;
-      if (styles == 0 || (styles != 3 && AppState.alertCountdown > 0)) return;
-      collector.stylesPainted = 0;
-      host::repaintHost();
-    });
-}
+// A repaint at every track point's time, in sequence numbers kept for them
+// all: one waits at a time and schedules the next as it runs.
+struct RepaintChain {
+  const Track& track;
+  Collector& collector;
+  uint64_t startMs, firstSeq;
+  void schedule(size_t k) const {
+    if (k >= track.points.size()) return;
+    dev::device().scheduleInSequence(startMs + static_cast<uint64_t>(track.points[k].ms), firstSeq + k, 0,
+                                     "map redraw", [this, k] {
+                                       schedule(k + 1);
+                                       int styles = collector.stylesPainted;
+                                       if (styles == 0 || (styles != 3 && AppState.alertCountdown > 0)) return;
+                                       collector.stylesPainted = 0;
+                                       host::repaintHost();
+                                     });
+  }
+};
 
 void scheduleProgress(ProgressBar& bar, uint64_t totalMs) {
   uint64_t step = std::max<uint64_t>(1000, totalMs / PROGRESS_CHECKS);
@@ -210,8 +217,9 @@ std::filesystem::path writeInterruptedNote(const ReplayOptions& options, ReplayR
   return file;
 }
 
-// The scenario, readable: one timeline step a line.
-void writeScenarioFile(const Json& scenario, const std::filesystem::path& file) {
+// The scenario, readable: one timeline step a line, the track's steps
+// written as they are made.
+void writeScenarioFile(const Json& scenario, const Track& track, const std::filesystem::path& file) {
   OutFile out(file);
   if (!out.ok()) throw ReplayInputError(shownPath(file) + ": cannot write the file: " + out.openProblem());
   std::ostream& o = out.stream();
@@ -224,10 +232,16 @@ void writeScenarioFile(const Json& scenario, const std::filesystem::path& file) 
       o << it.value().dump(-1, ' ', false, Json::error_handler_t::replace);
       continue;
     }
-    o << "[\n";
-    for (size_t i = 0; i < it.value().size(); ++i)
-      o << "    " << it.value()[i].dump() << (i + 1 < it.value().size() ? ",\n" : "\n");
-    o << "  ]";
+    o << "[";
+    bool firstStep = true;
+    auto line = [&](const Json& step) {
+      o << (firstStep ? "\n" : ",\n") << "    " << step.dump();
+      firstStep = false;
+    };
+    for (const Json& step : it.value()) line(step);
+    ReplayTrackSteps steps(track);
+    while (std::optional<Json> step = steps.next()) line(*step);
+    o << "\n  ]";
   }
   o << "\n}\n";
   if (std::string problem = out.close(); !problem.empty())
@@ -247,29 +261,18 @@ void copyPointsBeside(const std::filesystem::path& points, const std::filesystem
     throw ReplayInputError(shownPath(copy) + ": cannot write the file: " + problem);
 }
 
-// The scenario, checked by the loader like any scenario file. The steps
-// that follow the track, made from points the track reader has checked
-// already, are added without going through text: a long track has tens of
-// thousands of them.
-// Takes the scenario's JSON apart: the set-up is checked as any scenario
-// is, and the track's steps are moved into the scenario one by one, so the
-// JSON is gone once parsed and never held twice. The user's points file is
-// named on the command line and so may lie anywhere: its entry is taken
-// out before the check (which allows only files beside a scenario) and put
-// back as it is.
+// The set-up part of the scenario, checked by the loader like any
+// scenario file. The user's points file is named on the command line and
+// so may lie anywhere: its entry is taken out before the check (which
+// allows only files beside a scenario) and put back as it is.
 Scenario loadReplayScenario(Json&& json, const std::filesystem::path& file, const std::filesystem::path& points) {
-  Json steps = std::move(json["timeline"]);
-  json["timeline"] = Json::array();
   Json fromEntries = Json::array(), otherEntries = Json::array();
   for (const Json& f : json["device"].value("files", Json::array()))
     (f.contains("from") ? fromEntries : otherEntries).push_back(f);
   json["device"]["files"] = otherEntries;
-  size_t fixed = std::min(REPLAY_SET_UP_STEPS, steps.size());
-  for (size_t i = 0; i < fixed; ++i) json["timeline"].push_back(steps[i]);
-  const Json& head = json;
   Scenario scenario;
   try {
-    scenario = parseScenario(head.dump(-1, ' ', false, Json::error_handler_t::replace), shownPath(file),
+    scenario = parseScenario(json.dump(-1, ' ', false, Json::error_handler_t::replace), shownPath(file),
                              file.parent_path());
   } catch (const ScenarioError& e) {
     std::string text;
@@ -284,22 +287,24 @@ Scenario loadReplayScenario(Json&& json, const std::filesystem::path& file, cons
     entry.place = "device.files[" + std::to_string(scenario.device.files.size()) + "]";
     scenario.device.files.push_back(entry);
   }
-  scenario.timeline.reserve(scenario.timeline.size() + steps.size() - fixed);
-  for (size_t i = fixed; i < steps.size(); ++i) {
-    Step step;
-    step.atMs = static_cast<uint64_t>(std::llround(steps[i]["at"].get<double>() * 1000.0));
-    step.place = "timeline[" + std::to_string(i) + "]";
-    for (auto it = steps[i].begin(); it != steps[i].end(); ++it) {
-      if (it.key() == "at") continue;
-      step.name = it.key();
-      step.kind = findStepKind(step.name);
-      step.value = std::move(it.value());
-    }
-    steps[i] = nullptr;
-    if (!step.kind) throw ReplayInputError(step.place + ": no step kind \"" + step.name + "\"");
-    scenario.timeline.push_back(std::move(step));
-  }
   return scenario;
+}
+
+// The track's steps as the run plays them, made from points the track
+// reader has checked already (so without going through the loader's
+// check); index is the step's place in the whole timeline.
+Step replayStep(Json&& json, size_t index) {
+  Step step;
+  step.atMs = static_cast<uint64_t>(std::llround(json["at"].get<double>() * 1000.0));
+  step.place = "timeline[" + std::to_string(index) + "]";
+  for (auto it = json.begin(); it != json.end(); ++it) {
+    if (it.key() == "at") continue;
+    step.name = it.key();
+    step.kind = findStepKind(step.name);
+    step.value = std::move(it.value());
+  }
+  if (!step.kind) throw std::logic_error(step.place + ": no step kind \"" + step.name + "\"");
+  return step;
 }
 
 }  // namespace
@@ -316,7 +321,7 @@ std::optional<ReplayPoint> pointFromRow(const std::string& row) {
 }
 
 ReplayResult runReplay(const Track& track, const ReplayOptions& options) {
-  Json json = replayScenario(track, options);
+  Json json = replayScenarioSetUp(track, options);
   PointsFileCheck points = checkPointsFile(options.points, pathText(options.points));
   if (!points.problem.empty()) throw ReplayInputError(points.problem);
   std::vector<std::filesystem::path> inputs = {options.points, std::filesystem::path(track.file)};
@@ -339,8 +344,9 @@ ReplayResult runReplay(const Track& track, const ReplayOptions& options) {
   copyPointsBeside(options.points, options.outDir / REPLAY_POINTS_COPY);
   for (Json& f : json["device"]["files"])
     if (f.contains("from")) f["from"] = REPLAY_POINTS_COPY;
-  writeScenarioFile(json, options.outDir / "replay.json");
+  writeScenarioFile(json, track, options.outDir / "replay.json");
   Scenario scenario = loadReplayScenario(std::move(json), options.outDir / "replay.json", options.points);
+  json = nullptr;
 
   ReplayResult result;
   if (!points.warning.empty()) result.warnings.push_back(points.warning);
@@ -354,10 +360,20 @@ ReplayResult runReplay(const Track& track, const ReplayOptions& options) {
   run.events = options.events;
   run.keepEvents = false;
   run.inputs = inputs;
+  ReplayTrackSteps trackSteps(track);
+  size_t nextIndex = scenario.timeline.size();
+  run.laterSteps = StepSource{trackSteps.count(), [&trackSteps, &nextIndex]() -> std::optional<Step> {
+                                std::optional<Json> step = trackSteps.next();
+                                if (!step) return std::nullopt;
+                                return replayStep(std::move(*step), nextIndex++);
+                              }};
+  std::optional<RepaintChain> repaints;
   run.beforeStart = [&] {
     dev::Device& d = dev::device();
     d.eventSinks.push_back([&collector](const Json& e) { collector.take(e); });
-    scheduleRepaints(track, collector);
+    repaints.emplace(RepaintChain{track, collector, static_cast<uint64_t>(replayTrackStartMs(track)),
+                                  d.reserveSequence(track.points.size())});
+    repaints->schedule(0);
     if (options.progress) scheduleProgress(bar, totalMs);
     if (options.interrupted) scheduleInterruptCheck(options.interrupted);
   };

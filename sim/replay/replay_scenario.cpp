@@ -72,7 +72,7 @@ int64_t replayTrackStartMs(const Track& track) {
 // datum track is the exception and is named with --datum tokyo.
 ReplayDatum defaultDatum(const Track&) { return ReplayDatum::World; }
 
-Json replayScenario(const Track& track, const ReplayOptions& options) {
+Json replayScenarioSetUp(const Track& track, const ReplayOptions& options) {
   if (track.points.empty()) throw ReplayInputError(track.file + ": the track is empty");
   checkPointsFile(options.points);
   ReplayDatum datum = options.datum.value_or(defaultDatum(track));
@@ -98,36 +98,63 @@ Json replayScenario(const Track& track, const ReplayOptions& options) {
         {{"path", REPLAY_HOST_MAIN_FILE}, {"size", 0}},
         {{"path", REPLAY_MAP_FILE}, {"size", 0}}}},
   };
-  Json timeline = Json::array();  // REPLAY_SET_UP_STEPS steps, then the track's
+  Json timeline = Json::array();  // REPLAY_SET_UP_STEPS steps
   timeline.push_back({{"at", TOOL_FRONT_AT_S}, {"foreground", "tool"}});
   timeline.push_back({{"at", TOOL_FRONT_AT_S}, {"command", TRACK_LOG_COMMAND}});
   timeline.push_back({{"at", HOST_FRONT_AT_S}, {"foreground", "host"}});
-  const std::vector<TrackPoint>& pts = track.points;
-  for (size_t i = 0; i < pts.size(); ++i) {
-    int64_t at = trackStartMs + pts[i].ms;
-    bool segmentStart = i == 0 || pts[i].segment != pts[i - 1].segment;
-    bool segmentEnd = i + 1 == pts.size() || pts[i + 1].segment != pts[i].segment;
-    if (segmentStart) timeline.push_back({{"at", seconds(at)}, {"host", {{"indicator", true}, {"position", position(pts[i])}}}});
-    if (segmentEnd) {
-      timeline.push_back({{"at", seconds(at)}, {"host", {{"indicator", false}}}});
-      continue;
-    }
-    int64_t dt = pts[i + 1].ms - pts[i].ms;
-    if (dt == 0) timeline.push_back({{"at", seconds(at)}, {"position", position(pts[i + 1])}});
-    else
-      timeline.push_back(
-          {{"at", seconds(at)}, {"drive", {{"from", position(pts[i])}, {"to", position(pts[i + 1])}, {"seconds", seconds(dt)}}}});
-  }
   return Json{
       {"description", "Replay of " + track.file + " with the points of " + pathText(options.points)},
       {"device", device},
-      {"host", {{"running", true}, {"indicator", false}, {"position", position(pts.front())}}},
+      {"host", {{"running", true}, {"indicator", false}, {"position", position(track.points.front())}}},
       {"answers",
        {{{"dialog", "open"}, {"pick", pointsPath}, {"after", PICK_AFTER_S}},
         {{"match", "軌跡ログ"}, {"answer", "ok"}, {"after", NOTICE_AFTER_S}}}},
       {"timeline", timeline},
       {"end", seconds(trackStartMs + track.durationMs() + REPLAY_TAIL_MS)},
   };
+}
+
+ReplayTrackSteps::ReplayTrackSteps(const Track& track) : track_(track), startMs_(replayTrackStartMs(track)) {}
+
+size_t ReplayTrackSteps::count() const {
+  const std::vector<TrackPoint>& pts = track_.points;
+  size_t n = 0;
+  for (size_t i = 0; i < pts.size(); ++i) n += (i == 0 || pts[i].segment != pts[i - 1].segment) ? 2 : 1;
+  return n;
+}
+
+std::optional<Json> ReplayTrackSteps::next() {
+  const std::vector<TrackPoint>& pts = track_.points;
+  if (pending_) {
+    Json step = std::move(*pending_);
+    pending_.reset();
+    return step;
+  }
+  if (point_ >= pts.size()) return std::nullopt;
+  size_t i = point_++;
+  int64_t at = startMs_ + pts[i].ms;
+  bool segmentStart = i == 0 || pts[i].segment != pts[i - 1].segment;
+  bool segmentEnd = i + 1 == pts.size() || pts[i + 1].segment != pts[i].segment;
+  Json step;
+  if (segmentEnd) {
+    step = {{"at", seconds(at)}, {"host", {{"indicator", false}}}};
+  } else if (int64_t dt = pts[i + 1].ms - pts[i].ms; dt == 0) {
+    step = {{"at", seconds(at)}, {"position", position(pts[i + 1])}};
+  } else {
+    step = {{"at", seconds(at)},
+            {"drive", {{"from", position(pts[i])}, {"to", position(pts[i + 1])}, {"seconds", seconds(dt)}}}};
+  }
+  if (!segmentStart) return step;
+  pending_ = std::move(step);
+  return Json{{"at", seconds(at)}, {"host", {{"indicator", true}, {"position", position(pts[i])}}}};
+}
+
+Json replayScenario(const Track& track, const ReplayOptions& options) {
+  Json scenario = replayScenarioSetUp(track, options);
+  Json& timeline = scenario["timeline"];
+  ReplayTrackSteps steps(track);
+  while (std::optional<Json> step = steps.next()) timeline.push_back(std::move(*step));
+  return scenario;
 }
 
 }  // namespace sim

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "core/device.h"
@@ -198,6 +199,21 @@ struct UnansweredCount {
   }
 };
 
+// The source's steps in the sequence numbers kept for them from `seq` on:
+// each waits in the queue alone, and schedules the one after it as it runs,
+// before it does its work, so the next is in its place whatever the work
+// sets going.
+void scheduleLaterStep(StepSource& source, Run& run, uint64_t seq, uint64_t end) {
+  if (seq >= end) return;  // past the count the source gave
+  std::optional<Step> next = source.next();
+  if (!next) return;
+  auto step = std::make_shared<const Step>(std::move(*next));
+  dev::device().scheduleInSequence(step->atMs, seq, 0, step->place + "." + step->name, [&source, &run, step, seq, end] {
+    scheduleLaterStep(source, run, seq + 1, end);
+    step->kind->execute(*step, run);
+  });
+}
+
 }  // namespace
 
 RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
@@ -235,6 +251,11 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     });
     for (const Step& step : scenario.timeline) {
       device.schedule(step.atMs, 0, step.place + "." + step.name, [&run, &step] { step.kind->execute(step, run); });
+    }
+    std::optional<StepSource> laterSteps = options.laterSteps;
+    if (laterSteps && laterSteps->next) {
+      uint64_t first = device.reserveSequence(laterSteps->count);
+      scheduleLaterStep(*laterSteps, run, first, first + laterSteps->count);
     }
     if (scenario.endMs)
       device.schedule(*scenario.endMs, 0, "end", [&run] { run.requestExit("the scenario's end"); });

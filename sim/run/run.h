@@ -21,6 +21,15 @@ namespace sim {
 // time, before the runner halts the device.
 inline constexpr uint64_t EXIT_GRACE_MS = 60'000;
 
+// Steps that follow a scenario's timeline, made one at a time (a replay's
+// track: tens of thousands of steps never held at once). Each is asked for
+// as the one before it runs, and all run exactly where they would as part
+// of the timeline.
+struct StepSource {
+  size_t count = 0;                           // how many next() gives in all
+  std::function<std::optional<Step>()> next;  // in time order; none past the last
+};
+
 struct RunOptions {
   std::optional<std::filesystem::path> outDir;  // screenshots, the device root, reports
   std::ostream* timeline = nullptr;             // the readable timeline, or none
@@ -34,6 +43,8 @@ struct RunOptions {
   std::vector<std::filesystem::path> inputs;
   // A box or dialog that no answer of the scenario fits makes the run fail.
   bool strict = false;
+  // Steps after the scenario's timeline, or none.
+  std::optional<StepSource> laterSteps;
   // Called on the set-up device just before the program starts (tests
   // look at the set-up there).
   std::function<void()> beforeStart;

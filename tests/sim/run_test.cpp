@@ -152,6 +152,44 @@ TEST(DeviceSetUp, ClearTypeKeyIsAbsentUnlessAsked) {
   EXPECT_TRUE(looked);
 }
 
+// Steps handed to the run one at a time (a replay's track) play exactly
+// where they would as part of the timeline: among the timeline's steps, the
+// program's ticks and later-scheduled work at the same instants. Each is
+// asked for only once the one before it is due.
+TEST(LaterSteps, PlayAsThoughPartOfTheTimelineAndAreMadeOneAtATime) {
+  const char* full = R"({"device": {"toolPath": "\\Windows\\ticker.exe"}, "end": 6, "timeline": [
+      {"at": 1, "command": 1}, {"at": 1.996, "command": 2}, {"at": 1.996, "command": 3},
+      {"at": 3, "command": 4}, {"at": 3, "command": 5}, {"at": 4.99, "command": 6}]})";
+  constexpr size_t KEPT = 2;  // steps left in the timeline
+  auto play = [](const sim::Scenario& scenario, sim::RunOptions options) {
+    options.beforeStart = [] { dev::device().schedule(3000, 0, "marker", [] { dev::device().emit("marker"); }); };
+    std::vector<std::string> seen;
+    for (const Json& e : sim::runScenario(scenario, options).events) {
+      std::string name = e["event"].get<std::string>();
+      if (name == "input" || name == "tick" || name == "marker")
+        seen.push_back(e["t"].dump() + " " + name + (e.contains("command") ? e["command"].dump() : ""));
+    }
+    return seen;
+  };
+  sim::Scenario whole = scenarioFrom(full);
+  std::vector<std::string> expected = play(whole, {});
+  ASSERT_EQ(std::count_if(expected.begin(), expected.end(), [](const std::string& s) { return s.find("input") != s.npos; }), 6);
+
+  sim::Scenario head = whole;
+  head.timeline.resize(KEPT);
+  size_t given = KEPT;
+  std::vector<std::string> early;
+  sim::RunOptions options;
+  options.laterSteps = sim::StepSource{whole.timeline.size() - KEPT, [&]() -> std::optional<sim::Step> {
+                                         if (given == whole.timeline.size()) return std::nullopt;
+                                         if (given > KEPT && dev::device().now() < whole.timeline[given - 1].atMs)
+                                           early.push_back(whole.timeline[given].place);
+                                         return whole.timeline[given++];
+                                       }};
+  EXPECT_EQ(play(head, options), expected);
+  EXPECT_TRUE(early.empty()) << "asked for before the step before it was due: " << early.front();
+}
+
 class CliRun : public testing::Test {
  protected:
   testsupport::TempDir dir;
