@@ -1,15 +1,19 @@
 // batch_replay.cpp - the drives of a batch as child processes of this
-// runner (the same executable, `replay` with one track each), at most
-// `jobs` at a time; then the index page from each drive's summary.json.
+// runner (the same executable, `replay` with one track each), the longest
+// track first, a new drive the moment one ends; then the index page from
+// each drive's summary.json.
 #include "cli/batch_replay.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -127,6 +131,32 @@ std::string writeIndex(const BatchReplay& batch, const std::vector<Drive>& drive
 
 }  // namespace
 
+unsigned usableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+std::vector<size_t> startOrder(const std::vector<std::filesystem::path>& tracks) {
+  std::vector<uintmax_t> bytes;
+  for (const std::filesystem::path& t : tracks) {
+    std::error_code ec;
+    uintmax_t n = std::filesystem::file_size(t, ec);
+    bytes.push_back(ec ? 0 : n);
+  }
+  std::vector<size_t> order(tracks.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return bytes[a] > bytes[b]; });
+  return order;
+}
+
+unsigned drivesToRun(unsigned jobs, unsigned cores, size_t left) {
+  if (jobs) return jobs;
+  if (left < 2 * static_cast<size_t>(cores)) return static_cast<unsigned>(std::max<size_t>(left, 1));
+  return cores;
+}
+
 std::vector<std::filesystem::path> batchTracks(const std::vector<std::string>& tracks) {
   std::vector<std::filesystem::path> out;
   for (const std::string& t : tracks) {
@@ -172,21 +202,35 @@ int runBatchReplay(const BatchReplay& batch, CliStreams io) {
     return EXIT_BAD_INPUT;
   }
   std::filesystem::path exe = selfExecutable();
-  unsigned jobs = batch.jobs ? batch.jobs : std::max(1u, std::thread::hardware_concurrency());
+  // A SIGCHLD ignored by whoever started the runner would reap the drives
+  // before they are waited for.
+  std::signal(SIGCHLD, SIG_DFL);
+  unsigned cores = usableCores();
+  std::vector<std::filesystem::path> tracks;
+  for (const Drive& d : drives) tracks.push_back(d.track);
+  std::vector<size_t> order = startOrder(tracks);
   using Clock = std::chrono::steady_clock;
   auto started = Clock::now();
   std::map<pid_t, std::pair<size_t, Clock::time_point>> running;
   size_t next = 0;
-  while (next < drives.size() || !running.empty()) {
-    while (next < drives.size() && running.size() < jobs) {
-      pid_t pid = startDrive(exe, batch, drives[next]);
-      if (pid < 0) drives[next].exitCode = -1;
-      else running[pid] = {next, Clock::now()};
-      ++next;
+  while (next < order.size() || !running.empty()) {
+    while (next < order.size() && running.size() < drivesToRun(batch.jobs, cores, order.size() - next + running.size())) {
+      size_t i = order[next++];
+      pid_t pid = startDrive(exe, batch, drives[i]);
+      if (pid < 0) drives[i].exitCode = -1;
+      else running[pid] = {i, Clock::now()};
     }
     if (running.empty()) continue;
     int status = 0;
     pid_t pid = waitpid(-1, &status, 0);
+    if (pid < 0) {
+      if (errno == EINTR) continue;
+      // No child left to wait for although some are counted as running:
+      // they cannot be told apart any more, so none of them counts as done.
+      for (const auto& child : running) drives[child.second.first].exitCode = -1;
+      running.clear();
+      continue;
+    }
     auto it = running.find(pid);
     if (it == running.end()) continue;
     Drive& d = drives[it->second.first];

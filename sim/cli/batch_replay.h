@@ -3,7 +3,8 @@
 // runner process a drive, as many at a time as there are cores (--jobs),
 // each with a device of its own, and writes DIR/NAME/ per drive (its
 // report, screenshots, device files, summary.json and replay.log) and
-// DIR/index.html with a row per drive.
+// DIR/index.html with a row per drive. The longest tracks start first; by
+// default the last drives start together so that no core idles at the end.
 #ifndef VTALARM_SIM_CLI_BATCH_REPLAY_H
 #define VTALARM_SIM_CLI_BATCH_REPLAY_H
 
@@ -19,8 +20,22 @@ struct BatchReplay {
   std::vector<std::string> tracks;     // files or folders of .gpx / .csv files
   std::vector<std::string> passOn;     // options every drive's replay gets (--points F, --screen ...)
   std::filesystem::path outDir;
-  unsigned jobs = 0;                   // 0: one a core
+  unsigned jobs = 0;                   // 0: one a core, the last ones together
 };
+
+// The cores this process may run on (its affinity, as a job scheduler or
+// taskset leaves it), at least 1.
+unsigned usableCores();
+
+// How many drives may run at once with `left` drives not yet ended
+// (running or waiting): `jobs` when given; otherwise one a core, and all
+// that are left once they are fewer than two rounds, so that they share
+// the cores and end together instead of a last round leaving cores idle.
+unsigned drivesToRun(unsigned jobs, unsigned cores, size_t left);
+
+// The order the drives start in (indexes into tracks): the biggest file,
+// the longest drive, first; equal sizes in the order given.
+std::vector<size_t> startOrder(const std::vector<std::filesystem::path>& tracks);
 
 // The tracks named (a folder gives its .gpx and .csv files, by name);
 // throws std::runtime_error for one that is neither a file nor a folder.
