@@ -3,12 +3,16 @@
 //   replayHour     a 1-hour track in this process: device time / wall time
 //   replayMemory   1-hour and 10-hour replays as whole runner processes:
 //                  their peak memory and the ratio of the two
-//   batchReplay    16 one-hour drives as one batch, against one alone
+//   batchReplay    16 one-hour drives as one batch, against one alone, on
+//                  all cores and on a count of CPUs that divides 16
 #include <benchmark/benchmark.h>
+#include <sched.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
-#include <thread>
 
 #include "drive_fixture.h"
 #include "replay/replay.h"
@@ -73,30 +77,142 @@ BENCHMARK(replayMemory)->Unit(benchmark::kSecond)->Iterations(1);
 namespace {
 
 constexpr int BATCH_DRIVES = 16;
+constexpr int DIVISOR_CORES[] = {16, 8, 4, 2, 1};  // CPU counts that split 16 drives evenly
+
+// The CPUs this process may run on.
+std::vector<int> usableCpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  std::vector<int> cpus;
+  if (sched_getaffinity(0, sizeof set, &set) == 0)
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+      if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
+  return cpus;
+}
+
+// Holds this thread, and so the runners it starts and theirs, to `cpus`
+// while it lives.
+class PinnedTo {
+ public:
+  explicit PinnedTo(const std::vector<int>& cpus) {
+    sched_getaffinity(0, sizeof before_, &before_);
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int cpu : cpus) CPU_SET(cpu, &set);
+    sched_setaffinity(0, sizeof set, &set);
+  }
+  ~PinnedTo() { sched_setaffinity(0, sizeof before_, &before_); }
+  PinnedTo(const PinnedTo&) = delete;
+  PinnedTo& operator=(const PinnedTo&) = delete;
+
+ private:
+  cpu_set_t before_;
+};
+
+double childrenCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(u.ru_utime) + seconds(u.ru_stime);
+}
+
+// Idle and total time of `cpus` so far (jiffies, from /proc/stat).
+std::pair<double, double> cpuIdleAndTotal(const std::vector<int>& cpus) {
+  std::ifstream stat("/proc/stat");
+  double idle = 0, total = 0;
+  for (std::string line; std::getline(stat, line);) {
+    int cpu = -1;
+    double f[8] = {0};
+    if (std::sscanf(line.c_str(), "cpu%d %lf %lf %lf %lf %lf %lf %lf %lf", &cpu, &f[0], &f[1], &f[2], &f[3], &f[4],
+                    &f[5], &f[6], &f[7]) < 5 ||
+        std::find(cpus.begin(), cpus.end(), cpu) == cpus.end())
+      continue;
+    idle += f[3] + f[4];
+    for (double x : f) total += x;
+  }
+  return {idle, total};
+}
+
+// A runner process timed as a whole, with the CPU time it and its drives
+// used.
+// used, and the share of the time that `cpus` stood idle meanwhile.
+struct TimedRun {
+  bench::ChildRun run;
+  double cpuSeconds = 0;
+  double idleShare = 0;
+};
+
+TimedRun timedRun(const std::vector<std::string>& args, const std::vector<int>& cpus) {
+  double before = childrenCpuSeconds();
+  std::pair<double, double> stat = cpuIdleAndTotal(cpus);
+  TimedRun t;
+  t.run = bench::runSim(args);
+  t.cpuSeconds = childrenCpuSeconds() - before;
+  std::pair<double, double> after = cpuIdleAndTotal(cpus);
+  if (after.second > stat.second) t.idleShare = (after.first - stat.first) / (after.second - stat.second);
+  return t;
+}
 
 // 16 one-hour drives (each starting further round the circle) as one batch
-// replay, against one drive alone: the batch's wall time over the single
-// drive's wall time x 16 / cores (1 would be a perfect spread).
-void batchReplay(benchmark::State& state) {
+// replay with the default --jobs, against one drive alone on the same CPUs
+// in the same run. batchToIdeal is the batch's wall time over the single
+// drive's wall time x 16 / cores (1 would be a perfect spread); it is the
+// product of three figures that say where the time went:
+//   cpuPerDriveToSingle  CPU time a drive takes in the batch over alone
+//                        (caches, memory, a host's shared cores)
+//   singleBusy           the single drive's CPU time over its wall time
+//   coresBusy            the batch's CPU time over its wall time x cores
+//                        (the rest went idle or to other processes:
+//                        coresIdle is the idle share, a last round or
+//                        waiting; what is left of 1 is other load)
+// batchToIdeal = cpuPerDriveToSingle x singleBusy / coresBusy. `allCores`
+// uses every CPU the process may run on; `cpusDividing16` holds the
+// runners to the most CPUs of 16, 8, 4, 2, 1 that there are, where 16
+// drives split evenly. load1 is the machine's load before the run.
+void batchReplay(benchmark::State& state, bool dividing16) {
+  std::vector<int> cpus = usableCpus();
+  if (cpus.empty()) {
+    state.SkipWithError("cannot read the CPUs this process may run on");
+    return;
+  }
+  if (dividing16) {
+    size_t k = 1;
+    for (int n : DIVISOR_CORES)
+      if (static_cast<size_t>(n) <= cpus.size()) {
+        k = static_cast<size_t>(n);
+        break;
+      }
+    cpus.resize(k);
+  }
   bench::ScratchFolder dir;
   std::string points = dir.write("points.rcm", bench::drivePointsRcm()).string();
   std::filesystem::create_directories(dir.path() / "tracks");
   for (int i = 0; i < BATCH_DRIVES; ++i)
     dir.write("tracks/drive-" + std::to_string(i + 1) + ".gpx", bench::driveGpx(HOUR_S, i));
   std::string single = (dir.path() / "tracks" / "drive-1.gpx").string();
-  bench::ChildRun one, batch;
+  double load[1] = {0};
+  getloadavg(load, 1);
+  TimedRun one, batch;
   for (auto _ : state) {
-    one = bench::runSim({"replay", "--points", points, "--track", single, "--out", (dir.path() / "one").string()});
-    batch = bench::runSim(
-        {"replay", "--points", points, "--track", (dir.path() / "tracks").string(), "--out", (dir.path() / "all").string()});
+    PinnedTo pinned(cpus);
+    one = timedRun({"replay", "--points", points, "--track", single, "--out", (dir.path() / "one").string()}, cpus);
+    batch = timedRun(
+        {"replay", "--points", points, "--track", (dir.path() / "tracks").string(), "--out", (dir.path() / "all").string()},
+        cpus);
   }
-  if (one.exitCode != 0 || batch.exitCode != 0) state.SkipWithError("a replay failed");
-  double cores = std::max(1u, std::thread::hardware_concurrency());
+  if (one.run.exitCode != 0 || batch.run.exitCode != 0) state.SkipWithError("a replay failed");
+  double cores = static_cast<double>(cpus.size());
   state.counters["cores"] = cores;
-  state.counters["single_wall_s"] = one.wallSeconds;
-  state.counters["batch_wall_s"] = batch.wallSeconds;
-  state.counters["batchToIdeal"] = batch.wallSeconds / (one.wallSeconds * BATCH_DRIVES / cores);
+  state.counters["load1"] = load[0];
+  state.counters["single_wall_s"] = one.run.wallSeconds;
+  state.counters["batch_wall_s"] = batch.run.wallSeconds;
+  state.counters["batchToIdeal"] = batch.run.wallSeconds / (one.run.wallSeconds * BATCH_DRIVES / cores);
+  state.counters["cpuPerDriveToSingle"] = batch.cpuSeconds / BATCH_DRIVES / one.cpuSeconds;
+  state.counters["singleBusy"] = one.cpuSeconds / one.run.wallSeconds;
+  state.counters["coresBusy"] = batch.cpuSeconds / (batch.run.wallSeconds * cores);
+  state.counters["coresIdle"] = batch.idleShare;
 }
-BENCHMARK(batchReplay)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(batchReplay, allCores, false)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(batchReplay, cpusDividing16, true)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
