@@ -2,10 +2,10 @@
 // three-hour drive north through the demo points (one position a second)
 // is played once by `run` (the scenario `replay` makes of it) and once
 // served at --speed max with the page open in headless Chromium, which
-// counts the screen updates it shows. Prints both
-// rates and fails when the page shows fewer than 30 screen updates a second
-// or the served device plays the drive at less than MIN_SPEED_RATIO of the
-// runner's pace.
+// counts the screen updates it shows. Prints both figures side by side (the
+// page's screen updates a second, the served device's pace over the
+// runner's) and fails when the page shows fewer than 30 screen updates a
+// second or the served device plays the drive slower than the runner.
 //
 //   node bench/serve_frames.mjs [RUNNER]    (./run bench-serve)
 // playwright-core comes from tests/browser/node_modules; chromium from PATH.
@@ -17,7 +17,7 @@ import { join, dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const MIN_FRAMES_PER_SECOND = 30;
-const MIN_SPEED_RATIO = 0.8;
+const MIN_SPEED_RATIO = 1.0;
 const here = dirname(fileURLToPath(import.meta.url));
 const source = resolve(here, '..');
 const require = createRequire(join(source, 'tests', 'browser', 'package.json'));
@@ -66,26 +66,37 @@ try {
     const page = await browser.newPage();
     await page.goto(server.url);
     await page.waitForFunction(() => window.vta.frames > 0 && window.vta.state);
+    // The page counts the screen updates it shows; the device's pace comes
+    // from the session's own clock in the states (device time t at session
+    // wall time), so the page's delay in showing them does not count.
     const result = await page.evaluate(async (until) => {
       const frames0 = window.vta.frames;
+      const paused = window.vta.state;
       const t0 = performance.now();
       await fetch('/control', { method: 'POST', headers: { 'Content-Type': 'application/json',
         'X-Session-Token': new URLSearchParams(location.search).get('token') }, body: JSON.stringify({ paused: false }) });
+      let first = null;
       await new Promise((done) => {
-        const look = () => (window.vta.state.t >= until ? done() : setTimeout(look, 10));
+        const look = () => {
+          const s = window.vta.state;
+          if (!first && s.t > paused.t) first = s;
+          return s.t >= until ? done() : setTimeout(look, 5);
+        };
         look();
       });
-      return { frames: window.vta.frames - frames0, wall: (performance.now() - t0) / 1000, t: window.vta.state.t };
+      const last = window.vta.state;
+      return { frames: window.vta.frames - frames0, wall: (performance.now() - t0) / 1000,
+               pace: (last.t - first.t) / (last.wall - first.wall) };
     }, deviceSeconds);
     const fps = result.frames / result.wall;
-    const servePace = result.t / result.wall;
+    const servePace = result.pace;
     console.log(`drive: ${deviceSeconds.toFixed(1)} device seconds`);
     console.log(`run:    ${runWall.toFixed(2)} s wall, ${runPace.toFixed(0)} device seconds a second`);
-    console.log(`served: ${result.wall.toFixed(2)} s wall, ${servePace.toFixed(0)} device seconds a second ` +
-                `(${(servePace / runPace * 100).toFixed(0)}% of run), ${result.frames} screen updates, ${fps.toFixed(1)} a second`);
+    console.log(`served: ${result.wall.toFixed(2)} s wall in the page, ${servePace.toFixed(0)} device seconds a second`);
+    console.log(`page: ${fps.toFixed(1)} screen updates a second   served device pace / run pace: ${(servePace / runPace).toFixed(2)}`);
     let failed = false;
     if (fps < MIN_FRAMES_PER_SECOND) { console.log(`FAIL: fewer than ${MIN_FRAMES_PER_SECOND} screen updates a second`); failed = true; }
-    if (servePace < runPace * MIN_SPEED_RATIO) { console.log(`FAIL: the served device is slower than ${MIN_SPEED_RATIO} of run`); failed = true; }
+    if (servePace < runPace * MIN_SPEED_RATIO) { console.log(`FAIL: the served device is slower than ${MIN_SPEED_RATIO} times run's pace`); failed = true; }
     process.exitCode = failed ? 1 : 0;
   } finally {
     await browser.close();

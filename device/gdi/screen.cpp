@@ -189,6 +189,11 @@ void fillScreenRect(const RECT& clip, const RECT& rect, COLORREF colour) {
   gdi::fill(a, rect.left, rect.top, rect.right, rect.bottom, colour);
 }
 
+void copyScreenPixels(std::vector<COLORREF>& into) {
+  const gdi::ScreenState& s = state();
+  into.assign(s.pixels.begin(), s.pixels.end());
+}
+
 void clearScreen(COLORREF colour) {
   gdi::ScreenState& s = state();
   std::fill(s.pixels.begin(), s.pixels.end(), gdi::storedColour(s, colour));

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 namespace dev {
 
@@ -31,6 +32,9 @@ RECT screenRect();  // (0, 0, width, height)
 COLORREF screenColour(COLORREF colour);
 // One pixel of the screen as stored; CLR_INVALID off the screen.
 COLORREF screenPixel(int x, int y);
+// Every pixel of the screen as stored, row-major, into `into` (resized to
+// width * height): one copy for a reader that looks at the whole screen.
+void copyScreenPixels(std::vector<COLORREF>& into);
 // Sets one pixel (stored reduced); a point off the screen is ignored.
 void setScreenPixel(int x, int y, COLORREF colour);
 // Fills [left, right) x [top, bottom), clipped to the screen.

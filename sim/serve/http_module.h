@@ -25,9 +25,9 @@ inline constexpr const char* HTTP_MODULE_STOP = "vtaStopHttp";
 struct HttpServeCalls {
   int port = 0;  // as ServeOptions::port
   std::function<ServeSnapshot(uint64_t frameSeen, uint64_t stateSeen, uint64_t eventsSeen,
-                              std::chrono::milliseconds timeout, uint64_t* stateVersion)>
+                              std::chrono::milliseconds timeout, uint64_t* stateVersion, bool stateWakes)>
       waitForChange;
-  std::function<std::vector<Json>(uint64_t from, size_t limit, uint64_t* first)> eventsFrom;
+  std::function<std::vector<SharedEvent>(uint64_t from, size_t limit, uint64_t* first)> eventsFrom;
   std::function<Json()> eventLog;
   std::function<std::string(const Json& input)> submit;
   std::function<std::string(const Json& request)> control;

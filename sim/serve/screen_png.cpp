@@ -1,11 +1,9 @@
-// screen_png.cpp - encodes the framebuffer with libpng into a string.
+// screen_png.cpp - encodes a copy of the framebuffer with libpng into a string.
 #include "serve/screen_png.h"
 
 #include <png.h>
 
 #include <vector>
-
-#include "gdi/screen.h"
 
 namespace sim {
 
@@ -20,9 +18,9 @@ void noFlush(png_structp) {}
 
 }  // namespace
 
-std::string screenPng() {
-  int w = dev::screenWidth(), h = dev::screenHeight();
+std::string pixelsPng(const std::vector<COLORREF>& pixels, int w, int h) {
   std::string out;
+  if (w <= 0 || h <= 0 || pixels.size() != static_cast<size_t>(w) * static_cast<size_t>(h)) return out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return out;
   png_infop info = png_create_info_struct(png);
@@ -42,8 +40,9 @@ std::string screenPng() {
   png_set_filter(png, 0, PNG_FILTER_SUB);
   png_write_info(png, info);
   for (int y = 0; y < h; ++y) {
+    const COLORREF* line = pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
     for (int x = 0; x < w; ++x) {
-      COLORREF c = dev::screenPixel(x, y);
+      COLORREF c = line[x];
       row[static_cast<size_t>(x) * 3] = static_cast<png_byte>(c & 0xFF);
       row[static_cast<size_t>(x) * 3 + 1] = static_cast<png_byte>((c >> 8) & 0xFF);
       row[static_cast<size_t>(x) * 3 + 2] = static_cast<png_byte>((c >> 16) & 0xFF);

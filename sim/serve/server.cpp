@@ -62,8 +62,8 @@ int serveSession(ServeSession& session, const ServeOptions& options) {
   HttpServeCalls calls;
   calls.port = options.port;
   calls.waitForChange = [&session](uint64_t frameSeen, uint64_t stateSeen, uint64_t eventsSeen,
-                                   std::chrono::milliseconds timeout, uint64_t* stateVersion) {
-    return session.waitForChange(frameSeen, stateSeen, eventsSeen, timeout, stateVersion);
+                                   std::chrono::milliseconds timeout, uint64_t* stateVersion, bool stateWakes) {
+    return session.waitForChange(frameSeen, stateSeen, eventsSeen, timeout, stateVersion, stateWakes);
   };
   calls.eventsFrom = [&session](uint64_t from, size_t limit, uint64_t* first) {
     return session.eventsFrom(from, limit, first);

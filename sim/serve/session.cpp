@@ -1,6 +1,7 @@
 // session.cpp - the served session's device thread: the run of the
 // scenario, the slice action that paces it to the wall clock and carries
-// out the person's inputs, and what it publishes for the page.
+// out the person's inputs, and what it publishes for the page; and the
+// frame thread that encodes the screen copies it hands over.
 #include "serve/session.h"
 
 #include <algorithm>
@@ -24,15 +25,8 @@ constexpr const char16_t* HOST_MAIN_CLASS = u"Afx_VTD_MAINWND_";
 
 using Clock = std::chrono::steady_clock;
 
-uint64_t screenHash() {
-  uint64_t h = 1469598103934665603ull;
-  int w = dev::screenWidth(), hgt = dev::screenHeight();
-  for (int y = 0; y < hgt; ++y)
-    for (int x = 0; x < w; ++x) {
-      h ^= dev::screenPixel(x, y);
-      h *= 1099511628211ull;
-    }
-  return h;
+double secondsBetween(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
 }
 
 Json rectJson(const RECT& r) { return {r.left, r.top, r.right - r.left, r.bottom - r.top}; }
@@ -71,6 +65,8 @@ ServeSession::~ServeSession() { stop(); }
 void ServeSession::setOutDir(const std::filesystem::path& dir) { live_->options.outDir = dir; }
 
 void ServeSession::start() {
+  startWall_ = Clock::now();
+  encoder_ = std::thread([this] { encodeFrames(); });
   thread_ = std::thread([this] { runDevice(); });
 }
 
@@ -81,6 +77,38 @@ void ServeSession::stop() {
   }
   wake_.notify_all();
   if (thread_.joinable()) thread_.join();
+  {
+    std::lock_guard<std::mutex> lock(frameM_);
+    encoderStopping_ = true;
+  }
+  frameReady_.notify_all();
+  if (encoder_.joinable()) encoder_.join();
+}
+
+void ServeSession::encodeFrames() {
+  std::vector<uint32_t> pixels, shown;
+  for (;;) {
+    int width = 0, height = 0;
+    {
+      std::unique_lock<std::mutex> lock(frameM_);
+      frameReady_.wait(lock, [this] { return pendingFrame_ || encoderStopping_; });
+      if (encoderStopping_) return;
+      std::swap(pixels, pendingPixels_);  // the device thread's next copy goes into the old one
+      width = pendingWidth_;
+      height = pendingHeight_;
+      pendingFrame_ = false;
+    }
+    if (pixels == shown) continue;
+    std::string png = pixelsPng(pixels, width, height);
+    if (png.empty()) continue;
+    std::swap(shown, pixels);
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      png_ = std::move(png);
+      ++frame_;
+    }
+    changed_.notify_all();
+  }
 }
 
 bool ServeSession::finished() {
@@ -101,7 +129,7 @@ void ServeSession::runDevice() {
       std::string name = e.value("event", "");
       if ((name == "box" || name == "dialog") && e["answer"].is_null()) openRecords_.push_back(dd.events.size() - 1);
       // Handed to the page's side at the next look, not one lock an event.
-      unpublished_.push_back(e);
+      unpublished_.push_back(std::make_shared<const Json>(e));
     });
     running_ = true;
     publish(true);
@@ -113,9 +141,10 @@ void ServeSession::runDevice() {
   finished_ = true;
   problem_ = result.problem;
   finalEvents_ = result.events;
-  for (Json& e : unpublished_) events_.push_back(std::move(e));
+  for (SharedEvent& e : unpublished_) events_.push_back(std::move(e));
   eventsTotal_ += unpublished_.size();
   unpublished_.clear();
+  while (events_.size() > SERVE_EVENT_BACKLOG) events_.pop_front();
   endMs_ = finalEvents_.empty() ? 0 : static_cast<uint64_t>(std::llround(finalEvents_.back()["t"].get<double>() * 1000));
   for (const Json& e : finalEvents_)
     if (e.value("event", "") == "exit") exitCode_ = e["code"];
@@ -357,6 +386,9 @@ Json ServeSession::stateJson() {
   dev::Device& d = dev::device();
   Json s;
   s["t"] = static_cast<double>(d.now()) / 1000.0;
+  // The session's own wall clock when the device was at t: the page's
+  // side measures the device's pace with it, whatever the page's delay.
+  s["wall"] = secondsBetween(startWall_, Clock::now());
   s["running"] = running_;
   s["speed"] = speed_ == 0 ? Json("max") : Json(speed_);
   s["paused"] = paused_ && !stepping_;
@@ -428,18 +460,21 @@ void ServeSession::publish(bool force) {
       ++it;
     }
   }
-  uint64_t hash = screenHash();
-  std::string png;
-  if (hash != screenHash_ || png_.empty()) png = screenPng();
+  // The screen goes to the frame thread as a copy; one it has not taken
+  // yet is stale and is replaced.
+  dev::copyScreenPixels(spare_);
+  {
+    std::lock_guard<std::mutex> lock(frameM_);
+    std::swap(spare_, pendingPixels_);
+    pendingWidth_ = dev::screenWidth();
+    pendingHeight_ = dev::screenHeight();
+    pendingFrame_ = true;
+  }
+  frameReady_.notify_one();
   Json state = stateJson();
   std::lock_guard<std::mutex> lock(m_);
-  if (!png.empty()) {
-    screenHash_ = hash;
-    png_ = std::move(png);
-    ++frame_;
-  }
   for (Json& p : patched) patches_.push_back(std::move(p));
-  for (Json& e : unpublished_) events_.push_back(std::move(e));
+  for (SharedEvent& e : unpublished_) events_.push_back(std::move(e));
   eventsTotal_ += unpublished_.size();
   unpublished_.clear();
   while (events_.size() > SERVE_EVENT_BACKLOG) events_.pop_front();
@@ -450,10 +485,10 @@ void ServeSession::publish(bool force) {
 }
 
 ServeSnapshot ServeSession::waitForChange(uint64_t frameSeen, uint64_t stateSeen, uint64_t eventsSeen,
-                                          std::chrono::milliseconds timeout, uint64_t* stateVersion) {
+                                          std::chrono::milliseconds timeout, uint64_t* stateVersion, bool stateWakes) {
   std::unique_lock<std::mutex> lock(m_);
   changed_.wait_for(lock, timeout, [&] {
-    return frame_ != frameSeen || stateVersion_ != stateSeen || eventsTotal_ != eventsSeen || stopping_;
+    return frame_ != frameSeen || (stateWakes && stateVersion_ != stateSeen) || eventsTotal_ != eventsSeen || stopping_;
   });
   ServeSnapshot snap;
   snap.frame = frame_;
@@ -464,12 +499,12 @@ ServeSnapshot ServeSession::waitForChange(uint64_t frameSeen, uint64_t stateSeen
   return snap;
 }
 
-std::vector<Json> ServeSession::eventsFrom(uint64_t from, size_t limit, uint64_t* first) {
+std::vector<SharedEvent> ServeSession::eventsFrom(uint64_t from, size_t limit, uint64_t* first) {
   std::lock_guard<std::mutex> lock(m_);
   uint64_t oldest = eventsTotal_ - events_.size();
   uint64_t start = std::max(from, oldest);
   *first = start;
-  std::vector<Json> out;
+  std::vector<SharedEvent> out;
   for (uint64_t i = start; i < eventsTotal_ && out.size() < limit; ++i) out.push_back(events_[i - oldest]);
   return out;
 }

@@ -3,8 +3,11 @@
 // requests come in on the server's threads. The two meet only here: the
 // server hands in the person's inputs, the device thread carries them out
 // at the start of its next slice and publishes what the page shows (the
-// screen, the state, the event log). Nothing outside the device thread
-// touches the device.
+// state, the event log, a copy of the screen's pixels). Nothing outside the
+// device thread touches the device. A frame thread of the session turns the
+// latest copy of the screen into PNG bytes; a copy it has not taken yet is
+// replaced by a newer one, so the device never waits for the encoding and
+// the page is never sent a stale screen.
 #ifndef VTALARM_SIM_SERVE_SESSION_H
 #define VTALARM_SIM_SERVE_SESSION_H
 
@@ -31,7 +34,7 @@ inline constexpr uint64_t SERVE_SLICE_MS = 50;
 // The same at --speed max, where a slice passes in well under a millisecond
 // of wall time and every look costs the device time.
 inline constexpr uint64_t SERVE_MAX_SPEED_SLICE_MS = 1000;
-// The screen is looked at for changes at most this often (wall time).
+// The screen is copied for the page at most this often (wall time).
 inline constexpr std::chrono::milliseconds SERVE_FRAME_INTERVAL{16};
 // The speeds a session offers; 0 is "max" (no pacing).
 inline constexpr int SERVE_SPEEDS[] = {1, 2, 5, 10, 60, 0};
@@ -60,8 +63,11 @@ struct ServeSnapshot {
   uint64_t eventsEnd = 0; // events published so far (all time)
 };
 
+using SharedEvent = std::shared_ptr<const Json>;
+
 class ServeSession {
  public:
+  using Clock = std::chrono::steady_clock;
   // source: the scenario's JSON as written (what a saved session starts
   // from); scenario: the same, loaded.
   ServeSession(Json source, Scenario scenario, int speed, bool paused);
@@ -86,11 +92,13 @@ class ServeSession {
   Json eventLog();
 
   // Waits until the frame, the state or the events move past what the
-  // caller has seen, or the timeout passes.
+  // caller has seen, or the timeout passes. stateWakes false: a new state
+  // alone does not end the wait (a caller that sends states at a limited
+  // rate), though the snapshot still carries it.
   ServeSnapshot waitForChange(uint64_t frameSeen, uint64_t stateSeen, uint64_t eventsSeen,
-                              std::chrono::milliseconds timeout, uint64_t* stateVersion);
+                              std::chrono::milliseconds timeout, uint64_t* stateVersion, bool stateWakes = true);
   // Events from index `from` (all time) on, at most `limit`.
-  std::vector<Json> eventsFrom(uint64_t from, size_t limit, uint64_t* first);
+  std::vector<SharedEvent> eventsFrom(uint64_t from, size_t limit, uint64_t* first);
   // Screen frames published so far (the benchmark counts them).
   uint64_t framesPublished();
   bool finished();
@@ -105,6 +113,7 @@ class ServeSession {
   bool applyRequest();           // one request, on the device thread; true: the device was driven
   void applyInput(const Json& input, std::string& refusal);
   void publish(bool force);      // on the device thread
+  void encodeFrames();           // the frame thread
   Json stateJson();
   // The saved scenario: the source with the person's steps and answers and
   // an end at the current device time (saved_scenario.cpp).
@@ -135,13 +144,13 @@ class ServeSession {
   std::string png_;
   uint64_t stateVersion_ = 0;
   Json state_;
-  std::deque<Json> events_;     // the latest events
+  std::deque<SharedEvent> events_;  // the latest events
   uint64_t eventsFirst_ = 0;    // all-time index of events_.front()
   // Device thread only.
   std::chrono::steady_clock::time_point lastLook_{};
-  uint64_t screenHash_ = 0;
   std::vector<uint64_t> openRecords_;  // box/dialog events waiting for their answer
-  std::vector<Json> unpublished_;     // events since the last look
+  std::vector<SharedEvent> unpublished_;  // events since the last look
+  std::vector<uint32_t> spare_;       // the buffer the next copy of the screen goes into
   size_t firstEvent_ = 0;             // the run's first event in the device's record
   std::vector<LiveStep> steps_;
   std::vector<LiveAnswer> answers_;
@@ -153,6 +162,16 @@ class ServeSession {
   uint64_t eventsTotal_ = 0;          // events published, all time
   std::vector<Json> patches_;         // answers filled into earlier events
   std::unique_ptr<Live> live_;
+  // The frame thread and its slot (under frameM_): the latest copy of the
+  // screen that it has not taken yet.
+  std::thread encoder_;
+  std::mutex frameM_;
+  std::condition_variable frameReady_;
+  std::vector<uint32_t> pendingPixels_;  // the screen's colours (COLORREF)
+  int pendingWidth_ = 0, pendingHeight_ = 0;
+  bool pendingFrame_ = false;
+  bool encoderStopping_ = false;
+  Clock::time_point startWall_;  // the session's wall clock starts here
 };
 
 }  // namespace sim

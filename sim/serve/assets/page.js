@@ -176,25 +176,55 @@
     return li;
   }
   // Events are kept as they come and drawn once a frame, at most the last
-  // MAX_ROWS of them: a device at full speed sends thousands a second.
+  // MAX_ROWS of them. A device at full speed sends thousands a second, more
+  // than a page can lay out as rows: while more than ROWS_PER_FRAME arrive
+  // between two frames, the log shows only the latest FLOOD_ROWS, redrawn
+  // every FLOOD_INTERVAL ms, and is drawn whole again once the flood ends.
+  const ROWS_PER_FRAME = 50;
+  const FLOOD_ROWS = 100;
+  const FLOOD_INTERVAL = 100;
   let unshown = [];
   let drawing = false;
-  function addEvents(events, first) {
-    events.forEach((e, i) => { vta.events[first + i] = e; noteKind(e.event); unshown.push(first + i); });
+  let partial = false;
+  let lastFlood = 0;
+  function scheduleLog(delay) {
     if (drawing) return;
     drawing = true;
-    requestAnimationFrame(() => {
-      drawing = false;
-      const show = unshown.slice(-MAX_ROWS);
+    const go = () => requestAnimationFrame(drawLog);
+    if (delay > 0) setTimeout(go, delay); else go();
+  }
+  function addEvents(events, first) {
+    events.forEach((e, i) => { vta.events[first + i] = e; noteKind(e.event); unshown.push(first + i); });
+    scheduleLog(0);
+  }
+  function drawRows(indices, whole) {
+    if (whole) list.textContent = '';
+    const rows = document.createDocumentFragment();
+    for (const index of indices) if (vta.events[index]) rows.appendChild(rowOf(vta.events[index], index));
+    list.appendChild(rows);
+    while (list.childElementCount > MAX_ROWS) list.removeChild(list.firstElementChild);
+  }
+  const latest = (n) => Array.from({ length: Math.min(n, vta.events.length) }, (_, i) => vta.events.length - Math.min(n, vta.events.length) + i);
+  function drawLog() {
+    drawing = false;
+    if (unshown.length > ROWS_PER_FRAME) {
+      const wait = FLOOD_INTERVAL - (performance.now() - lastFlood);
+      if (wait > 0) { scheduleLog(wait); return; }
+      lastFlood = performance.now();
       unshown = [];
-      if (show.length >= MAX_ROWS) list.textContent = '';
-      const rows = document.createDocumentFragment();
-      for (const index of show) rows.appendChild(rowOf(vta.events[index], index));
-      list.appendChild(rows);
-      while (list.childElementCount > MAX_ROWS) list.removeChild(list.firstElementChild);
-      $('count').textContent = vta.events.length + ' events';
-      if ($('follow').checked) list.scrollTop = list.scrollHeight;
-    });
+      partial = true;
+      drawRows(latest(FLOOD_ROWS), true);
+    } else if (partial) {
+      unshown = [];
+      partial = false;
+      drawRows(latest(MAX_ROWS), true);
+    } else {
+      const show = unshown;
+      unshown = [];
+      drawRows(show, false);
+    }
+    $('count').textContent = vta.events.length + ' events';
+    if ($('follow').checked) list.scrollTop = list.scrollHeight;
   }
   $('kind').addEventListener('change', () => {
     const filter = $('kind').value;

@@ -3,6 +3,7 @@
 // reached only through the calls the runner hands in (http_module.h).
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 
@@ -65,11 +66,19 @@ void streamSession(const HttpServeCalls& session, httplib::Response& res) {
   res.set_chunked_content_provider("text/event-stream", [&session, frameSeen = uint64_t(0), stateSeen = uint64_t(0),
                                                          eventsSeen = uint64_t(0), lastState = std::string(),
                                                          lastPoints = std::string(),
-                                                         stateSent = std::chrono::steady_clock::time_point()](
+                                                         stateSent = std::chrono::steady_clock::time_point(),
+                                                         wrote = std::chrono::steady_clock::now()](
                                                             size_t, httplib::DataSink& sink) mutable {
     if (g_stop) return false;
     uint64_t stateVersion = 0;
-    ServeSnapshot snap = session.waitForChange(frameSeen, stateSeen, eventsSeen, STREAM_WAIT, &stateVersion);
+    // A state sent less than STATE_INTERVAL ago: the next waits its turn
+    // (the wait ends then) instead of waking the stream at once.
+    auto since = std::chrono::steady_clock::now() - stateSent;
+    bool stateDue = since >= STATE_INTERVAL;
+    auto wait = stateDue ? STREAM_WAIT
+                         : std::min<std::chrono::milliseconds>(
+                               STREAM_WAIT, std::chrono::ceil<std::chrono::milliseconds>(STATE_INTERVAL - since));
+    ServeSnapshot snap = session.waitForChange(frameSeen, stateSeen, eventsSeen, wait, &stateVersion, stateDue);
     std::string out;
     if (snap.frame != frameSeen && !snap.png.empty()) {
       out += sseMessage("frame", std::to_string(snap.frame) + " " + base64(snap.png));
@@ -80,27 +89,40 @@ void streamSession(const HttpServeCalls& session, httplib::Response& res) {
       Json state = snap.state;
       std::string points = state["points"].dump();
       state.erase("points");
+      // The wall clock alone is no news.
+      Json wall = state["wall"];
+      state.erase("wall");
       std::string text = state.dump();
       if (points != lastPoints) {
         out += sseMessage("points", points);
         lastPoints = points;
       }
       if (text != lastState) {
-        out += sseMessage("state", text);
         lastState = text;
+        state["wall"] = wall;
+        out += sseMessage("state", state.dump());
       }
       stateSeen = stateVersion;
       stateSent = now;
     }
     while (eventsSeen < snap.eventsEnd) {
       uint64_t first = 0;
-      std::vector<Json> batch = session.eventsFrom(eventsSeen, EVENTS_PER_MESSAGE, &first);
+      std::vector<SharedEvent> batch = session.eventsFrom(eventsSeen, EVENTS_PER_MESSAGE, &first);
       if (batch.empty()) break;
-      Json message = {{"first", first}, {"events", batch}};
-      out += sseMessage("log", message.dump());
+      std::string message = "{\"first\":" + std::to_string(first) + ",\"events\":[";
+      for (size_t i = 0; i < batch.size(); ++i) {
+        if (i) message += ',';
+        message += batch[i]->dump();
+      }
+      message += "]}";
+      out += sseMessage("log", message);
       eventsSeen = first + batch.size();
     }
-    if (out.empty()) out = ": still here\n\n";
+    auto written = std::chrono::steady_clock::now();
+    // A quiet stream still says it is there, which also finds a page gone.
+    if (out.empty() && written - wrote >= STREAM_WAIT) out = ": still here\n\n";
+    if (out.empty()) return true;
+    wrote = written;
     return sink.write(out.data(), out.size());
   });
 }
@@ -154,7 +176,7 @@ int serveHttp(const HttpServeCalls& session) {
   }
   server.Get("/screen.png", [&](const httplib::Request&, httplib::Response& res) {
     uint64_t version = 0;
-    ServeSnapshot snap = session.waitForChange(UINT64_MAX, UINT64_MAX, UINT64_MAX, std::chrono::milliseconds(0), &version);
+    ServeSnapshot snap = session.waitForChange(UINT64_MAX, UINT64_MAX, UINT64_MAX, std::chrono::milliseconds(0), &version, true);
     res.set_content(snap.png, "image/png");
   });
   server.Get("/stream", [&](const httplib::Request&, httplib::Response& res) { streamSession(session, res); });
