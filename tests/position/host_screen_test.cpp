@@ -40,9 +40,19 @@ TEST(HostReadouts, textsOfPositionsAndBack) {
   EXPECT_EQ(host::readoutValue(u"139°44′28.86"), 503068860);
   EXPECT_EQ(host::readoutValue(u"35°41′22.123"), 128483230);  // digits after "." count as hundredths
   for (const char16_t* bad : {u"13944′28.86", u"5°41′22.12", u"1234°41′22.12", u"35°41′22", u"35°41′22.12x",
-                              u"596°31′23.65", u"", u"35°′22.12"})
+                              u"596°31′23.65", u"", u"35°′22.12"}) {
     EXPECT_FALSE(host::readoutValue(bad)) << dev::utf8(bad);
+    EXPECT_FALSE(host::readoutValue(dev::utf8(bad))) << dev::utf8(bad);
+  }
   EXPECT_EQ(host::readoutValue(u"596°31′23.64"), 2147483640);
+  // A scenario's or a track's UTF-8 text reads as its UTF-16 does; a sign
+  // in another encoding or cut short is no read-out.
+  for (const char16_t* good : {u"139°44′28.86", u"35°41′22.123", u"596°31′23.64"})
+    EXPECT_EQ(host::readoutValue(dev::utf8(good)), host::readoutValue(good)) << dev::utf8(good);
+  const std::string degree = "\xC2\xB0", prime = "\xE2\x80\xB2";
+  for (const std::string& bad : {"139\xB0" "44" + prime + "28.86", "139" + degree + "44\xE2\x80" "28.86",
+                                 "139" + degree + "44'28.86", "139" + degree + "44" + prime + "28.86\xC2"})
+    EXPECT_FALSE(host::readoutValue(bad)) << bad;
 }
 
 class HostProgramTest : public postest::PositionFixture, public ::testing::WithParamInterface<int> {
