@@ -255,9 +255,7 @@ void copyPointsBeside(const std::filesystem::path& points, const std::filesystem
   } catch (const InputFileError& e) {
     throw ReplayInputError(e.what());
   }
-  OutFile out(copy);
-  if (out.ok()) out.stream() << bytes;
-  if (std::string problem = out.close(); !problem.empty())
+  if (std::string problem = writeWholeFile(copy, bytes); !problem.empty())
     throw ReplayInputError(shownPath(copy) + ": cannot write the file: " + problem);
 }
 
