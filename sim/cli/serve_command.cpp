@@ -12,6 +12,7 @@
 #include "files/out_folder.h"
 #include "replay/replay.h"
 #include "scenario/scenario.h"
+#include "serve/served_replay.h"
 #include "serve/server.h"
 #include "serve/session.h"
 
@@ -59,8 +60,9 @@ int serveCommand(const ServeArguments& args, CliStreams io) {
       if (!args.datum.empty()) options.datum = args.datum == "world" ? ReplayDatum::World : ReplayDatum::Tokyo;
       options.screenWidth = args.screen == "480x640" ? 480 : 240;
       options.screenHeight = args.screen == "480x640" ? 640 : 320;
-      source = replayScenario(track, options);
-      scenario = parseScenario(source.dump(), args.track, std::filesystem::current_path());
+      ServedSource served = servedReplay(track, options);
+      source = std::move(served.source);
+      scenario = std::move(served.scenario);
     } else {
       scenario = loadScenario(args.scenario);
       // The loader has checked the file; its JSON is what a saved session

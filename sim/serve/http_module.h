@@ -31,7 +31,8 @@ struct HttpServeCalls {
   std::function<Json()> eventLog;
   std::function<std::string(const Json& input)> submit;
   std::function<std::string(const Json& request)> control;
-  // The saved scenario into *saved; "" when it is there, else why not.
+  // Saves the session into a folder of its own; *saved gets {"saved":
+  // the scenario file}. "" when it is there, else why not.
   std::function<std::string(Json* saved)> saveScenario;
   std::function<void(const std::string& line)> say;       // the address line
   std::function<void(const std::string& line)> complain;  // a problem

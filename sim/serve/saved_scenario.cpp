@@ -2,31 +2,68 @@
 // started from, the person's inputs as timeline steps at the device times
 // they were carried out, the person's answers to boxes and dialogs as
 // answers, and an end at the time of saving. `run` plays it to the same
-// events up to that end. Files the scenario took from beside it are named
-// by their full paths, so the saved file works from any folder.
+// events up to that end.
+//
+// A scenario reads files only from its own folder, so a saved session is a
+// folder of its own: a new SAVED_SESSION_PREFIX<n> in the session's output
+// folder (--out, else the current folder), holding SAVED_SESSION_FILE and a
+// copy of every file the session reads (device files' "from", a drive's
+// "track") under its plain name. Nothing there is overwritten: the folder
+// is made afresh, and a name already taken is refused.
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <set>
 
 #include "core/device.h"
+#include "files/out_file.h"
+#include "files/out_folder.h"
+#include "files/shown_text.h"
 #include "serve/session.h"
 
 namespace sim {
 
-namespace {
+namespace fs = std::filesystem;
 
-std::string fullPath(const std::filesystem::path& folder, const std::string& name) {
-  std::filesystem::path p = std::filesystem::u8path(name);
-  if (!p.is_absolute()) p = folder / p;
-  std::error_code ec;
-  std::filesystem::path full = std::filesystem::absolute(p, ec);
-  std::u8string t = (ec ? p : full).lexically_normal().u8string();
-  return std::string(t.begin(), t.end());
-}
+namespace {
 
 Json secondsJson(uint64_t ms) {
   if (ms % 1000 == 0) return Json(ms / 1000);
   return Json(static_cast<double>(ms) / 1000.0);
 }
+
+std::string u8text(const fs::path& p) {
+  std::u8string t = p.u8string();
+  return std::string(t.begin(), t.end());
+}
+
+// Gives each file the saved scenario reads one plain name: its own, or
+// with "-2", "-3" before the extension when another file has it already.
+class CopyNames {
+ public:
+  CopyNames(const fs::path& folder, std::vector<SavedInput>* inputs) : folder_(folder), inputs_(inputs) {}
+  std::string nameFor(const std::string& given) {
+    fs::path file = (folder_ / fs::u8path(given)).lexically_normal();
+    std::error_code ec;
+    fs::path full = fs::weakly_canonical(file, ec);
+    if (ec) full = file;
+    if (auto it = byFile_.find(full); it != byFile_.end()) return it->second;
+    fs::path plain = full.filename();
+    std::string name = u8text(plain);
+    for (int n = 2; taken_.count(name) || name == SAVED_SESSION_FILE || !plainOutName(name); ++n)
+      name = u8text(plain.stem()) + "-" + std::to_string(n) + u8text(plain.extension());
+    taken_.insert(name);
+    byFile_[full] = name;
+    if (inputs_) inputs_->push_back({full, name});
+    return name;
+  }
+
+ private:
+  fs::path folder_;
+  std::vector<SavedInput>* inputs_;
+  std::map<fs::path, std::string> byFile_;
+  std::set<std::string> taken_;
+};
 
 }  // namespace
 
@@ -36,10 +73,6 @@ Json ServeSession::buildSavedScenario() {
   std::string description = out.value("description", "");
   out["description"] = "A session saved from the served page at " + std::to_string(endMs / 1000) + " s" +
                        (description.empty() ? std::string(".") : ", started from: " + description);
-  if (out.contains("device") && out["device"].contains("files"))
-    for (Json& f : out["device"]["files"])
-      if (f.is_object() && f.contains("from") && f["from"].is_string())
-        f["from"] = fullPath(scenario_.folder, f["from"].get<std::string>());
 
   struct Entry {
     uint64_t ms;
@@ -48,13 +81,7 @@ Json ServeSession::buildSavedScenario() {
   };
   std::vector<Entry> entries;
   if (out.contains("timeline"))
-    for (const Json& s : out["timeline"]) {
-      Json step = s;
-      if (step.contains("drive") && step["drive"].is_object() && step["drive"].contains("track") &&
-          step["drive"]["track"].is_string())
-        step["drive"]["track"] = fullPath(scenario_.folder, step["drive"]["track"].get<std::string>());
-      entries.push_back({secondsToMs(step["at"]), 1, step});
-    }
+    for (const Json& s : out["timeline"]) entries.push_back({secondsToMs(s["at"]), 1, s});
   for (const LiveStep& s : steps_) {
     Json step = Json::object();
     step["at"] = secondsJson(s.atMs);
@@ -77,6 +104,44 @@ Json ServeSession::buildSavedScenario() {
   out["answers"] = all;
   out["end"] = secondsJson(endMs);
   return out;
+}
+
+void renameSavedInputs(Json& saved, const fs::path& folder, std::vector<SavedInput>* inputs) {
+  CopyNames names(folder, inputs);
+  if (saved.contains("device") && saved["device"].contains("files"))
+    for (Json& f : saved["device"]["files"])
+      if (f.is_object() && f.contains("from") && f["from"].is_string()) f["from"] = names.nameFor(f["from"].get<std::string>());
+  if (saved.contains("timeline"))
+    for (Json& step : saved["timeline"])
+      if (step.contains("drive") && step["drive"].is_object() && step["drive"].contains("track") &&
+          step["drive"]["track"].is_string())
+        step["drive"]["track"] = names.nameFor(step["drive"]["track"].get<std::string>());
+}
+
+fs::path ServeSession::saveSession() {
+  std::vector<SavedInput> inputs;
+  Json saved = saveScenario(&inputs);
+  fs::path dir = outDir_.value_or(fs::path("."));
+  prepareOutFolder(dir);
+  fs::path folder;
+  for (int n = 1; n <= MAX_SAVED_SESSIONS && folder.empty(); ++n) {
+    std::string name = SAVED_SESSION_PREFIX + std::to_string(n);
+    std::error_code ec;
+    if (fs::symlink_status(dir / name, ec).type() == fs::file_type::not_found) folder = freshOutFolder(dir, name, {});
+  }
+  if (folder.empty())
+    throw std::runtime_error(shownPath(dir) + ": already holds " + std::to_string(MAX_SAVED_SESSIONS) +
+                             " saved sessions; choose another output folder");
+  for (const SavedInput& input : inputs) {
+    std::error_code ec;
+    // The folder is new, so this never replaces a file; it fails instead.
+    fs::copy_file(input.file, folder / fs::u8path(input.name), fs::copy_options::none, ec);
+    if (ec) throw std::runtime_error(shownPath(input.file) + ": cannot copy it into " + shownPath(folder) + ": " + ec.message());
+  }
+  fs::path file = folder / SAVED_SESSION_FILE;
+  if (std::string problem = writeWholeFile(file, saved.dump(2) + "\n"); !problem.empty())
+    throw std::runtime_error(shownPath(file) + ": cannot write the file: " + problem);
+  return file;
 }
 
 }  // namespace sim

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "files/shown_text.h"
 #include "serve/http_module.h"
 
 namespace sim {
@@ -73,7 +74,10 @@ int serveSession(ServeSession& session, const ServeOptions& options) {
   calls.control = [&session](const Json& request) { return session.control(request); };
   calls.saveScenario = [&session](Json* saved) -> std::string {
     try {
-      *saved = session.saveScenario();
+      std::filesystem::path file = session.saveSession();
+      std::error_code ec;
+      std::filesystem::path full = std::filesystem::absolute(file, ec);
+      *saved = {{"saved", shownPath(ec ? file : full)}};
       return "";
     } catch (const std::exception& e) {
       return e.what();

@@ -62,7 +62,10 @@ ServeSession::ServeSession(Json source, Scenario scenario, int speed, bool pause
 
 ServeSession::~ServeSession() { stop(); }
 
-void ServeSession::setOutDir(const std::filesystem::path& dir) { live_->options.outDir = dir; }
+void ServeSession::setOutDir(const std::filesystem::path& dir) {
+  live_->options.outDir = dir;
+  outDir_ = dir;
+}
 
 void ServeSession::start() {
   startWall_ = Clock::now();
@@ -514,19 +517,28 @@ uint64_t ServeSession::framesPublished() {
   return frame_;
 }
 
-Json ServeSession::saveScenario() {
+Json ServeSession::saveScenario(std::vector<SavedInput>* inputs) {
+  Json saved;
+  bool built = false;
   {
     std::lock_guard<std::mutex> lock(m_);
-    if (finished_) return buildSavedScenario();
+    if (finished_) {
+      saved = buildSavedScenario();
+      built = true;
+    }
   }
-  std::string text = submit({{"kind", "save"}});
-  try {
-    return Json::parse(text);
-  } catch (const std::exception&) {
-    std::lock_guard<std::mutex> lock(m_);
-    if (finished_) return buildSavedScenario();
-    throw std::runtime_error(text);
+  if (!built) {
+    std::string text = submit({{"kind", "save"}});
+    try {
+      saved = Json::parse(text);
+    } catch (const std::exception&) {
+      std::lock_guard<std::mutex> lock(m_);
+      if (!finished_) throw std::runtime_error(text);
+      saved = buildSavedScenario();
+    }
   }
+  renameSavedInputs(saved, scenario_.folder, inputs);
+  return saved;
 }
 
 Json ServeSession::runEvents() {

@@ -20,6 +20,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +50,23 @@ struct LiveStep {
   std::string name;
   Json value;
 };
+
+// A saved session's folder: SAVED_SESSION_PREFIX and a number, in the
+// session's output folder; the scenario in it is SAVED_SESSION_FILE.
+inline constexpr const char* SAVED_SESSION_PREFIX = "session-";
+inline constexpr const char* SAVED_SESSION_FILE = "session.json";
+inline constexpr int MAX_SAVED_SESSIONS = 9999;
+
+// A file a saved session reads, and the plain name of its copy beside it.
+struct SavedInput {
+  std::filesystem::path file;
+  std::string name;
+};
+
+// Renames the files the saved scenario reads (device files' "from", a
+// drive's "track"; named from folder, the scenario's own) to plain names of
+// copies beside it; inputs, if given, gets each file and its name.
+void renameSavedInputs(Json& saved, const std::filesystem::path& folder, std::vector<SavedInput>* inputs);
 
 // A box or dialog the person answered, as a saved scenario's answer.
 struct LiveAnswer {
@@ -86,8 +104,14 @@ class ServeSession {
   // "position"|"command"|"answer", ...}. Gives "" when taken, else why not.
   std::string submit(const Json& input);
   std::string control(const Json& request);  // {"speed"}, {"paused"}, {"step": true}
-  // The session as a scenario file's JSON; waits for the device thread.
-  Json saveScenario();
+  // The session as a scenario file's JSON, naming the files it reads by
+  // the plain names of their copies (inputs gets them); waits for the
+  // device thread.
+  Json saveScenario(std::vector<SavedInput>* inputs = nullptr);
+  // Writes the session into a new folder of the output folder, with a copy
+  // of each file it reads: `run` plays the file it gives. Throws
+  // std::runtime_error with the file and the problem when it cannot.
+  std::filesystem::path saveSession();
   // Every event of the run so far (the device's record), for the test.
   Json eventLog();
 
@@ -124,6 +148,7 @@ class ServeSession {
 
   Json source_;
   Scenario scenario_;
+  std::optional<std::filesystem::path> outDir_;
   std::thread thread_;
   std::mutex m_;
   std::condition_variable changed_;   // the page's side waits on it

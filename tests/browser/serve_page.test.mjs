@@ -3,7 +3,7 @@
 // a tapped list row changes the coordinate label, the point question is
 // answered by tapping its button, the direction pad with the host in front
 // makes the tool tap the host's zoom bar, and the session saved from the
-// page plays with `run` to the same events. Requests from a foreign page or
+// page plays with `run` to the same events, as does a served replay's. Requests from a foreign page or
 // without the session token are refused. The test starts its own server on
 // a free port and talks to nothing but the loopback address.
 //
@@ -11,7 +11,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync, execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import http from 'node:http';
@@ -78,6 +78,25 @@ const waitEvent = (page, predicate, timeout = 30000) =>
 
 const skip = !chromiumPath() && 'chromium is not on PATH';
 
+// Saves the session with the page's button; the runner writes it into a
+// folder of its own, which `run` plays (from another working folder) to
+// the session's events before its end. Gives the saved scenario.
+async function saveAndReplay(page, server, folder) {
+  await page.click('#save');
+  await page.waitForFunction(() => window.vta.saved, null, { timeout: 30000 });
+  const savedFile = await page.evaluate(() => window.vta.saved);
+  const saved = JSON.parse(readFileSync(savedFile, 'utf8'));
+  const log = await request(server.port, '/log', { Host: '127.0.0.1:' + server.port, 'X-Session-Token': server.token });
+  assert.equal(log.status, 200);
+  const session = JSON.parse(log.text).filter((e) => e.t < saved.end);
+  const replayed = execFileSync(SIM, ['run', savedFile, '--events', '-', '--out', join(folder, 'replayed')],
+                                { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'], cwd: folder })
+      .trim().split('\n').map((l) => JSON.parse(l)).filter((e) => e.t < saved.end);
+  assert.ok(session.length > 30, 'events before ' + saved.end + ': ' + session.length);
+  assert.deepEqual(replayed, session);
+  return saved;
+}
+
 test('the served page drives the device and saves a session that replays to the same events', { skip, timeout: 240000 }, async () => {
   const folder = mkdtempSync(join(tmpdir(), 'vtalarm-serve-'));
   const server = await startServer([SCENARIO, '--speed', '5', '--out', join(folder, 'served')]);
@@ -129,22 +148,33 @@ test('the served page drives the device and saves a session that replays to the 
     assert.ok(await page.locator('#events li:not(.hidden)', { hasText: 'vtd3zoom' }).count() > 0);
 
     // The session saved from the page.
-    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save')]);
-    const savedFile = join(folder, 'session.json');
-    await download.saveAs(savedFile);
-    const saved = JSON.parse(readFileSync(savedFile, 'utf8'));
-    const endT = saved.end;
+    const saved = await saveAndReplay(page, server, folder);
     assert.ok(saved.timeline.some((s) => s.tap), 'the taps are steps');
     assert.ok(saved.answers.some((a) => a.answer === 'no' && a.match.includes('選択地点を表示します')));
+  } finally {
+    await browser.close();
+    await stopServer(server);
+    rmSync(folder, { recursive: true, force: true });
+  }
+});
 
-    const log = await request(server.port, '/log', { Host: '127.0.0.1:' + server.port, 'X-Session-Token': server.token });
-    assert.equal(log.status, 200);
-    const session = JSON.parse(log.text).filter((e) => e.t < endT);
-    const replayed = execFileSync(SIM, ['run', savedFile, '--events', '-', '--out', join(folder, 'replayed')],
-                                  { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] })
-        .trim().split('\n').map((l) => JSON.parse(l)).filter((e) => e.t < endT);
-    assert.ok(session.length > 30, 'events before ' + endT + ': ' + session.length);
-    assert.deepEqual(replayed, session);
+test('a served replay saved from the page replays to the same events', { skip, timeout: 120000 }, async () => {
+  const folder = mkdtempSync(join(tmpdir(), 'vtalarm-serve-'));
+  // A short drive north past the demo points, one position a second.
+  const lines = [];
+  for (let t = 0; t <= 120; ++t) lines.push(`${t},139.745000,${(35.6 + t * 0.00009).toFixed(6)}`);
+  writeFileSync(join(folder, 'drive.csv'), lines.join('\n') + '\n');
+  const server = await startServer(['--points', join(SOURCE, 'scenarios', 'demo', 'demo.rcm'), '--track',
+                                    join(folder, 'drive.csv'), '--speed', '60', '--out', join(folder, 'served')]);
+  const browser = await chromium.launch({ executablePath: chromiumPath(), headless: true });
+  try {
+    const page = await browser.newPage();
+    await page.goto(server.url);
+    await page.waitForFunction(() => window.vta.state && window.vta.state.t > 30, null, { timeout: 60000 });
+    await page.click('#pause');
+    await page.waitForFunction(() => window.vta.state.paused);
+    const saved = await saveAndReplay(page, server, folder);
+    assert.ok(saved.device.files.some((f) => f.from === 'demo.rcm'), 'the points file is copied beside it');
   } finally {
     await browser.close();
     await stopServer(server);
@@ -165,6 +195,8 @@ test('a foreign page or a request without the session token is refused', async (
       ['a foreign Origin with the token', '/log', { ...own, Origin: 'http://example.com' }, 'GET', 403],
       ['a foreign Origin driving the device', '/input', { ...own, Origin: 'http://example.com', 'Content-Type': 'application/json' }, 'POST', 403],
       ['input without the token', '/input', { Host: host, 'Content-Type': 'application/json' }, 'POST', 403],
+      ['saving without the token', '/save', { Host: host }, 'POST', 403],
+      ['saving from a foreign page', '/save', { ...own, Origin: 'http://example.com' }, 'POST', 403],
       ['a foreign Host (a rebound name)', '/log', { ...own, Host: 'attacker.example:' + server.port }, 'GET', 403],
       ['the page from a foreign Host', '/', { Host: 'attacker.example:' + server.port }, 'GET', 403],
       ['a file outside the assets', '/../../etc/passwd', own, 'GET', 404],

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -17,6 +18,9 @@
 
 #include "run/run.h"
 #include "scenario/scenario.h"
+#include "device_fixture.h"
+#include "replay/replay.h"
+#include "serve/served_replay.h"
 #include "serve/server.h"
 #include "serve/session.h"
 
@@ -64,12 +68,39 @@ bool waitFor(sim::ServeSession& s, F done) {
   return false;
 }
 
+// The session's events before the saved scenario's end against those of
+// `run` playing it, to the first difference. The two runs write into
+// folders of their own: screenshots compare by name.
+void expectSameEventsBefore(const sim::Json& log, const std::vector<sim::Json>& played, double end) {
+  auto comparable = [](sim::Json e) {
+    if (e["event"] == "screenshot") e["path"] = std::filesystem::path(e["path"].get<std::string>()).filename().string();
+    return e;
+  };
+  std::vector<sim::Json> before, after;
+  for (const sim::Json& e : log)
+    if (e["t"].get<double>() < end) before.push_back(comparable(e));
+  for (const sim::Json& e : played)
+    if (e["t"].get<double>() < end) after.push_back(comparable(e));
+  size_t same = 0;
+  while (same < before.size() && same < after.size() && before[same] == after[same]) ++same;
+  EXPECT_EQ(same, before.size()) << "session: " << (same < before.size() ? before[same].dump() : "(end)")
+                                 << "\nreplay:  " << (same < after.size() ? after[same].dump() : "(end)");
+  EXPECT_EQ(after.size(), before.size());
+  EXPECT_GT(before.size(), 10u);
+}
+
+sim::Json readJson(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  return sim::Json::parse(in);
+}
+
 TEST(ServeSessionTest, SavedSessionPlaysToTheSameEvents) {
   std::filesystem::path file = std::filesystem::path(VTA_SOURCE_DIR) / "scenarios" / "three_points.json";
   sim::Scenario scenario = sim::loadScenario(file);
   std::ifstream in(file);
   sim::Json source = sim::Json::parse(in);
   sim::Json saved, log;
+  std::filesystem::path savedFile;
   // Screenshots of the scenario's steps land here, not in the working folder.
   std::filesystem::path folder = std::filesystem::temp_directory_path() / ("vtalarm-serve-test-" + std::to_string(getpid()));
   {
@@ -106,37 +137,118 @@ TEST(ServeSessionTest, SavedSessionPlaysToTheSameEvents) {
     EXPECT_NE(session.submit({{"kind", "answer"}, {"value", "ok"}}), "");
     EXPECT_EQ(session.submit({{"kind", "answer"}, {"value", "ok"}, {"pick", "\\My Documents\\three_points.rcm"}}), "");
     ASSERT_TRUE(waitFor(session, [](const sim::Json& s) { return s["box"].is_null() && s["t"].get<double>() > 8.0; }));
-    saved = session.saveScenario();
+    savedFile = session.saveSession();
     log = session.eventLog();
     session.stop();
   }
+  saved = readJson(savedFile);
   ASSERT_EQ(saved["answers"].size(), 3u);
   EXPECT_EQ(saved["answers"][1]["answer"], "cancel");
   EXPECT_EQ(saved["answers"][2]["pick"], "\\My Documents\\three_points.rcm");
-  sim::Scenario replay = sim::parseScenario(saved.dump(), "saved.json", file.parent_path());
   sim::RunOptions options;
   options.outDir = folder / "replayed";
-  sim::RunResult played = sim::runScenario(replay, options);
+  sim::RunResult played = sim::runScenario(sim::loadScenario(savedFile), options);
   std::filesystem::remove_all(folder);
-  double end = saved["end"].get<double>();
-  std::vector<sim::Json> before, after;
-  // The two runs write into folders of their own: screenshots compare by name.
-  auto comparable = [](sim::Json e) {
-    if (e["event"] == "screenshot") e["path"] = std::filesystem::path(e["path"].get<std::string>()).filename().string();
-    return e;
-  };
-  for (const sim::Json& e : log)
-    if (e["t"].get<double>() < end) before.push_back(comparable(e));
-  for (const sim::Json& e : played.events)
-    if (e["t"].get<double>() < end) after.push_back(comparable(e));
-  EXPECT_TRUE(std::any_of(before.begin(), before.end(),
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(),
                           [](const sim::Json& e) { return e["event"] == "box" && e["answer"] == "cancel"; }));
-  // The first difference, if any, with its place in the log.
-  size_t same = 0;
-  while (same < before.size() && same < after.size() && before[same] == after[same]) ++same;
-  EXPECT_EQ(same, before.size()) << "session: " << (same < before.size() ? before[same].dump() : "(end)")
-                                 << "\nreplay:  " << (same < after.size() ? after[same].dump() : "(end)");
-  EXPECT_EQ(after.size(), before.size());
+  expectSameEventsBefore(log, played.events, saved["end"].get<double>());
+}
+
+// A session reads files from beside its scenario (a device file's "from", a
+// drive's "track") or, served as a replay, the user's points file from
+// wherever it lies. Saved, it is a folder of its own with copies of them,
+// which `run` plays, from any working folder, to the same events; the
+// files it was made from are left as they were, and a second save goes
+// into a folder of its own.
+TEST(ServeSessionTest, SavedSessionCarriesTheFilesItReads) {
+  testsupport::TempDir dir;
+  std::filesystem::path demoPoints = std::filesystem::path(VTA_SOURCE_DIR) / "scenarios" / "demo" / "demo.rcm";
+  std::filesystem::path scenarioFolder = dir.path() / "scenario";
+  std::filesystem::create_directories(scenarioFolder / "data");
+  std::filesystem::create_directories(scenarioFolder / "more");
+  std::filesystem::copy_file(demoPoints, scenarioFolder / "data" / "points.rcm");
+  std::filesystem::copy_file(demoPoints, scenarioFolder / "more" / "points.rcm");
+  // North along 139.745 E, about 10 m a second.
+  std::string track;
+  for (int t = 0; t <= 60; ++t) track += std::to_string(t) + ",139.745," + std::to_string(35.55 + t * 0.00009) + "\n";
+  std::ofstream(scenarioFolder / "drive.csv") << track;
+  sim::Json withFiles = {
+      {"device",
+       {{"files",
+         {{{"path", "\\My Documents\\demo.rcm"}, {"from", "data/points.rcm"}},
+          {{"path", "\\My Documents\\more.rcm"}, {"from", "more/points.rcm"}}}}}},
+      {"host", {{"running", true}}},
+      {"answers", {{{"dialog", "open"}, {"pick", "\\My Documents\\demo.rcm"}, {"after", 1}}}},
+      {"timeline", {{{"at", 2}, {"drive", {{"track", "drive.csv"}}}}}},
+      {"end", 80},
+  };
+  std::ofstream(scenarioFolder / "scenario.json") << withFiles.dump(2);
+  std::filesystem::path pointsFolder = dir.path() / "elsewhere";
+  std::filesystem::create_directories(pointsFolder);
+  std::filesystem::copy_file(demoPoints, pointsFolder / "mine.rcm");
+  std::ofstream(pointsFolder / "drive.csv") << track;
+
+  struct Case {
+    const char* what;
+    std::function<std::pair<sim::Json, sim::Scenario>()> load;
+    std::vector<std::string> copies;  // beside the saved scenario
+  };
+  const Case cases[] = {
+      {"a scenario with files beside it",
+       [&] { return std::make_pair(readJson(scenarioFolder / "scenario.json"), sim::loadScenario(scenarioFolder / "scenario.json")); },
+       {"points.rcm", "points-2.rcm", "drive.csv"}},
+      {"a replay of points from elsewhere",
+       [&] {
+         sim::ReplayOptions options;
+         options.points = pointsFolder / "mine.rcm";
+         sim::ServedSource served = sim::servedReplay(sim::readTrackFile(pointsFolder / "drive.csv"), options);
+         return std::make_pair(served.source, served.scenario);
+       },
+       {"mine.rcm"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto [source, scenario] = c.load();
+    std::filesystem::path out = dir.path() / "served";
+    std::filesystem::remove_all(out);
+    std::filesystem::path first, second;
+    sim::Json log;
+    {
+      sim::ServeSession session(source, scenario, 0, false);
+      session.setOutDir(out);
+      session.start();
+      ASSERT_TRUE(waitFor(session, [](const sim::Json& s) { return s["t"].get<double>() > 20.0; }));
+      EXPECT_EQ(session.submit({{"kind", "foreground"}, {"value", "tool"}}), "");
+      ASSERT_TRUE(waitFor(session, [](const sim::Json& s) { return s["t"].get<double>() > 40.0; }));
+      EXPECT_EQ(session.control({{"paused", true}}), "");
+      first = session.saveSession();
+      second = session.saveSession();
+      log = session.eventLog();
+      session.stop();
+    }
+    EXPECT_EQ(first, out / "session-1" / "session.json");
+    EXPECT_EQ(second, out / "session-2" / "session.json");
+    for (const std::string& name : c.copies) EXPECT_TRUE(std::filesystem::is_regular_file(first.parent_path() / name)) << name;
+    sim::Json saved = readJson(first);
+    EXPECT_TRUE(std::any_of(saved["timeline"].begin(), saved["timeline"].end(),
+                            [](const sim::Json& s) { return s.contains("foreground"); }));
+    // Played from another working folder, as a person would.
+    std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    sim::RunOptions options;
+    options.outDir = dir.path() / "replayed";
+    std::filesystem::remove_all(*options.outDir);
+    sim::RunResult played = sim::runScenario(sim::loadScenario(first), options);
+    std::filesystem::current_path(here);
+    EXPECT_EQ(played.problem, "");
+    expectSameEventsBefore(log, played.events, saved["end"].get<double>());
+  }
+  // The scenario's own folder holds what it held.
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(scenarioFolder))
+    left.push_back(std::filesystem::relative(e.path(), scenarioFolder).string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"data", "data/points.rcm", "drive.csv", "more", "more/points.rcm", "scenario.json"}));
 }
 
 // Starts `runner serve SCENARIO --port 0` with its standard output and

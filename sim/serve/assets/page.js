@@ -243,17 +243,17 @@
   });
   $('pause').addEventListener('click', () => post('/control', { paused: !(state && state.paused) }));
   $('step').addEventListener('click', () => post('/control', { step: true }));
+  // The runner writes the session into a folder of its own, beside copies
+  // of the files it reads; the page says where.
   $('save').addEventListener('click', async () => {
     const r = await fetch('/save', { method: 'POST', headers: { 'X-Session-Token': token } });
-    if (!r.ok) { $('status').textContent = 'the session could not be saved'; return; }
-    const blob = await r.blob();
-    const a = document.createElement('a');
-    a.href = URL.createObjectURL(blob);
-    a.download = 'session.json';
-    document.body.appendChild(a);
-    a.click();
-    a.remove();
-    $('status').textContent = 'saved';
+    const answer = await r.json().catch(() => ({}));
+    if (!r.ok || !answer.saved) {
+      $('status').textContent = 'the session could not be saved' + (answer.refused ? ': ' + answer.refused : '');
+      return;
+    }
+    vta.saved = answer.saved;
+    $('status').textContent = 'saved: ' + answer.saved + ' (vtalarm-sim run plays it)';
   });
 
   // ---- the stream ----

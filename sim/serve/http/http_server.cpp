@@ -219,8 +219,7 @@ int serveHttp(const HttpServeCalls& session) {
       sendJson(res, 409, {{"refused", refusal}});
       return;
     }
-    res.set_header("Content-Disposition", "attachment; filename=\"session.json\"");
-    res.set_content(saved.dump(2) + "\n", "application/json");
+    sendJson(res, 200, saved);
   });
 
   g_stop = false;

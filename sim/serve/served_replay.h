@@ -1,0 +1,22 @@
+// served_replay.h - the scenario of `serve --points FILE --track TRACK`.
+#ifndef VTALARM_SIM_SERVE_SERVED_REPLAY_H
+#define VTALARM_SIM_SERVE_SERVED_REPLAY_H
+
+#include "replay/replay.h"
+#include "scenario/scenario.h"
+
+namespace sim {
+
+struct ServedSource {
+  Json source;        // the scenario's JSON (what a saved session starts from)
+  Scenario scenario;  // the same, checked and loaded
+};
+
+// The replay's scenario of the drive. The points file may lie anywhere (it
+// is the user's, named on the command line); the session reads it where it
+// is. Throws as replayScenario and parseScenario do.
+ServedSource servedReplay(const Track& track, const ReplayOptions& options);
+
+}  // namespace sim
+
+#endif
