@@ -51,10 +51,13 @@ std::string readInputFile(const std::filesystem::path& file, uint64_t maxBytes, 
   if (static_cast<uint64_t>(st.st_size) > maxBytes)
     throw failed("larger than the " + sizeText(maxBytes) + " a " + what + " may have");
   std::string bytes;
-  bytes.reserve(static_cast<size_t>(st.st_size));
+  // Room for the whole file and the one byte more that finds its end, so
+  // that a file that keeps its size is read without growing the buffer.
+  bytes.reserve(static_cast<size_t>(st.st_size) + 1);
   for (;;) {
     size_t chunk = std::min<uint64_t>(READ_CHUNK_BYTES, maxBytes + 1 - bytes.size());
     size_t at = bytes.size();
+    if (bytes.capacity() > at) chunk = std::min(chunk, bytes.capacity() - at);
     bytes.resize(at + chunk);
     ssize_t n = ::read(fd.get(), bytes.data() + at, chunk);
     if (n < 0 && errno == EINTR) {

@@ -84,17 +84,27 @@ std::string OutFile::close() {
 }
 
 std::string writeWholeFile(const std::filesystem::path& file, std::string_view bytes) {
+  return writeWholeFile(
+      file, [bytes](std::ostream& o) { o.write(bytes.data(), static_cast<std::streamsize>(bytes.size())); });
+}
+
+std::string writeWholeFile(const std::filesystem::path& file, const std::function<void(std::ostream&)>& write) {
   OutFile out(file);
-  if (out.ok()) out.stream().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (out.ok()) write(out.stream());
   return out.close();
 }
 
 std::string replaceWholeFile(const std::filesystem::path& file, std::string_view bytes) {
+  return replaceWholeFile(
+      file, [bytes](std::ostream& o) { o.write(bytes.data(), static_cast<std::streamsize>(bytes.size())); });
+}
+
+std::string replaceWholeFile(const std::filesystem::path& file, const std::function<void(std::ostream&)>& write) {
   std::filesystem::path partial = file;
   partial += ".partial";
   OutFile out(partial);
   if (!out.ok()) return out.openProblem();  // nothing was made, nothing to remove
-  out.stream().write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  write(out.stream());
   std::string failed = out.close();
   std::error_code ec;
   if (failed.empty()) {

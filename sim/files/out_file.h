@@ -9,6 +9,7 @@
 #define VTALARM_SIM_OUT_FILE_H
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <streambuf>
@@ -68,11 +69,15 @@ class OutFile {
 // byte is written, else the reason ("No space left on device", "Not a
 // directory").
 std::string writeWholeFile(const std::filesystem::path& file, std::string_view bytes);
+// The same with the bytes written by write as they are made.
+std::string writeWholeFile(const std::filesystem::path& file, const std::function<void(std::ostream&)>& write);
 
 // The same through FILE.partial, renamed to file once whole: a reader never
 // sees half a file, and a failed write leaves an earlier file as it was
 // (the partial is removed).
 std::string replaceWholeFile(const std::filesystem::path& file, std::string_view bytes);
+// The same with the bytes written by write as they are made.
+std::string replaceWholeFile(const std::filesystem::path& file, const std::function<void(std::ostream&)>& write);
 
 // The reason a stream's writes failed, when it writes through an
 // FdBuffer; "" when not known.

@@ -2,6 +2,7 @@
 #include "report/alert_files.h"
 
 #include <cstdio>
+#include <sstream>
 
 #include "files/out_file.h"
 #include "files/shown_text.h"
@@ -28,40 +29,53 @@ std::string number(const char* format, double v) {
 
 }  // namespace
 
-std::string alertsCsv(const ReplayResult& r) {
-  std::string out = std::string(ALERTS_CSV_HEADER) + "\n";
+void writeAlertsCsv(std::ostream& out, const ReplayResult& r) {
+  out << ALERTS_CSV_HEADER << "\n";
   for (const ReplayAlert& a : r.alerts) {
     DegreesPosition w = worldDegreesFromTokyo({a.lon, a.lat});
     std::optional<double> metres = alertMetres(a, r.points);
-    out += number("%.3f", static_cast<double>(a.ms) / 1000.0) + "," + isoLocalText(a.localMs) + "," +
-           csvField(pointName(r, a.pointIndex)) + "," + std::to_string(a.level) + "," + csvField(a.text) + "," +
-           (metres ? number("%.1f", *metres) : std::string()) + "," + number("%.7f", w.lat) + "," + number("%.7f", w.lon) +
-           "\n";
+    out << number("%.3f", static_cast<double>(a.ms) / 1000.0) << "," << isoLocalText(a.localMs) << ","
+        << csvField(pointName(r, a.pointIndex)) << "," << a.level << "," << csvField(a.text) << ","
+        << (metres ? number("%.1f", *metres) : std::string()) << "," << number("%.7f", w.lat) << ","
+        << number("%.7f", w.lon) << "\n";
   }
-  return out;
 }
 
-std::string alertsGpx(const ReplayResult& r) {
-  std::string out =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<gpx version=\"1.1\" creator=\"vtalarm-sim replay\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+void writeAlertsGpx(std::ostream& out, const ReplayResult& r) {
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<gpx version=\"1.1\" creator=\"vtalarm-sim replay\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
   for (size_t i = 0; i < r.alerts.size(); ++i) {
     const ReplayAlert& a = r.alerts[i];
     DegreesPosition w = worldDegreesFromTokyo({a.lon, a.lat});
     std::optional<double> metres = alertMetres(a, r.points);
     std::string desc = "level " + std::to_string(a.level);
     if (metres) desc += ", " + number("%.0f", *metres) + " m from " + pointName(r, a.pointIndex);
-    out += "  <wpt lat=\"" + number("%.7f", w.lat) + "\" lon=\"" + number("%.7f", w.lon) + "\"><time>" +
-           isoLocalText(a.localMs - DEVICE_ZONE_OFFSET_MS) + "Z</time><name>" +
-           htmlEscape("#" + std::to_string(i + 1) + " " + a.text) + "</name><desc>" + htmlEscape(desc) + "</desc></wpt>\n";
+    out << "  <wpt lat=\"" << number("%.7f", w.lat) << "\" lon=\"" << number("%.7f", w.lon) << "\"><time>"
+        << isoLocalText(a.localMs - DEVICE_ZONE_OFFSET_MS) << "Z</time><name>"
+        << htmlEscape("#" + std::to_string(i + 1) + " " + a.text) << "</name><desc>" << htmlEscape(desc)
+        << "</desc></wpt>\n";
   }
-  return out + "</gpx>\n";
+  out << "</gpx>\n";
+}
+
+std::string alertsCsv(const ReplayResult& r) {
+  std::ostringstream out;
+  writeAlertsCsv(out, r);
+  return out.str();
+}
+
+std::string alertsGpx(const ReplayResult& r) {
+  std::ostringstream out;
+  writeAlertsGpx(out, r);
+  return out.str();
 }
 
 std::vector<std::string> writeAlertFiles(const std::filesystem::path& dir, const ReplayResult& result) {
   std::vector<std::string> problems;
-  for (const auto& [name, text] : {std::pair{ALERTS_CSV_FILE, alertsCsv(result)}, std::pair{ALERTS_GPX_FILE, alertsGpx(result)}})
-    if (std::string failed = writeWholeFile(dir / name, text); !failed.empty())
+  using Writer = void (*)(std::ostream&, const ReplayResult&);
+  for (const auto& [name, write] : {std::pair<const char*, Writer>{ALERTS_CSV_FILE, writeAlertsCsv},
+                                    std::pair<const char*, Writer>{ALERTS_GPX_FILE, writeAlertsGpx}})
+    if (std::string failed = writeWholeFile(dir / name, [&](std::ostream& o) { write(o, result); }); !failed.empty())
       problems.push_back(shownPath(dir / name) + ": writing failed: " + failed);
   return problems;
 }

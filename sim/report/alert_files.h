@@ -9,6 +9,7 @@
 #define VTALARM_SIM_REPORT_ALERT_FILES_H
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ inline constexpr const char* ALERTS_CSV_HEADER = "time_s,local_time,point,level,
 
 std::string alertsCsv(const ReplayResult& result);
 std::string alertsGpx(const ReplayResult& result);
+// The same written to out as they are made.
+void writeAlertsCsv(std::ostream& out, const ReplayResult& result);
+void writeAlertsGpx(std::ostream& out, const ReplayResult& result);
 // Writes both into dir; for each that could not be written, "FILE: writing
 // failed: REASON".
 std::vector<std::string> writeAlertFiles(const std::filesystem::path& dir, const ReplayResult& result);

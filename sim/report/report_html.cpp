@@ -237,31 +237,38 @@ std::string distanceCell(const ReplayAlert& a, const ReplayResult& r) {
   return t;
 }
 
-std::string alertsSection(const ReplayResult& r) {
-  std::string s = "<section id=\"alerts\"><h2>Alerts (" + std::to_string(r.alerts.size()) + ")</h2>";
-  if (r.alerts.empty()) return s + "<p>No alert fired.</p></section>";
-  s += "<table id=\"alert-table\"><thead><tr><th>#</th><th>Device time</th><th>Local time</th><th>Text</th>"
-       "<th>Distance</th><th>Level</th><th>Sound</th><th>Point</th></tr></thead><tbody>";
+// Written row by row: a long drive's table is the biggest part of the page.
+void writeAlertsSection(std::ostream& out, const ReplayResult& r) {
+  out << "<section id=\"alerts\"><h2>Alerts (" << r.alerts.size() << ")</h2>";
+  if (r.alerts.empty()) {
+    out << "<p>No alert fired.</p></section>";
+    return;
+  }
+  out << "<table id=\"alert-table\"><thead><tr><th>#</th><th>Device time</th><th>Local time</th><th>Text</th>"
+         "<th>Distance</th><th>Level</th><th>Sound</th><th>Point</th></tr></thead><tbody>";
   for (size_t i = 0; i < r.alerts.size(); ++i) {
     const ReplayAlert& a = r.alerts[i];
     std::string n = std::to_string(i + 1);
     std::string numberCell = a.screenshot.empty() ? n : "<a href=\"#shot-" + n + "\">" + n + "</a>";
-    s += "<tr class=\"alert\" id=\"alert-" + n + "\"><td class=\"num\">" + numberCell + "</td><td class=\"num\">" +
-         deviceSeconds(a.ms) + "</td><td class=\"num\">" + htmlEscape(clockOfDay(a.localMs)) +
-         "</td><td class=\"text\">" + htmlEscape(a.text) + "</td><td class=\"num dist\">" + distanceCell(a, r) +
-         "</td><td><span class=\"chip l" + std::to_string(a.level) +
-         "\">" + std::to_string(a.level) + "</span></td><td><code>" + htmlEscape(a.sound) + "</code></td><td>" +
-         htmlEscape(pointName(r, a.pointIndex)) + "</td></tr>";
+    out << "<tr class=\"alert\" id=\"alert-" << n << "\"><td class=\"num\">" << numberCell << "</td><td class=\"num\">"
+        << deviceSeconds(a.ms) << "</td><td class=\"num\">" << htmlEscape(clockOfDay(a.localMs))
+        << "</td><td class=\"text\">" << htmlEscape(a.text) << "</td><td class=\"num dist\">" << distanceCell(a, r)
+        << "</td><td><span class=\"chip l" << a.level << "\">" << a.level << "</span></td><td><code>"
+        << htmlEscape(a.sound) << "</code></td><td>" << htmlEscape(pointName(r, a.pointIndex)) << "</td></tr>";
   }
-  return s + "</tbody></table></section>";
+  out << "</tbody></table></section>";
 }
 
-std::string bannersSection(const ReplayOptions& o, const ReplayResult& r) {
-  std::string s = "<section id=\"banners\"><h2>Banners</h2>";
+// Written figure by figure, each screenshot read as it is embedded.
+void writeBannersSection(std::ostream& out, const ReplayOptions& o, const ReplayResult& r) {
+  out << "<section id=\"banners\"><h2>Banners</h2>";
   size_t shots = 0;
   for (const ReplayAlert& a : r.alerts) shots += !a.screenshot.empty();
-  if (shots == 0) return s + "<p>No screenshot was taken.</p></section>";
-  s += "<p class=\"sub\">The screen right after each alert's tick, with its banner.</p><div class=\"shots\">";
+  if (shots == 0) {
+    out << "<p>No screenshot was taken.</p></section>";
+    return;
+  }
+  std::string s = "<p class=\"sub\">The screen right after each alert's tick, with its banner.</p><div class=\"shots\">";
   size_t embedded = 0;
   for (size_t i = 0; i < r.alerts.size(); ++i) {
     const ReplayAlert& a = r.alerts[i];
@@ -279,6 +286,8 @@ std::string bannersSection(const ReplayOptions& o, const ReplayResult& r) {
     }
     s += "<figure id=\"shot-" + n + "\"><img src=\"" + htmlEscape(src) + "\" width=\"" + std::to_string(o.screenWidth) +
          "\" height=\"" + std::to_string(o.screenHeight) + "\" alt=\"Screen at alert " + n + "\">" + caption + "</figure>";
+    out << s;
+    s.clear();
   }
   s += "</div>";
   if (shots < r.alerts.size())
@@ -286,7 +295,7 @@ std::string bannersSection(const ReplayOptions& o, const ReplayResult& r) {
   if (embedded < shots)
     s += "<p class=\"sub\">" + std::to_string(shots - embedded) +
          " further screenshots are linked to their files in the alerts folder beside this page.</p>";
-  return s + "</section>";
+  out << s << "</section>";
 }
 
 std::string trackLogSection(const ReplayOptions& o, const ReplayResult& r) {
@@ -343,28 +352,35 @@ std::string base64(const std::string& bytes) {
   return out;
 }
 
-std::string replayReportHtml(const Track& track, const ReplayOptions& options, const ReplayResult& result) {
+void writeReplayReportHtml(std::ostream& out, const Track& track, const ReplayOptions& options,
+                           const ReplayResult& result) {
   std::string title = "Replay of " + pathText(std::filesystem::path(track.file).filename());
-  std::string s = "<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"utf-8\">"
-                  "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>" +
-                  htmlEscape(title) + "</title><style>" + STYLE + levelStyles() + "</style></head><body><main>";
-  s += "<h1>" + htmlEscape(title) + "</h1><p class=\"sub\">What the proximity alarm did on this drive, with the points of " +
-       fileName(options.points) + ".</p>";
-  if (result.status != 0) s += "<p class=\"problem\">The run stopped early: " + htmlEscape(result.problem) + "</p>";
-  s += summarySection(track, options, result);
-  s += plotSection(track, options, result);
-  s += pointsSection(track, result);
-  s += alertsSection(result);
-  s += bannersSection(options, result);
-  s += trackLogSection(options, result);
-  s += "<footer>Written by vtalarm-sim replay.</footer></main></body></html>\n";
-  return s;
+  out << "<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"utf-8\">"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>"
+      << htmlEscape(title) << "</title><style>" << STYLE << levelStyles() << "</style></head><body><main>";
+  out << "<h1>" << htmlEscape(title) << "</h1><p class=\"sub\">What the proximity alarm did on this drive, with the points of "
+      << fileName(options.points) << ".</p>";
+  if (result.status != 0) out << "<p class=\"problem\">The run stopped early: " << htmlEscape(result.problem) << "</p>";
+  out << summarySection(track, options, result);
+  out << plotSection(track, options, result);
+  out << pointsSection(track, result);
+  writeAlertsSection(out, result);
+  writeBannersSection(out, options, result);
+  out << trackLogSection(options, result);
+  out << "<footer>Written by vtalarm-sim replay.</footer></main></body></html>\n";
+}
+
+std::string replayReportHtml(const Track& track, const ReplayOptions& options, const ReplayResult& result) {
+  std::ostringstream out;
+  writeReplayReportHtml(out, track, options, result);
+  return out.str();
 }
 
 std::filesystem::path writeReplayReport(const Track& track, const ReplayOptions& options, const ReplayResult& result,
                                         std::string* problem) {
   std::filesystem::path file = options.outDir / "report.html";
-  std::string failed = replaceWholeFile(file, replayReportHtml(track, options, result));
+  std::string failed = replaceWholeFile(
+      file, [&](std::ostream& out) { writeReplayReportHtml(out, track, options, result); });
   if (!failed.empty()) {
     if (problem) *problem = failed;
     return {};

@@ -11,6 +11,12 @@
 
 namespace sim {
 
+namespace {
+// A square this much (relatively) above the closest distance's square
+// belongs to a distance that is surely larger.
+constexpr double CLOSER_MARGIN = 1e-9;
+}  // namespace
+
 int toolDistance(int32_t lon1, int32_t lat1, int32_t lon2, int32_t lat2) {
   return proximityDistance(lon1, lat1, lon2, lat2);
 }
@@ -34,16 +40,25 @@ std::vector<PointApproach> pointApproaches(const Track& track, ReplayDatum datum
     // Within a segment the read-outs move in a straight line between
     // fixes; positions in metres around the point.
     double my = metresPerArcMsLat(pt.lat), mx = metresPerArcMsLon(pt.lat);
+    // The exact distance is worked out only where its square says it may be
+    // the closest yet (the margin covers the rounding of either).
+    auto mayBeCloser = [&a](double squared) {
+      return !(squared > a.closestMetres * a.closestMetres * (1 + CLOSER_MARGIN));
+    };
     for (size_t i = 0; i < route.size(); ++i) {
       double x0 = (static_cast<double>(route[i].lon) - pt.lon) * mx, y0 = (static_cast<double>(route[i].lat) - pt.lat) * my;
-      double d = std::hypot(x0, y0);
-      if (d < a.closestMetres) a.closestMetres = d, a.closestMs = track.points[i].ms;
+      if (mayBeCloser(x0 * x0 + y0 * y0)) {
+        double d = std::hypot(x0, y0);
+        if (d < a.closestMetres) a.closestMetres = d, a.closestMs = track.points[i].ms;
+      }
       if (i + 1 == route.size() || track.points[i + 1].segment != track.points[i].segment) continue;
       double x1 = (static_cast<double>(route[i + 1].lon) - pt.lon) * mx, y1 = (static_cast<double>(route[i + 1].lat) - pt.lat) * my;
       double dx = x1 - x0, dy = y1 - y0, len2 = dx * dx + dy * dy;
       if (len2 <= 0) continue;
       double t = std::clamp(-(x0 * dx + y0 * dy) / len2, 0.0, 1.0);
-      double dt = std::hypot(x0 + t * dx, y0 + t * dy);
+      double ex = x0 + t * dx, ey = y0 + t * dy;
+      if (!mayBeCloser(ex * ex + ey * ey)) continue;
+      double dt = std::hypot(ex, ey);
       if (dt < a.closestMetres) {
         a.closestMetres = dt;
         a.closestMs = track.points[i].ms + std::llround(t * static_cast<double>(track.points[i + 1].ms - track.points[i].ms));

@@ -85,6 +85,8 @@ Track parseCsvTrack(const std::string& text, const std::string& name) {
   if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0 ||
       text.find('\0') != std::string::npos)
     throw TrackError(name + ":1: the file is UTF-16 text or holds zero bytes; a CSV track is UTF-8 text");
+  // A point a line at most: room for them at once, never grown by doubling.
+  track.points.reserve(std::min<size_t>(MAX_TRACK_POINTS, static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1));
   size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   int number = 0;
   bool dataSeen = false;

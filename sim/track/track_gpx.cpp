@@ -1,10 +1,30 @@
-// track_gpx.cpp - the GPX track reader (pugixml): <gpx>/<trk>/<trkseg>/
-// <trkpt lat lon> with <time>, as described in track_reader.h. Elements
-// are named in messages with the line they start on.
+// track_gpx.cpp - the GPX track reader: <gpx>/<trk>/<trkseg>/<trkpt lat
+// lon> with <time>, as described in track_reader.h. The file is read as a
+// stream of tags (expat), so what the reader holds is the points it found,
+// never a tree of the whole document: a ten-hour track at a point a second
+// would take ten times the file's size as a tree.
+//
+// What counts is as in a document tree: the document element must be
+// <gpx>; <trk> elements directly inside it, <trkseg> directly inside those,
+// <trkpt> directly inside those; a point's time is the first text of its
+// first <time> child (text that is only blanks does not count). Elements
+// are named in messages with the line they start on. A problem of a point
+// is told only once the whole file has proved to be well-formed XML, so a
+// broken file is always named as broken first.
+//
+// The bytes are read as ISO-8859-1, in which every byte is a character, and
+// names and values are turned back into the file's own bytes for messages:
+// a track's positions and times are ASCII, and whatever a receiver wrote
+// in its names (UTF-8 or Shift_JIS alike) does not stop it. Element names
+// are ISO-8859-1 names then: one with letters of other scripts is not
+// well-formed. A file that starts with a UTF-16 byte order mark is read as
+// UTF-16.
+#include <expat.h>
 #include <pugixml.hpp>
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "points/file_kind.h"
 #include "track/track_reader.h"
@@ -14,25 +34,11 @@ namespace sim {
 
 namespace {
 
-// The name without a namespace prefix.
-const char* localName(const pugi::xml_node& node) {
-  const char* name = node.name();
-  const char* colon = std::strrchr(name, ':');
-  return colon ? colon + 1 : name;
-}
+// The text is handed to the parser in pieces of this size.
+constexpr size_t PARSE_PIECE_BYTES = 1 << 16;
 
-bool named(const pugi::xml_node& node, const char* name) {
-  return node.type() == pugi::node_element && std::strcmp(localName(node), name) == 0;
-}
-
-pugi::xml_node child(const pugi::xml_node& node, const char* name) {
-  for (pugi::xml_node c : node.children())
-    if (named(c, name)) return c;
-  return {};
-}
-
-// Line numbers of offsets into the text. Elements are looked up in
-// document order, so counting goes on from the last offset asked for.
+// Line numbers of offsets into the text. Elements are met in document
+// order, so counting goes on from the last offset asked for.
 class LineCounter {
  public:
   explicit LineCounter(const std::string& text) : text_(text) {}
@@ -59,54 +65,266 @@ std::string trimmed(const std::string& s) {
   return s.substr(a, b - a + 1);
 }
 
+// UTF-8 of characters below 256 (the parser's ISO-8859-1 reading) as the
+// bytes they were; other characters (a UTF-16 file's) stay as they are.
+std::string fileBytes(const char* utf8, size_t n) {
+  std::string out;
+  out.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if ((c == 0xC2 || c == 0xC3) && i + 1 < n) {
+      out += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F));
+      ++i;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+std::string fileBytes(const char* utf8) { return fileBytes(utf8, std::strlen(utf8)); }
+
+// The name without a namespace prefix.
+const char* localName(const char* name) {
+  const char* colon = std::strrchr(name, ':');
+  return colon ? colon + 1 : name;
+}
+
+bool named(const char* name, const char* local) { return std::strcmp(localName(name), local) == 0; }
+
+// The parser's errors in the terms of the shared XML problem texts.
+pugi::xml_parse_status statusOf(XML_Error error, bool rootSeen) {
+  switch (error) {
+    case XML_ERROR_NO_ELEMENTS:
+      return rootSeen ? pugi::status_end_element_mismatch : pugi::status_no_document_element;
+    case XML_ERROR_TAG_MISMATCH: return pugi::status_end_element_mismatch;
+    case XML_ERROR_UNCLOSED_TOKEN:
+    case XML_ERROR_PARTIAL_CHAR:
+    case XML_ERROR_INVALID_TOKEN:
+    case XML_ERROR_SYNTAX: return pugi::status_bad_start_element;
+    case XML_ERROR_DUPLICATE_ATTRIBUTE:
+    case XML_ERROR_BINARY_ENTITY_REF:
+    case XML_ERROR_ATTRIBUTE_EXTERNAL_ENTITY_REF: return pugi::status_bad_attribute;
+    case XML_ERROR_UNCLOSED_CDATA_SECTION: return pugi::status_bad_cdata;
+    case XML_ERROR_MISPLACED_XML_PI:
+    case XML_ERROR_XML_DECL:
+    case XML_ERROR_TEXT_DECL:
+    case XML_ERROR_INCORRECT_ENCODING:
+    case XML_ERROR_UNKNOWN_ENCODING: return pugi::status_bad_pi;
+    case XML_ERROR_UNDEFINED_ENTITY:
+    case XML_ERROR_RECURSIVE_ENTITY_REF:
+    case XML_ERROR_ASYNC_ENTITY:
+    case XML_ERROR_BAD_CHAR_REF: return pugi::status_bad_pcdata;
+    default: return pugi::status_internal_error;
+  }
+}
+
+// What an open element is to the reader.
+enum class Open : char { Gpx, Trk, Trkseg, Trkpt, Time, Other };
+
+class GpxReader {
+ public:
+  GpxReader(Track& track, const std::string& text, size_t skipped)
+      : track_(track), text_(text), skipped_(skipped), lines_(text), collector_(track) {}
+
+  void parse() {
+    bool bom16 = text_.size() >= skipped_ + 2 &&
+                 ((text_[skipped_] == '\xFF' && text_[skipped_ + 1] == '\xFE') ||
+                  (text_[skipped_] == '\xFE' && text_[skipped_ + 1] == '\xFF'));
+    XML_Parser parser = XML_ParserCreate(bom16 ? nullptr : "ISO-8859-1");
+    if (!parser) throw std::bad_alloc();
+    parser_ = parser;
+    XML_SetUserData(parser, this);
+    XML_SetElementHandler(parser, &GpxReader::onStart, &GpxReader::onEnd);
+    XML_SetCharacterDataHandler(parser, &GpxReader::onText);
+    XML_SetCommentHandler(parser, [](void* self, const XML_Char*) { static_cast<GpxReader*>(self)->endRun(); });
+    XML_SetProcessingInstructionHandler(
+        parser, [](void* self, const XML_Char*, const XML_Char*) { static_cast<GpxReader*>(self)->endRun(); });
+    XML_SetCdataSectionHandler(
+        parser, [](void* self) { static_cast<GpxReader*>(self)->endRun(); },
+        [](void* self) { static_cast<GpxReader*>(self)->endRun(); });
+    bool ok = true;
+    size_t at = skipped_;
+    do {
+      size_t n = std::min(PARSE_PIECE_BYTES, text_.size() - at);
+      bool last = at + n == text_.size();
+      ok = XML_Parse(parser, text_.data() + at, static_cast<int>(n), last) == XML_STATUS_OK;
+      at += n;
+      if (!ok || last) break;
+    } while (true);
+    XML_Error error = XML_GetErrorCode(parser);
+    ptrdiff_t offset = static_cast<ptrdiff_t>(XML_GetCurrentByteIndex(parser)) + static_cast<ptrdiff_t>(skipped_);
+    XML_ParserFree(parser);
+    parser_ = nullptr;
+    if (failure_) std::rethrow_exception(failure_);
+    if (!ok) {
+      pugi::xml_parse_status status = statusOf(error, rootSeen_);
+      // At the end of the text, as the problem texts tell a cut-off file.
+      if (error == XML_ERROR_NO_ELEMENTS || error == XML_ERROR_UNCLOSED_TOKEN || error == XML_ERROR_PARTIAL_CHAR)
+        offset = static_cast<ptrdiff_t>(text_.size()) - 1;
+      int line = lines_.lineAt(status == pugi::status_no_document_element ? 0 : std::max<ptrdiff_t>(offset, 0));
+      throw TrackError(track_.file + ":" + std::to_string(line) + ": " + xmlProblemText(status, offset, text_));
+    }
+    if (problem_) throw TrackError(*problem_);
+    collector_.finish("no <trk>/<trkseg>/<trkpt> element in the file (routes and waypoints are not tracks)");
+  }
+
+ private:
+  static void onStart(void* self, const XML_Char* name, const XML_Char** attributes) {
+    static_cast<GpxReader*>(self)->guarded([&](GpxReader& r) { r.start(name, attributes); });
+  }
+  static void onEnd(void* self, const XML_Char*) {
+    static_cast<GpxReader*>(self)->guarded([&](GpxReader& r) { r.end(); });
+  }
+  static void onText(void* self, const XML_Char* text, int n) {
+    static_cast<GpxReader*>(self)->guarded([&](GpxReader& r) { r.textPiece(text, n); });
+  }
+
+  // No exception may cross the parser: a problem of the track is kept for
+  // the end, any other stops the parse and is thrown then.
+  template <class F>
+  void guarded(F f) {
+    if (failure_) return;
+    try {
+      f(*this);
+    } catch (const TrackError& e) {
+      if (!problem_) problem_ = e.what();
+    } catch (...) {
+      failure_ = std::current_exception();
+      XML_StopParser(parser_, XML_FALSE);
+    }
+  }
+
+  std::string at(int line) const { return track_.file + ":" + std::to_string(line); }
+  int lineNow() {
+    return lines_.lineAt(static_cast<ptrdiff_t>(XML_GetCurrentByteIndex(parser_)) + static_cast<ptrdiff_t>(skipped_));
+  }
+
+  void start(const char* name, const char** attributes) {
+    endRun();
+    Open parent = open_.empty() ? Open::Other : open_.back();
+    Open kind = Open::Other;
+    if (!rootSeen_) {
+      rootSeen_ = true;
+      if (named(name, "gpx")) kind = Open::Gpx;
+      else if (!problem_)
+        problem_ = at(lineNow()) + ": expected the document element <gpx>, found <" + fileBytes(name) + ">";
+    } else if (parent == Open::Gpx && named(name, "trk")) {
+      kind = Open::Trk;
+    } else if (parent == Open::Trk && named(name, "trkseg")) {
+      kind = Open::Trkseg;
+      segmentHasPoints_ = false;
+    } else if (parent == Open::Trkseg && named(name, "trkpt")) {
+      kind = Open::Trkpt;
+      startPoint(name, attributes);
+    } else if (parent == Open::Trkpt && named(name, "time") && !point_.timeSeen) {
+      kind = Open::Time;
+      point_.timeSeen = true;
+      point_.timeLine = lineNow();
+      point_.timeName = fileBytes(name);
+    }
+    open_.push_back(kind);
+  }
+
+  void end() {
+    endRun();
+    Open kind = open_.back();
+    open_.pop_back();
+    if (kind == Open::Trkpt) endPoint();
+    else if (kind == Open::Trkseg && segmentHasPoints_) ++segment_;
+  }
+
+  void textPiece(const char* text, int n) {
+    if (open_.empty() || open_.back() != Open::Time || point_.timeTaken) return;
+    run_.append(text, static_cast<size_t>(n));
+  }
+
+  // A run of text ends at any markup; the first that is not only blanks
+  // inside the point's <time> is its time.
+  void endRun() {
+    if (run_.empty()) return;
+    if (!point_.timeTaken && run_.find_first_not_of(" \t\r\n") != std::string::npos) {
+      point_.timeText = trimmed(fileBytes(run_.data(), run_.size()));
+      point_.timeTaken = true;
+    }
+    run_.clear();
+  }
+
+  struct Point {
+    int line = 0;
+    std::string name, lat, lon;
+    bool hasLat = false, hasLon = false;
+    bool timeSeen = false, timeTaken = false;
+    int timeLine = 0;
+    std::string timeName, timeText;
+  };
+
+  void startPoint(const char* name, const char** attributes) {
+    point_ = Point{};
+    point_.line = lineNow();
+    point_.name = fileBytes(name);
+    // The first of an attribute written twice counts (the parser refuses
+    // the file anyway).
+    for (const char** a = attributes; a[0]; a += 2) {
+      if (std::strcmp(a[0], "lat") == 0 && !point_.hasLat) point_.lat = trimmed(fileBytes(a[1])), point_.hasLat = true;
+      if (std::strcmp(a[0], "lon") == 0 && !point_.hasLon) point_.lon = trimmed(fileBytes(a[1])), point_.hasLon = true;
+    }
+  }
+
+  void endPoint() {
+    if (problem_) return;
+    const Point& p = point_;
+    std::string where = at(p.line) + ": <" + p.name + ">";
+    if (!p.hasLat || !p.hasLon) throw TrackError(where + " needs both attributes lat and lon (decimal degrees)");
+    std::optional<int64_t> lat = degreesArcMs(p.lat), lon = degreesArcMs(p.lon);
+    if (!lat) throw TrackError(where + ": expected decimal degrees for lat, got \"" + p.lat + "\"");
+    if (!lon) throw TrackError(where + ": expected decimal degrees for lon, got \"" + p.lon + "\"");
+    if (!p.timeSeen) throw TrackError(where + " has no <time>: a replay needs the time of every point");
+    std::optional<TrackTime> t = parseIsoDateTime(p.timeText);
+    if (!t)
+      throw TrackError(at(p.timeLine) + ": <" + p.timeName + ">: expected a date-time like \"2009-12-18T01:30:05Z\", got \"" +
+                       p.timeText + "\"");
+    collector_.add(where, p.line, deviceLocalMs(*t), true, *lon, *lat, p.lon, p.lat, segment_, p.timeText);
+    segmentHasPoints_ = true;
+  }
+
+  Track& track_;
+  const std::string& text_;
+  size_t skipped_;  // bytes before what the parser reads
+  LineCounter lines_;
+  TrackCollector collector_;
+  XML_Parser parser_ = nullptr;
+  std::vector<Open> open_;
+  bool rootSeen_ = false;
+  int segment_ = 0;
+  bool segmentHasPoints_ = false;
+  Point point_;
+  std::string run_;
+  std::optional<std::string> problem_;
+  std::exception_ptr failure_;
+};
+
+// More than the <trkpt> start tags of the text (those with a prefix count
+// twice, with their end tags): room for the points at once, so that the
+// list is never grown by doubling.
+size_t pointTagsAtMost(const std::string& text) {
+  size_t n = 0;
+  for (size_t at = text.find("trkpt"); at != std::string::npos; at = text.find("trkpt", at + 5))
+    n += at > 0 && (text[at - 1] == '<' || text[at - 1] == ':');
+  return n;
+}
+
 }  // namespace
 
 Track parseGpxTrack(const std::string& text, const std::string& name) {
   Track track;
   track.file = name;
   track.format = TrackFormat::Gpx;
-  pugi::xml_document doc;
-  pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
-  LineCounter lines(text);
-  if (!parsed)
-    throw TrackError(name + ":" + std::to_string(lines.lineAt(parsed.status == pugi::status_no_document_element ? 0 : parsed.offset)) + ": " +
-                     xmlProblemText(parsed.status, parsed.offset, text));
-  pugi::xml_node root = doc.document_element();
-  auto at = [&](const pugi::xml_node& node) { return name + ":" + std::to_string(lines.lineAt(node.offset_debug())); };
-  if (!named(root, "gpx"))
-    throw TrackError(at(root) + ": expected the document element <gpx>, found <" + std::string(root.name()) + ">");
-  TrackCollector collector(track);
-  int segment = 0;
-  for (pugi::xml_node trk : root.children()) {
-    if (!named(trk, "trk")) continue;
-    for (pugi::xml_node seg : trk.children()) {
-      if (!named(seg, "trkseg")) continue;
-      bool any = false;
-      for (pugi::xml_node pt : seg.children()) {
-        if (!named(pt, "trkpt")) continue;
-        std::string where = at(pt) + ": <" + std::string(pt.name()) + ">";
-        pugi::xml_attribute latAttr = pt.attribute("lat"), lonAttr = pt.attribute("lon");
-        if (!latAttr || !lonAttr)
-          throw TrackError(where + " needs both attributes lat and lon (decimal degrees)");
-        std::string latText = trimmed(latAttr.value()), lonText = trimmed(lonAttr.value());
-        std::optional<int64_t> lat = degreesArcMs(latText), lon = degreesArcMs(lonText);
-        if (!lat) throw TrackError(where + ": expected decimal degrees for lat, got \"" + latText + "\"");
-        if (!lon) throw TrackError(where + ": expected decimal degrees for lon, got \"" + lonText + "\"");
-        pugi::xml_node time = child(pt, "time");
-        if (!time) throw TrackError(where + " has no <time>: a replay needs the time of every point");
-        std::string timeText = trimmed(time.child_value());
-        std::optional<TrackTime> t = parseIsoDateTime(timeText);
-        if (!t)
-          throw TrackError(at(time) + ": <" + std::string(time.name()) +
-                           ">: expected a date-time like \"2009-12-18T01:30:05Z\", got \"" + timeText + "\"");
-        collector.add(where, lines.lineAt(pt.offset_debug()), deviceLocalMs(*t), true, *lon, *lat, lonText, latText,
-                      segment, timeText);
-        any = true;
-      }
-      if (any) ++segment;
-    }
-  }
-  collector.finish("no <trk>/<trkseg>/<trkpt> element in the file (routes and waypoints are not tracks)");
+  // A UTF-8 byte order mark, and blanks before an XML declaration (which
+  // must otherwise come first), are passed over.
+  size_t skipped = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  skipped = std::min(text.size(), std::max(skipped, text.find_first_not_of(" \t\r\n", skipped)));
+  track.points.reserve(std::min(MAX_TRACK_POINTS, pointTagsAtMost(text)));
+  GpxReader(track, text, skipped).parse();
   return track;
 }
 

@@ -46,6 +46,25 @@ TEST(TrackReader, gpxPointsSegmentsAndZones) {
   EXPECT_EQ(*t.startLocalMs % 1000, 250);
 }
 
+// What a receiver writes besides the points does not stop the reader:
+// names in Shift_JIS (no UTF-8), comments and CDATA, elements nested where
+// no point is looked for, blank text before a point's time.
+TEST(TrackReader, gpxReadsPastWhatIsNoPoint) {
+  std::string text =
+      "\xEF\xBB\xBF  \n<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<gpx version=\"1.1\">\n"
+      "<metadata><name>\x93\x8C\x8B\x9E</name></metadata>\n"
+      "<trk><name>\x8E\xA9\x93\xAE\x8E\xD4 &amp; <![CDATA[<x>]]></name><!-- <trkpt> --><trkseg>\n"
+      "<trkpt lat=\"35.5\" lon=\"139.25\"><extensions><trkpt lat=\"1\" lon=\"1\"/></extensions>\n"
+      "<time>\n  <!-- fix --> 2009-12-18T01:30:00Z </time></trkpt>\n"
+      "<trkpt lat=\"35.6\" lon=\"139.3\"><time><![CDATA[2009-12-18T01:30:01Z]]></time><time>junk</time></trkpt>\n"
+      "</trkseg></trk>\n<wpt lat=\"1\" lon=\"1\"/></gpx>\n";
+  sim::Track t = sim::parseGpxTrack(text, "sjis.gpx");
+  ASSERT_EQ(t.points.size(), 2u);
+  EXPECT_EQ(t.points[0].line, 6);
+  EXPECT_EQ(t.points[0].lat, 35 * 3600000 + 1800000);
+  EXPECT_EQ(t.points[1].ms, 1000);
+}
+
 TEST(TrackReader, csvTimesAndCoordinates) {
   std::string text =
       "\xEF\xBB\xBFtime,lon,lat\r\n"
@@ -111,6 +130,10 @@ TEST(TrackReader, badTracksAreRefusedWithTheirPlace) {
       {"broken.gpx", "<gpx><trk><trkseg>\n<trkpt lat=\"35\" lon=\"139\">\n</trk></gpx>",
        ":3: an element is closed by the wrong end tag"},
       {"html.gpx", "<html>\n</html>", ":1: expected the document element <gpx>, found <html>"},
+      {"bytes.gpx", "\n<\xE9t\xE9>\n</\xE9t\xE9>", ":2: expected the document element <gpx>, found <\\xE9t\\xE9>"},  // bytes as they are
+      // A bad point before a broken tag: the file is named as broken.
+      {"late.gpx", gpx(trkpt("north", "139.7", "2009-12-18T01:30:00Z") + "<trkpt lat=\"35\" lon=\"139\">\n</trkseg>"),
+       ":6: an element is closed by the wrong end tag"},
       {"notime.gpx", gpx("<trkpt lat=\"35.6\" lon=\"139.7\"/>\n"), ":4: <trkpt> has no <time>"},
       {"badtime.gpx", gpx("<trkpt lat=\"35.6\" lon=\"139.7\">\n<time>yesterday</time></trkpt>\n"),
        ":5: <time>: expected a date-time like"},
