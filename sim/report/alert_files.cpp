@@ -73,10 +73,12 @@ std::string alertsGpx(const ReplayResult& r) {
 std::vector<std::string> writeAlertFiles(const std::filesystem::path& dir, const ReplayResult& result) {
   std::vector<std::string> problems;
   using Writer = void (*)(std::ostream&, const ReplayResult&);
-  for (const auto& [name, write] : {std::pair<const char*, Writer>{ALERTS_CSV_FILE, writeAlertsCsv},
-                                    std::pair<const char*, Writer>{ALERTS_GPX_FILE, writeAlertsGpx}})
-    if (std::string failed = writeWholeFile(dir / name, [&](std::ostream& o) { write(o, result); }); !failed.empty())
-      problems.push_back(shownPath(dir / name) + ": writing failed: " + failed);
+  for (const std::pair<const char*, Writer>& file : {std::pair<const char*, Writer>{ALERTS_CSV_FILE, writeAlertsCsv},
+                                                     std::pair<const char*, Writer>{ALERTS_GPX_FILE, writeAlertsGpx}}) {
+    Writer write = file.second;
+    std::string failed = writeWholeFile(dir / file.first, [&](std::ostream& o) { write(o, result); });
+    if (!failed.empty()) problems.push_back(shownPath(dir / file.first) + ": writing failed: " + failed);
+  }
   return problems;
 }
 
