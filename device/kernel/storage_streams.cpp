@@ -27,12 +27,16 @@
 // fgetws decodes a whole line ahead; mixing it with the byte calls (fgetc,
 // fseek, ftell) on the same stream reads from after that line.
 //
-// Cost: a stream opened only for reading keeps the last READ_BLOCK_BYTES of
-// the host file it read and answers seeks without the host, so that a
-// reader stepping back a few bytes (as the point file's scan does) costs no
-// system call and only a small C library buffer refill. fgetws hands out a
-// long line piece by piece from an offset into it, each piece costing its
-// own length.
+// Cost: a stream opened only for reading has a C library buffer of
+// READ_BUFFER_BYTES, filled with one pread at the stream's own position, so
+// a byte read is the C library's inline step over that buffer nearly always.
+// deviceStreamSeek (what fseek is for the tool, see byte_read.h) moves back
+// or forth inside the bytes the buffer holds without dropping it, so a
+// reader stepping back a few bytes (as the point file's scan does) costs
+// neither a system call nor a refill; a seek elsewhere is the C library's
+// own and needs no system call either (the position is the stream's).
+// fgetws hands out a long line piece by piece from an offset into it, each
+// piece costing its own length.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,6 +50,7 @@
 #include <memory>
 #include <string>
 
+#include "stream_seek.h"
 #include "wtext.h"
 #include "kernel/storage.h"
 #include "kernel/storage_paths.h"
@@ -56,19 +61,14 @@ namespace {
 
 enum class Encoding { Unknown, Cp932, Utf8, Utf16 };
 
-// The block a reading stream keeps of its host file, and the C library's
-// own buffer in front of it (small, since a seek drops it).
-constexpr size_t READ_BLOCK_BYTES = 64 * 1024;
-constexpr size_t READ_STDIO_BUFFER_BYTES = 256;
+// The C library's buffer of a stream opened only for reading.
+constexpr size_t READ_BUFFER_BYTES = 64 * 1024;
 
 struct Stream {
   int fd = -1;
-  // Only-reading streams: the stream's position and the block of the
-  // host file around it (blockStart, block.size()).
-  bool cached = false;
+  // Only-reading streams read with pread at their own position.
+  bool positioned = false;
   off64_t position = 0;
-  off64_t blockStart = 0;
-  std::string block;
   std::u16string devicePath;
   bool text = true;
   bool reading = false;
@@ -94,32 +94,13 @@ Stream* streamOf(FILE* f) {
 
 // ---- the cookie functions over the host file ----
 
-// Reads at s.position through the kept block; refills it with one pread.
-ssize_t cachedRead(Stream& s, char* buffer, size_t size) {
-  off64_t end = s.blockStart + static_cast<off64_t>(s.block.size());
-  if (s.position < s.blockStart || s.position >= end) {
-    s.block.resize(READ_BLOCK_BYTES);
-    ssize_t n;
-    do {
-      n = ::pread(s.fd, s.block.data(), s.block.size(), static_cast<off_t>(s.position));
-    } while (n < 0 && errno == EINTR);
-    s.block.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    s.blockStart = s.position;
-    if (n <= 0) return n;
-  }
-  size_t from = static_cast<size_t>(s.position - s.blockStart);
-  size_t n = std::min(size, s.block.size() - from);
-  std::memcpy(buffer, s.block.data() + from, n);
-  s.position += static_cast<off64_t>(n);
-  return static_cast<ssize_t>(n);
-}
-
 ssize_t cookieRead(void* cookie, char* buffer, size_t size) {
   auto* s = static_cast<Stream*>(cookie);
-  if (s->cached) return cachedRead(*s, buffer, size);
   for (;;) {
-    ssize_t n = ::read(s->fd, buffer, size);
+    ssize_t n = s->positioned ? ::pread(s->fd, buffer, size, static_cast<off_t>(s->position))
+                              : ::read(s->fd, buffer, size);
     if (n < 0 && errno == EINTR) continue;
+    if (n > 0 && s->positioned) s->position += n;
     return n;
   }
 }
@@ -138,7 +119,7 @@ ssize_t cookieWrite(void* cookie, const char* buffer, size_t size) {
 
 int cookieSeek(void* cookie, off64_t* offset, int whence) {
   auto* s = static_cast<Stream*>(cookie);
-  if (s->cached) {
+  if (s->positioned) {
     off64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? s->position : -1;
     if (whence == SEEK_END) {
       struct stat st;
@@ -360,14 +341,14 @@ FILE* _wfopen(const WCHAR* fileName, const WCHAR* mode) {
   s->asked = m.encoding;
   s->reading = m.reading;
   s->writing = m.writing;
-  s->cached = !m.writing;
+  s->positioned = !m.writing;
   cookie_io_functions_t io{cookieRead, cookieWrite, cookieSeek, cookieClose};
   FILE* f = fopencookie(s.get(), m.cookieMode, io);
   if (!f) {
     ::close(s->fd);
     return nullptr;
   }
-  if (!m.writing) std::setvbuf(f, nullptr, _IOFBF, READ_STDIO_BUFFER_BYTES);
+  if (!m.writing) std::setvbuf(f, nullptr, _IOFBF, READ_BUFFER_BYTES);
   streams()[f] = std::move(s);
   return f;
 }
@@ -424,4 +405,21 @@ int fwprintf(FILE* stream, const WCHAR* format, ...) {
   std::u16string text = wtext::formatWide(format, args, 0);
   va_end(args);
   return writeText(stream, text) ? static_cast<int>(text.size()) : -1;
+}
+
+int deviceStreamSeek(FILE* stream, long offset, int origin) {
+  // Inside the buffer: the public read pointers of the C library's FILE,
+  // which its own inline byte read steps. A stream that ever read back
+  // bytes given back with ungetc (a save area) is left to the C library.
+  Stream* s = stream && origin == SEEK_CUR ? streamOf(stream) : nullptr;
+  if (s && s->positioned && !stream->_IO_save_base && stream->_IO_read_ptr) {
+    ptrdiff_t behind = stream->_IO_read_ptr - stream->_IO_read_base;
+    ptrdiff_t ahead = stream->_IO_read_end - stream->_IO_read_ptr;
+    if (offset >= -behind && offset <= ahead) {
+      stream->_IO_read_ptr += offset;
+      stream->_flags &= ~_IO_EOF_SEEN;  // as a seek does
+      return 0;
+    }
+  }
+  return std::fseek(stream, offset, origin);
 }

@@ -34,6 +34,7 @@
 #define RECORD_MARK 0x04           // first byte of a record header
 #define SCAN_NAME_LENGTH 21        // the state that reads the length byte
 #define SCAN_COORDINATES 22        // the state of the coordinate search
+#define SCAN_ENDED (-1)            // the scan has come to its end
 #define NAME_BYTES 64              // a name of up to 63 bytes and a terminator
 #define WINDOW_BYTES 8
 #define LOOK_AHEAD_BYTES 9
@@ -44,8 +45,9 @@
 #define LAT_HIGH 165000000
 #define LAST_BYTE_LIMIT 24
 
+// What the scan keeps between bytes besides its state (which lives apart,
+// in a variable of the loop, since it changes with nearly every byte).
 struct PointScan {
-  int state;
   BYTE window[WINDOW_BYTES];       // oldest first, 0 for bytes not read yet
   char name[NAME_BYTES];
   WCHAR wideName[POINT_NAME_UNITS];
@@ -150,38 +152,48 @@ static void addPointRow(const PointScan* scan, LONG lon, LONG lat) {
   SendMessageW(AppState.pointList, LB_ADDSTRING, 0, (LPARAM)row);
 }
 
-// State 22 with byte b. Gives 0 when the scan must end.
+// State 22 with byte b: gives the next state, SCAN_ENDED when the scan
+// must end.
 static int searchCoordinates(FILE* file, PointScan* scan, int b) {
   memmove(scan->window, scan->window + 1, WINDOW_BYTES - 1);
   scan->window[WINDOW_BYTES - 1] = (BYTE)b;
   LONG lon = windowNumber(scan->window);
   LONG lat = windowNumber(scan->window + 4);
-  if (lon <= LON_LOW || lon >= LON_HIGH || lat <= LAT_LOW || lat >= LAT_HIGH) return 1;
+  if (lon <= LON_LOW || lon >= LON_HIGH || lat <= LAT_LOW || lat >= LAT_HIGH) return SCAN_COORDINATES;
   int confirmed = confirmPair(file);
-  if (confirmed < 0) return 0;
-  if (!confirmed) return 1;
+  if (confirmed < 0) return SCAN_ENDED;
+  if (!confirmed) return SCAN_COORDINATES;
   addPointRow(scan, lon, lat);
   memset(scan->window, 0, WINDOW_BYTES);
-  scan->state = b == RECORD_MARK ? 1 : 0;
-  return 1;
+  return b == RECORD_MARK ? 1 : 0;
 }
 
 static void scanPointFile(FILE* file) {
   PointScan scan;
   memset(&scan, 0, sizeof(scan));
+  int state = 0;
   for (;;) {
     int b = fgetc(file);
     if (b == EOF) return;
-    if (scan.state == SCAN_COORDINATES) {
-      if (!searchCoordinates(file, &scan, b)) return;
-    } else if (scan.state == SCAN_NAME_LENGTH) {
+    if (state == 0) {
+      // Outside every record, as most bytes of a file are: on to the next
+      // byte that may start a header.
+      while (b != RECORD_MARK) {
+        b = fgetc(file);
+        if (b == EOF) return;
+      }
+      state = 1;
+    } else if (state == SCAN_COORDINATES) {
+      state = searchCoordinates(file, &scan, b);
+      if (state == SCAN_ENDED) return;
+    } else if (state == SCAN_NAME_LENGTH) {
       if (!readPointName(file, &scan, b)) return;
-      scan.state = SCAN_COORDINATES;
-    } else if (scan.state == 0 || !headerByteFits(scan.state, b)) {
+      state = SCAN_COORDINATES;
+    } else if (!headerByteFits(state, b)) {
       // A byte that breaks a header is looked at again as a first byte.
-      scan.state = b == RECORD_MARK ? 1 : 0;
+      state = b == RECORD_MARK ? 1 : 0;
     } else {
-      scan.state += 1;
+      state += 1;
     }
   }
 }

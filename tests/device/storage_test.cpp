@@ -9,6 +9,7 @@
 
 #include "device_fixture.h"
 #include "kernel/storage.h"
+#include "stream_seek.h"
 
 namespace {
 
@@ -282,6 +283,63 @@ TEST_F(StorageTest, BinaryStreamsUseTheCLibraryCalls) {
   EXPECT_EQ(std::fgetc(f), EOF);
   EXPECT_TRUE(std::feof(f));
   EXPECT_EQ(std::fclose(f), 0);
+}
+
+// The tool's fseek on a device stream (deviceStreamSeek) against the C
+// library's own fseek on the same bytes in a host file: reads, seeks inside
+// and outside the buffer (64 KiB), across its end, past the end of file and
+// after it, each with the same bytes read, results, positions and feof.
+TEST_F(StorageTest, DeviceStreamSeekActsAsTheCLibrarysFseek) {
+  std::string bytes;
+  for (size_t i = 0; i < 200000; ++i) bytes.push_back(static_cast<char>((i * 7 + i / 251) & 0xFF));
+  dev::writeDeviceFile(u"\\seek.bin", bytes);
+  fs::path hostFile = *dev::hostPath(u"\\seek.bin");
+  struct Step {
+    int read;  // bytes read first with fgetc
+    long offset;
+    int origin;
+  };
+  const struct {
+    const char* what;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"back nine inside the buffer", {{20, -9, SEEK_CUR}, {5, 0, SEEK_CUR}}},
+      {"forward inside the buffer", {{3, 1000, SEEK_CUR}, {2, 0, SEEK_CUR}}},
+      {"back to the buffer's first byte and before it", {{100, -100, SEEK_CUR}, {0, -1, SEEK_CUR}}},
+      {"back across the end of the first buffer", {{65536 + 4, -9, SEEK_CUR}, {20, -30, SEEK_CUR}}},
+      {"forward past the buffer", {{10, 70000, SEEK_CUR}, {3, -3, SEEK_CUR}}},
+      {"from the start and the end", {{10, 5, SEEK_SET}, {4, -3, SEEK_END}, {2, -2, SEEK_CUR}}},
+      {"back after the end of file", {{200010, -9, SEEK_CUR}, {12, -4, SEEK_CUR}}},
+      {"the end of file is cleared by a seek of nothing", {{200001, 0, SEEK_CUR}, {1, 0, SEEK_CUR}}},
+      {"before the start of the file", {{5, -6, SEEK_CUR}, {2, 0, SEEK_CUR}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FILE* device = _wfopen(u"\\seek.bin", u"rb");
+    FILE* host = std::fopen(hostFile.c_str(), "rb");
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(host, nullptr);
+    for (const Step& step : c.steps) {
+      std::string fromDevice, fromHost;
+      for (int i = 0; i < step.read; ++i) {
+        fromDevice.push_back(static_cast<char>(std::fgetc(device)));
+        fromHost.push_back(static_cast<char>(std::fgetc(host)));
+      }
+      EXPECT_EQ(fromDevice, fromHost);
+      EXPECT_EQ(std::feof(device) != 0, std::feof(host) != 0);
+      EXPECT_EQ(deviceStreamSeek(device, step.offset, step.origin), std::fseek(host, step.offset, step.origin));
+      EXPECT_EQ(std::feof(device) != 0, std::feof(host) != 0);
+      EXPECT_EQ(std::ftell(device), std::ftell(host));
+    }
+    std::string restDevice, restHost;
+    for (int i = 0; i < 16; ++i) {
+      restDevice.push_back(static_cast<char>(std::fgetc(device)));
+      restHost.push_back(static_cast<char>(std::fgetc(host)));
+    }
+    EXPECT_EQ(restDevice, restHost);
+    std::fclose(device);
+    std::fclose(host);
+  }
 }
 
 TEST_F(StorageTest, AppendingWritesCrLfCodePage932AndEmitsLines) {

@@ -167,6 +167,25 @@ TEST_F(PointFileTest, FilesGiveTheirRows) {
   });
 }
 
+// The reader looks nine bytes ahead of a candidate pair and steps back;
+// around the end of the stream's first buffer full (64 KiB) the look-ahead
+// crosses into the next one. Filler in front moves the records over it.
+TEST_F(PointFileTest, LookAheadAcrossTheStreamsBufferKeepsTheScanInStep) {
+  const std::string records = file({record("a", 503999999, 128000000, [](RcmRecord& r) { r.lastByte = 24; }),
+                                    record("b", 487000000, 124000000)});
+  runNative([&] {
+    makeToolControls();
+    wsprintfW(AppState.rcmPath, u"%s", FILE_PATH);
+    for (size_t filler = 65536 - 80; filler <= 65536 + 8; ++filler) {
+      SCOPED_TRACE(filler);
+      putFile(FILE_PATH, std::string(filler, '\xAA') + records);
+      loadPointFile();
+      EXPECT_EQ(listRowsUtf8(), (std::vector<std::string>{"a,487000000,124000000"}));
+    }
+    return 0;
+  });
+}
+
 TEST_F(PointFileTest, FileThatCannotBeOpenedKeepsRowsAndLabel) {
   putFile(FILE_PATH, file({record("東京駅", 503999999, 128000000)}));
   putFile(u"\\My Documents\\other.rcm", file({record("大阪", 487000000, 124000000)}));
