@@ -51,6 +51,9 @@ constexpr double MARK_RADIUS = 8;   // an alert's numbered disc
 constexpr double MARK_GAP = 1.5;    // at least this much between two discs
 constexpr int MARK_RINGS = 12, MARK_ANGLES = 16;  // places tried around a taken one
 constexpr size_t MAX_PLACED_MARKS = 400;          // beyond: plain dots where they fired
+// Beyond: dots without a link or title, one path a level, so that the
+// plot of a long drive's thousands of alerts stays small.
+constexpr size_t MAX_LINKED_MARKS = 1000;
 constexpr int MAX_TILES = 48;
 constexpr double ARC_MS_PER_DEG = host::ARC_MS_PER_DEGREE;
 constexpr double WEB_MERCATOR_M_PER_PX_Z0 = 156543.03392;
@@ -379,10 +382,15 @@ std::string routePlotSvg(const Track& track, ReplayDatum datum, const std::vecto
   for (size_t i = 0; i < alerts.size() && i < MAX_PLACED_MARKS; ++i)
     trueAt.push_back({plot.px(plot.x(alerts[i].lon)), plot.py(plot.y(alerts[i].lat))});
   std::vector<Vertex> discs = placeMarks(trueAt, PLOT_WIDTH, plot.height);
+  std::string unlinked[HIGHEST_ALARM_LEVEL + 1];
   for (size_t i = 0; i < alerts.size(); ++i) {
     const ReplayAlert& a = alerts[i];
-    std::string n = std::to_string(i + 1);
     double x = plot.px(plot.x(a.lon)), y = plot.py(plot.y(a.lat));
+    if (i >= MAX_LINKED_MARKS) {
+      unlinked[std::clamp(a.level, 0, HIGHEST_ALARM_LEVEL)] += "M" + num(x) + " " + num(y) + "h0";
+      continue;
+    }
+    std::string n = std::to_string(i + 1);
     std::string title = "<title>#" + n + " " + htmlEscape(a.text) + "</title>";
     svg += "<a href=\"#alert-" + n + "\"><g class=\"alert-mark\">";
     if (i >= discs.size()) {
@@ -400,6 +408,10 @@ std::string routePlotSvg(const Track& track, ReplayDatum datum, const std::vecto
     svg += "<text x=\"" + num(d.lon) + "\" y=\"" + num(d.lat + 3.5) + "\" text-anchor=\"middle\" class=\"alertnum\">" + n +
            "</text></g></a>";
   }
+  for (int level = 0; level <= HIGHEST_ALARM_LEVEL; ++level)
+    if (!unlinked[level].empty())
+      svg += "<path class=\"alert-dots\" d=\"" + unlinked[level] + "\" stroke=\"" + levelColour(level) +
+             "\" stroke-width=\"8\" stroke-linecap=\"round\"/>";
   svg += "</g>";
   if (!route.empty()) {
     auto endMark = [&](const Vertex& v, const char* text, const char* colour) {

@@ -465,6 +465,23 @@ TEST(Limits, TheReportDrawsRingsOnlyForRowsThatCanAlarm) {
   EXPECT_NE(svg.find("99700 rows past the first 300 never alarm and are not drawn"), std::string::npos);
 }
 
+TEST(Limits, TheReportPlotsALongDrivesAlertsInBoundedRoom) {
+  sim::Track track;
+  track.points.push_back({});
+  std::vector<sim::ReplayAlert> alerts(20000);
+  for (size_t i = 0; i < alerts.size(); ++i) {
+    alerts[i].level = 1 + static_cast<int>(i % 4);
+    alerts[i].lon = static_cast<int32_t>(i * 37 % 5000);
+    alerts[i].text = "500m 地点";
+  }
+  std::string svg = sim::routePlotSvg(track, sim::ReplayDatum::Tokyo, {}, alerts);
+  EXPECT_LT(svg.size(), size_t{1} << 20) << "the marks past the first thousand are plain dots";
+  EXPECT_NE(svg.find("href=\"#alert-1000\""), std::string::npos);
+  EXPECT_EQ(svg.find("href=\"#alert-1001\""), std::string::npos);
+  EXPECT_NE(svg.find("class=\"alert-dots\" d=\"M"), std::string::npos);
+  EXPECT_NE(svg.find(std::string("stroke=\"") + sim::levelColour(4) + "\" stroke-width=\"8\""), std::string::npos);
+}
+
 TEST(Limits, TrackLimitsAreCheckedAtLoadWithTheUsersFileAndLine) {
   auto problemOf = [](const std::string& text) {
     try {
