@@ -18,6 +18,7 @@ import { fileURLToPath } from 'node:url';
 
 const MIN_FRAMES_PER_SECOND = 30;
 const MIN_SPEED_RATIO = 1.0;
+const RUNS = 3;
 const here = dirname(fileURLToPath(import.meta.url));
 const source = resolve(here, '..');
 const require = createRequire(join(source, 'tests', 'browser', 'package.json'));
@@ -39,11 +40,16 @@ try {
   const replay = spawnSync(SIM, ['replay', '--points', POINTS, '--track', TRACK, '--out', join(folder, 'replay')],
                            { encoding: 'utf8', stdio: ['ignore', 'ignore', 'pipe'] });
   if (replay.status !== 0) throw new Error('replay failed: ' + replay.stderr);
-  const started = process.hrtime.bigint();
-  const run = spawnSync(SIM, ['run', join(folder, 'replay', 'replay.json'), '--events', join(folder, 'replay.jsonl'),
-                              '--out', join(folder, 'run')], { encoding: 'utf8', stdio: ['ignore', 'ignore', 'pipe'] });
-  const runWall = Number(process.hrtime.bigint() - started) / 1e9;
-  if (run.status !== 0) throw new Error('run failed: ' + run.stderr);
+  // The median of RUNS runs, as the machine's load comes and goes.
+  const walls = [];
+  for (let i = 0; i < RUNS; ++i) {
+    const started = process.hrtime.bigint();
+    const run = spawnSync(SIM, ['run', join(folder, 'replay', 'replay.json'), '--events', join(folder, 'replay.jsonl'),
+                                '--out', join(folder, 'run')], { encoding: 'utf8', stdio: ['ignore', 'ignore', 'pipe'] });
+    walls.push(Number(process.hrtime.bigint() - started) / 1e9);
+    if (run.status !== 0) throw new Error('run failed: ' + run.stderr);
+  }
+  const runWall = walls.sort((a, b) => a - b)[Math.floor(RUNS / 2)];
   const events = readFileSync(join(folder, 'replay.jsonl'), 'utf8').trim().split('\n');
   const deviceSeconds = JSON.parse(events[events.length - 1]).t;
   const runPace = deviceSeconds / runWall;
@@ -91,7 +97,7 @@ try {
     const fps = result.frames / result.wall;
     const servePace = result.pace;
     console.log(`drive: ${deviceSeconds.toFixed(1)} device seconds`);
-    console.log(`run:    ${runWall.toFixed(2)} s wall, ${runPace.toFixed(0)} device seconds a second`);
+    console.log(`run:    ${runWall.toFixed(2)} s wall (median of ${RUNS}), ${runPace.toFixed(0)} device seconds a second`);
     console.log(`served: ${result.wall.toFixed(2)} s wall in the page, ${servePace.toFixed(0)} device seconds a second`);
     console.log(`page: ${fps.toFixed(1)} screen updates a second   served device pace / run pace: ${(servePace / runPace).toFixed(2)}`);
     let failed = false;
