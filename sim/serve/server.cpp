@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <type_traits>
 
 #include "files/shown_text.h"
 #include "serve/http_module.h"
@@ -52,6 +53,25 @@ HttpModule& httpModule() {
   return module;
 }
 
+// Runs call. What it throws stays on this side: the module has a C++
+// library of its own (the runner's is linked in), so an exception must not
+// cross into it. A refusal call then gives the reason as its refusal, any
+// other call an empty value.
+template <class Call>
+auto caught(Call call, bool refusal = false) -> decltype(call()) {
+  (void)refusal;
+  try {
+    return call();
+  } catch (const std::exception& e) {
+    if constexpr (std::is_same_v<decltype(call()), std::string>)
+      if (refusal) return std::string(*e.what() ? e.what() : "the request could not be carried out");
+  } catch (...) {
+    if constexpr (std::is_same_v<decltype(call()), std::string>)
+      if (refusal) return std::string("the request could not be carried out");
+  }
+  return {};
+}
+
 }  // namespace
 
 int serveSession(ServeSession& session, const ServeOptions& options) {
@@ -64,14 +84,14 @@ int serveSession(ServeSession& session, const ServeOptions& options) {
   calls.port = options.port;
   calls.waitForChange = [&session](uint64_t frameSeen, uint64_t stateSeen, uint64_t eventsSeen,
                                    std::chrono::milliseconds timeout, uint64_t* stateVersion, bool stateWakes) {
-    return session.waitForChange(frameSeen, stateSeen, eventsSeen, timeout, stateVersion, stateWakes);
+    return caught([&] { return session.waitForChange(frameSeen, stateSeen, eventsSeen, timeout, stateVersion, stateWakes); });
   };
   calls.eventsFrom = [&session](uint64_t from, size_t limit, uint64_t* first) {
-    return session.eventsFrom(from, limit, first);
+    return caught([&] { return session.eventsFrom(from, limit, first); });
   };
-  calls.eventLog = [&session] { return session.eventLog(); };
-  calls.submit = [&session](const Json& input) { return session.submit(input); };
-  calls.control = [&session](const Json& request) { return session.control(request); };
+  calls.eventLog = [&session] { return caught([&] { return session.eventLog(); }); };
+  calls.submit = [&session](const Json& input) { return caught([&] { return session.submit(input); }, true); };
+  calls.control = [&session](const Json& request) { return caught([&] { return session.control(request); }, true); };
   calls.saveScenario = [&session](Json* saved) -> std::string {
     try {
       std::filesystem::path file = session.saveSession();
