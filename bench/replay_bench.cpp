@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -169,6 +170,10 @@ TimedRun timedRun(const std::vector<std::string>& args, const std::vector<int>& 
 // uses every CPU the process may run on; `cpusDividing16` holds the
 // runners to the most CPUs of 16, 8, 4, 2, 1 that there are, where 16
 // drives split evenly. load1 is the machine's load before the run.
+// roundsBound is the best a batch of whole rounds, one drive a core, could
+// do (ceil(16 / cores) rounds); allCores also replays the batch that way
+// (--jobs cores) in the same run, oneACoreToIdeal, against the default
+// that starts the last drives together.
 void batchReplay(benchmark::State& state, bool dividing16) {
   std::vector<int> cpus = usableCpus();
   if (cpus.empty()) {
@@ -192,16 +197,24 @@ void batchReplay(benchmark::State& state, bool dividing16) {
   std::string single = (dir.path() / "tracks" / "drive-1.gpx").string();
   double load[1] = {0};
   getloadavg(load, 1);
-  TimedRun one, batch;
+  TimedRun one, batch, oneACore;
   for (auto _ : state) {
     PinnedTo pinned(cpus);
     one = timedRun({"replay", "--points", points, "--track", single, "--out", (dir.path() / "one").string()}, cpus);
     batch = timedRun(
         {"replay", "--points", points, "--track", (dir.path() / "tracks").string(), "--out", (dir.path() / "all").string()},
         cpus);
+    if (!dividing16)
+      oneACore = timedRun({"replay", "--points", points, "--track", (dir.path() / "tracks").string(), "--out",
+                           (dir.path() / "rounds").string(), "--jobs", std::to_string(cpus.size())},
+                          cpus);
   }
-  if (one.run.exitCode != 0 || batch.run.exitCode != 0) state.SkipWithError("a replay failed");
+  if (one.run.exitCode != 0 || batch.run.exitCode != 0 || (!dividing16 && oneACore.run.exitCode != 0))
+    state.SkipWithError("a replay failed");
   double cores = static_cast<double>(cpus.size());
+  double rounds = std::ceil(BATCH_DRIVES / cores);
+  state.counters["roundsBound"] = rounds / (BATCH_DRIVES / cores);
+  if (!dividing16) state.counters["oneACoreToIdeal"] = oneACore.run.wallSeconds / (one.run.wallSeconds * BATCH_DRIVES / cores);
   state.counters["cores"] = cores;
   state.counters["load1"] = load[0];
   state.counters["single_wall_s"] = one.run.wallSeconds;
