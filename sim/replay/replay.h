@@ -9,12 +9,14 @@
 #define VTALARM_SIM_REPLAY_H
 
 #include <csignal>
+#include <deque>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "files/shown_text.h"
@@ -69,11 +71,15 @@ struct ReplayAlert {
   int64_t localMs = 0;        // the device's local clock
   std::string text;           // the alert text, as the banner shows it
   int level = 0;              // 1 to 4, the number of the sound file
-  std::string sound;          // the sound file played
+  std::string_view sound;     // the sound file played (a text that lasts)
   int pointIndex = -1;        // the list row that fired last
   int32_t lon = 0, lat = 0;   // the tool's position (Tokyo datum)
   std::filesystem::path screenshot;  // empty when none was taken
 };
+
+// A drive's alerts, in order: thousands on a long drive, kept without
+// the copying and the spare room of a growing array.
+using ReplayAlerts = std::deque<ReplayAlert>;
 
 // A point of the tool's list, as its row reads.
 struct ReplayPoint {
@@ -94,7 +100,7 @@ struct ReplayResult {
   std::string problem;
   std::vector<std::string> warnings;  // for the user (more points than the tool watches)
   ReplayDatum datum = ReplayDatum::World;
-  std::vector<ReplayAlert> alerts;
+  ReplayAlerts alerts;
   std::vector<ReplayPoint> points;
   TrackLogSummary trackLog;
   uint64_t deviceMs = 0;      // device time played

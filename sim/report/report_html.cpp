@@ -161,10 +161,10 @@ std::string levelStyles() {
   return s;
 }
 
-std::string plotSection(const Track& track, const ReplayOptions& o, const ReplayResult& r) {
-  std::string s = "<section id=\"plot\"><h2>Route</h2><figure>";
-  s += routePlotSvg(track, r.datum, r.points, r.alerts, o.tiles);
-  s += "<figcaption class=\"legend\">North is up. Each ring is one step of a point's alarm ladder, drawn as the tool "
+// The plot goes to the page as it is, not copied into the section's text.
+void writePlotSection(std::ostream& out, const Track& track, const ReplayOptions& o, const ReplayResult& r) {
+  out << "<section id=\"plot\"><h2>Route</h2><figure>" << routePlotSvg(track, r.datum, r.points, r.alerts, o.tiles);
+  std::string s = "<figcaption class=\"legend\">North is up. Each ring is one step of a point's alarm ladder, drawn as the tool "
        "measures distance, so the route crosses a ring where the tool raises that step. Ring colour by alarm level:";
   for (int level = LOWEST_ALARM_LEVEL; level <= HIGHEST_ALARM_LEVEL; ++level)
     s += std::string("<span class=\"swatch\" style=\"border-color:") + levelColour(level) + "\"></span>" +
@@ -178,7 +178,7 @@ std::string plotSection(const Track& track, const ReplayOptions& o, const Replay
     s += " Map tiles are loaded from " + htmlEscape(o.tiles) +
          " when the page is viewed, which tells that server where the drive went; without them the plain plot shows.";
   s += "</figcaption></figure></section>";
-  return s;
+  out << s;
 }
 
 std::string ladderText(int style) {
@@ -254,7 +254,7 @@ void writeAlertsSection(std::ostream& out, const ReplayResult& r) {
         << deviceSeconds(a.ms) << "</td><td class=\"num\">" << htmlEscape(clockOfDay(a.localMs))
         << "</td><td class=\"text\">" << htmlEscape(a.text) << "</td><td class=\"num dist\">" << distanceCell(a, r)
         << "</td><td><span class=\"chip l" << a.level << "\">" << a.level << "</span></td><td><code>"
-        << htmlEscape(a.sound) << "</code></td><td>" << htmlEscape(pointName(r, a.pointIndex)) << "</td></tr>";
+        << htmlEscape(std::string(a.sound)) << "</code></td><td>" << htmlEscape(pointName(r, a.pointIndex)) << "</td></tr>";
   }
   out << "</tbody></table></section>";
 }
@@ -362,7 +362,7 @@ void writeReplayReportHtml(std::ostream& out, const Track& track, const ReplayOp
       << fileName(options.points) << ".</p>";
   if (result.status != 0) out << "<p class=\"problem\">The run stopped early: " << htmlEscape(result.problem) << "</p>";
   out << summarySection(track, options, result);
-  out << plotSection(track, options, result);
+  writePlotSection(out, track, options, result);
   out << pointsSection(track, result);
   writeAlertsSection(out, result);
   writeBannersSection(out, options, result);

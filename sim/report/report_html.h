@@ -43,7 +43,7 @@ const char* levelColour(int level);
 // with a tile URL template ({z}, {x}, {y}), map tiles under it, as an <svg>
 // element with id "route-plot".
 std::string routePlotSvg(const Track& track, ReplayDatum datum, const std::vector<ReplayPoint>& points,
-                         const std::vector<ReplayAlert>& alerts, const std::string& tiles = "");
+                         const ReplayAlerts& alerts, const std::string& tiles = "");
 
 // Text for HTML text and attribute values.
 std::string htmlEscape(const std::string& text);

@@ -54,6 +54,10 @@ constexpr size_t MAX_PLACED_MARKS = 400;          // beyond: plain dots where th
 // Beyond: dots without a link or title, one path a level, so that the
 // plot of a long drive's thousands of alerts stays small.
 constexpr size_t MAX_LINKED_MARKS = 1000;
+// What the plot's text takes at most, about: the frame, grid and route;
+// a point with its rings and label; a linked mark; a plain dot.
+constexpr size_t PLOT_RESERVE_BYTES = 256 << 10, POINT_RESERVE_BYTES = 4096, MARK_RESERVE_BYTES = 512,
+                 DOT_RESERVE_BYTES = 24;
 constexpr int MAX_TILES = 48;
 constexpr double ARC_MS_PER_DEG = host::ARC_MS_PER_DEGREE;
 constexpr double WEB_MERCATOR_M_PER_PX_Z0 = 156543.03392;
@@ -298,7 +302,7 @@ std::vector<LadderRing> ladderRings(int style) {
 }
 
 std::string routePlotSvg(const Track& track, ReplayDatum datum, const std::vector<ReplayPoint>& points,
-                         const std::vector<ReplayAlert>& alerts, const std::string& tiles) {
+                         const ReplayAlerts& alerts, const std::string& tiles) {
   std::vector<Vertex> route;
   route.reserve(track.points.size());
   for (const TrackPoint& p : track.points) route.push_back(tokyo(p, datum));
@@ -317,7 +321,12 @@ std::string routePlotSvg(const Track& track, ReplayDatum datum, const std::vecto
   plot.settle();
 
   double total = plot.height + SCALE_STRIP;
-  std::string svg = "<svg id=\"route-plot\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + num(PLOT_WIDTH) +
+  std::string svg;
+  // Room for all of it at once (pages not written to take no memory), so
+  // that the megabyte of a long drive's plot is not grown by copying.
+  svg.reserve(PLOT_RESERVE_BYTES + std::min(points.size(), MAX_DRAWN_POINTS) * POINT_RESERVE_BYTES +
+              std::min(alerts.size(), MAX_LINKED_MARKS) * MARK_RESERVE_BYTES + alerts.size() * DOT_RESERVE_BYTES);
+  svg += "<svg id=\"route-plot\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + num(PLOT_WIDTH) +
                     " " + num(total) + "\" width=\"" + num(PLOT_WIDTH) + "\" height=\"" + num(total) +
                     "\" role=\"img\" aria-label=\"Route, points and alerts\">";
   svg += "<defs><clipPath id=\"frame\"><rect width=\"" + num(PLOT_WIDTH) + "\" height=\"" + num(plot.height) +

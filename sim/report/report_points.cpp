@@ -27,7 +27,7 @@ ArcMsPosition tokyoOfTrackPoint(const TrackPoint& p, ReplayDatum datum) {
 }
 
 std::vector<PointApproach> pointApproaches(const Track& track, ReplayDatum datum, const std::vector<ReplayPoint>& points,
-                                           const std::vector<ReplayAlert>& alerts) {
+                                           const ReplayAlerts& alerts) {
   std::vector<ArcMsPosition> route;
   route.reserve(track.points.size());
   for (const TrackPoint& p : track.points) route.push_back(tokyoOfTrackPoint(p, datum));

@@ -31,7 +31,7 @@ int toolDistance(int32_t lon1, int32_t lat1, int32_t lon2, int32_t lat2);
 ArcMsPosition tokyoOfTrackPoint(const TrackPoint& p, ReplayDatum datum);
 
 std::vector<PointApproach> pointApproaches(const Track& track, ReplayDatum datum, const std::vector<ReplayPoint>& points,
-                                           const std::vector<ReplayAlert>& alerts);
+                                           const ReplayAlerts& alerts);
 // Metres from the alert's position to its point; empty when the point is
 // not known.
 std::optional<double> alertMetres(const ReplayAlert& alert, const std::vector<ReplayPoint>& points);

@@ -468,7 +468,7 @@ TEST(Limits, TheReportDrawsRingsOnlyForRowsThatCanAlarm) {
 TEST(Limits, TheReportPlotsALongDrivesAlertsInBoundedRoom) {
   sim::Track track;
   track.points.push_back({});
-  std::vector<sim::ReplayAlert> alerts(20000);
+  sim::ReplayAlerts alerts(20000);
   for (size_t i = 0; i < alerts.size(); ++i) {
     alerts[i].level = 1 + static_cast<int>(i % 4);
     alerts[i].lon = static_cast<int32_t>(i * 37 % 5000);
