@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "core/device.h"
@@ -21,6 +23,8 @@ namespace dev {
 namespace {
 
 constexpr size_t PALETTE_COLOURS = 256;
+constexpr int PALETTE_SLOT_BITS = 9;
+constexpr size_t PALETTE_SLOTS = size_t{1} << PALETTE_SLOT_BITS;  // twice the colours: a short probe
 
 // Writes rows (palette indices, or RGB when palette is empty) to file;
 // false on any failure. Nothing with a destructor lives in this frame:
@@ -38,6 +42,8 @@ bool writePng(FILE* file, png_uint_32 width, png_uint_32 height, png_bytepp rows
   png_set_IHDR(png, info, width, height, 8, colours ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (colours) png_set_PLTE(png, info, palette, colours);
+  // The indices are made from the palette itself: libpng need not check them.
+  if (colours) png_set_check_for_invalid_index(png, 0);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, colours ? PNG_FILTER_NONE : PNG_FILTER_SUB);
   png_set_compression_level(png, Z_BEST_SPEED);
   png_set_compression_strategy(png, Z_RLE);
@@ -53,6 +59,20 @@ bool writePng(FILE* file, png_uint_32 width, png_uint_32 height, png_bytepp rows
 bool toPalette(const gdi::ScreenState& s, int64_t left, int64_t top, size_t width, size_t height,
                std::vector<png_byte>& out, std::vector<png_color>& palette) {
   std::vector<COLORREF> colours;
+  // The colours met so far by a hash of their value (a slot holds an index
+  // + 1, 0 when free), in the order they were met.
+  uint16_t slots[PALETTE_SLOTS] = {};
+  auto indexOf = [&](COLORREF c) -> std::optional<png_byte> {
+    uint32_t h = static_cast<uint32_t>(c * 2654435761u) >> (32 - PALETTE_SLOT_BITS);
+    for (;; h = (h + 1) & (PALETTE_SLOTS - 1)) {
+      if (slots[h] == 0) break;
+      if (colours[slots[h] - 1] == c) return static_cast<png_byte>(slots[h] - 1);
+    }
+    if (colours.size() == PALETTE_COLOURS) return std::nullopt;
+    colours.push_back(c);
+    slots[h] = static_cast<uint16_t>(colours.size());
+    return static_cast<png_byte>(colours.size() - 1);
+  };
   out.resize(width * height);
   COLORREF last = 0;
   png_byte lastIndex = 0;
@@ -63,14 +83,10 @@ bool toPalette(const gdi::ScreenState& s, int64_t left, int64_t top, size_t widt
     for (size_t x = 0; x < width; ++x) {
       COLORREF c = in[x];
       if (!any || c != last) {
-        auto it = std::find(colours.begin(), colours.end(), c);
-        if (it == colours.end()) {
-          if (colours.size() == PALETTE_COLOURS) return false;
-          colours.push_back(c);
-          it = colours.end() - 1;
-        }
+        std::optional<png_byte> index = indexOf(c);
+        if (!index) return false;
         last = c;
-        lastIndex = static_cast<png_byte>(it - colours.begin());
+        lastIndex = *index;
         any = true;
       }
       row[x] = lastIndex;

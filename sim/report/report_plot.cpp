@@ -54,6 +54,9 @@ constexpr size_t MAX_PLACED_MARKS = 400;          // beyond: plain dots where th
 // Beyond: dots without a link or title, one path a level, so that the
 // plot of a long drive's thousands of alerts stays small.
 constexpr size_t MAX_LINKED_MARKS = 1000;
+// Squares of distances this much (relatively) off the square of a bound
+// belong to distances surely on that side of it, whatever the rounding.
+constexpr double SQUARE_MARGIN = 1e-9;
 // What the plot's text takes at most, about: the frame, grid and route;
 // a point with its rings and label; a linked mark; a plain dot.
 constexpr size_t PLOT_RESERVE_BYTES = 256 << 10, POINT_RESERVE_BYTES = 4096, MARK_RESERVE_BYTES = 512,
@@ -257,9 +260,15 @@ std::vector<Vertex> placeMarks(const std::vector<Vertex>& at, double width, doub
   std::vector<Vertex> placed;
   placed.reserve(at.size());
   double apart = 2 * MARK_RADIUS + MARK_GAP;
+  // The square of a distance decides where it is surely clear of apart;
+  // the exact distance only near it.
+  double apartSquared = apart * apart;
   auto free = [&](double x, double y) {
-    for (const Vertex& p : placed)
-      if (std::hypot(p.lon - x, p.lat - y) < apart) return false;
+    for (const Vertex& p : placed) {
+      double dx = p.lon - x, dy = p.lat - y, squared = dx * dx + dy * dy;
+      if (squared > apartSquared * (1 + SQUARE_MARGIN)) continue;
+      if (squared < apartSquared * (1 - SQUARE_MARGIN) || std::hypot(dx, dy) < apart) return false;
+    }
     return true;
   };
   auto inside = [&](double& x, double& y) {
