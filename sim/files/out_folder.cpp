@@ -108,7 +108,14 @@ fs::path freshOutFolder(const fs::path& dir, const std::string& name, const std:
     for (const fs::path& input : inputs)
       if (liesInside(input, sub))
         throw refusal(input, "lies in " + shownPath(sub) + ", which the run empties first; move it elsewhere");
-    fs::remove_all(sub, ec);
+    // Emptied in place: the folder itself stays, one folder fewer to free
+    // and make again on every run.
+    std::vector<fs::path> entries;
+    for (fs::directory_iterator it(sub, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
+    for (const fs::path& entry : entries) {
+      if (ec) break;
+      fs::remove_all(entry, ec);
+    }
     if (ec) throw refusal(sub, "cannot be emptied: " + reason(ec));
   }
   if (!names.count(name)) {

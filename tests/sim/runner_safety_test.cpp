@@ -92,6 +92,24 @@ TEST(OutFolder, ItsOwnFoldersAndFilesAreRemadeRunAfterRun) {
   EXPECT_NE(list.find("\nshot.png\n"), std::string::npos) << list;
 }
 
+TEST(OutFolder, NothingOfAnEarlierRunsDeviceIsLeftAndLinksInsideAreNotFollowed) {
+  testsupport::TempDir dir;
+  writeFile(dir.path() / "s.json", TICKER_SHOT);
+  writeFile(dir.path() / "outside/keep.txt", "not the runner's");
+  fs::path out = dir.path() / "out";
+  ASSERT_EQ(cli({"run", (dir.path() / "s.json").string(), "--out", out.string()}).code, 0);
+  writeFile(out / "device/left-over.txt", "from the last run");
+  writeFile(out / "device/My Documents/deep/x.txt", "from the last run");
+  fs::create_directory_symlink(dir.path() / "outside", out / "device/link");
+  Outcome r = cli({"run", (dir.path() / "s.json").string(), "--out", out.string()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_FALSE(fs::exists(out / "device/left-over.txt"));
+  EXPECT_FALSE(fs::exists(out / "device/My Documents"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(out / "device/link")));
+  EXPECT_EQ(readFile(dir.path() / "outside/keep.txt"), "not the runner's");
+  EXPECT_TRUE(fs::exists(out / "device/Windows/iexplore.exe"));  // this run's own
+}
+
 TEST(OutFolder, ReplayLeavesUsersAlertsReportAndInputsAlone) {
   testsupport::TempDir dir;
   writeReplayInputs(dir.path());
