@@ -56,8 +56,8 @@ bool writePng(FILE* file, png_uint_32 width, png_uint_32 height, png_bytepp rows
 
 // The pixels as palette indices; false when they hold more than 256
 // colours.
-bool toPalette(const gdi::ScreenState& s, int64_t left, int64_t top, size_t width, size_t height,
-               std::vector<png_byte>& out, std::vector<png_color>& palette) {
+bool toPalette(const ScreenCapture& s, std::vector<png_byte>& out, std::vector<png_color>& palette) {
+  size_t width = s.width, height = s.height;
   std::vector<COLORREF> colours;
   // The colours met so far by a hash of their value (a slot holds an index
   // + 1, 0 when free), in the order they were met.
@@ -78,7 +78,7 @@ bool toPalette(const gdi::ScreenState& s, int64_t left, int64_t top, size_t widt
   png_byte lastIndex = 0;
   bool any = false;
   for (size_t y = 0; y < height; ++y) {
-    const COLORREF* in = s.pixels.data() + (static_cast<size_t>(top) + y) * s.width + static_cast<size_t>(left);
+    const COLORREF* in = s.pixels.data() + y * width;
     png_byte* row = out.data() + y * width;
     for (size_t x = 0; x < width; ++x) {
       COLORREF c = in[x];
@@ -99,7 +99,7 @@ bool toPalette(const gdi::ScreenState& s, int64_t left, int64_t top, size_t widt
 
 }  // namespace
 
-bool writeScreenshot(const std::filesystem::path& file, const RECT* crop) {
+std::optional<ScreenCapture> captureScreen(const RECT* crop) {
   gdi::ScreenState& s = gdi::state();
   int64_t left = 0, top = 0, right = s.width, bottom = s.height;
   if (crop) {
@@ -108,18 +108,30 @@ bool writeScreenshot(const std::filesystem::path& file, const RECT* crop) {
     right = std::min<int64_t>(right, crop->right);
     bottom = std::min<int64_t>(bottom, crop->bottom);
   }
-  if (left >= right || top >= bottom) return false;
-  size_t width = static_cast<size_t>(right - left), height = static_cast<size_t>(bottom - top);
+  if (left >= right || top >= bottom) return std::nullopt;
+  ScreenCapture c;
+  c.width = static_cast<size_t>(right - left), c.height = static_cast<size_t>(bottom - top);
+  c.pixels.resize(c.width * c.height);
+  for (size_t y = 0; y < c.height; ++y) {
+    const COLORREF* in = s.pixels.data() + (static_cast<size_t>(top) + y) * static_cast<size_t>(s.width) +
+                         static_cast<size_t>(left);
+    std::copy(in, in + c.width, c.pixels.data() + y * c.width);
+  }
+  return c;
+}
+
+bool writeCapturePng(const ScreenCapture& capture, const std::filesystem::path& file) {
+  size_t width = capture.width, height = capture.height;
   std::vector<png_byte> pixels;
   std::vector<png_color> palette;
-  bool indexed = toPalette(s, left, top, width, height, pixels, palette);
+  bool indexed = toPalette(capture, pixels, palette);
   size_t rowBytes = indexed ? width : width * 3;
   if (!indexed) {
     palette.clear();
     pixels.resize(width * height * 3);
     for (size_t y = 0; y < height; ++y) {
       png_bytep out = pixels.data() + y * rowBytes;
-      const COLORREF* in = s.pixels.data() + (static_cast<size_t>(top) + y) * s.width + static_cast<size_t>(left);
+      const COLORREF* in = capture.pixels.data() + y * width;
       for (size_t x = 0; x < width; ++x, out += 3) {
         COLORREF c = in[x];
         out[0] = GetRValue(c);
@@ -140,6 +152,12 @@ bool writeScreenshot(const std::filesystem::path& file, const RECT* crop) {
     std::filesystem::remove(file, ec);
     return false;
   }
+  return true;
+}
+
+bool writeScreenshot(const std::filesystem::path& file, const RECT* crop) {
+  std::optional<ScreenCapture> capture = captureScreen(crop);
+  if (!capture || !writeCapturePng(*capture, file)) return false;
   device().emit("screenshot", Json{{"path", file.string()}});
   return true;
 }

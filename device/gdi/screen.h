@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace dev {
@@ -80,6 +81,16 @@ void setGetPixelObserver(std::function<void(HDC, int, int)> observer);
 // emits the event `screenshot` {"path": file as given}. False when the crop
 // holds no pixel of the screen or the file cannot be written (no event).
 bool writeScreenshot(const std::filesystem::path& file, const RECT* crop = nullptr);
+
+// The screen, or the part of it inside crop, as it is now (none when the
+// crop holds no pixel of it), and such a capture written as writeScreenshot
+// writes it, without an event and without the device: any thread may.
+struct ScreenCapture {
+  size_t width = 0, height = 0;
+  std::vector<COLORREF> pixels;  // row-major
+};
+std::optional<ScreenCapture> captureScreen(const RECT* crop = nullptr);
+bool writeCapturePng(const ScreenCapture& capture, const std::filesystem::path& file);
 
 }  // namespace dev
 

@@ -109,8 +109,8 @@ struct ReplayResult {
   std::string reportProblem;     // ...and why, when it could not be
   bool interrupted = false;      // stopped early by options.interrupted
   std::filesystem::path note;    // DIR/INTERRUPTED.txt when written
-  // "FILE: writing failed: REASON" for each of the alert files and the
-  // note that could not be written.
+  // "FILE: writing failed[: REASON]" for each of the alert files, the
+  // screenshots and the note that could not be written.
   std::vector<std::string> unwritten;
 };
 

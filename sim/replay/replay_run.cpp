@@ -36,6 +36,7 @@
 #include "cli/progress.h"
 #include "points/tool_rows.h"
 #include "replay/replay.h"
+#include "replay/screenshot_writer.h"
 #include "report/alert_files.h"
 #include "report/report_html.h"
 #include "run/run.h"
@@ -88,6 +89,15 @@ class Collector {
   Collector(const ReplayOptions& options, ReplayResult& result, int64_t localStartMs)
       : options_(options), result_(result), localStartMs_(localStartMs) {}
 
+  // Waits for the screenshots' files; an alert whose file could not be
+  // written has none, and the file is named among those not written.
+  void finishScreenshots() {
+    for (size_t index : writer_.finish()) {
+      result_.unwritten.push_back(shownPath(result_.alerts[index].screenshot) + ": writing failed");
+      result_.alerts[index].screenshot.clear();
+    }
+  }
+
   void take(const Json& e) {
     const std::string& name = e["event"].get_ref<const std::string&>();
     if (name == "sound") sound(e);
@@ -124,7 +134,12 @@ class Collector {
       char name[32];
       std::snprintf(name, sizeof name, "alert-%03zu.png", index + 1);
       std::filesystem::path file = options_.outDir / "alerts" / name;
-      if (dev::writeScreenshot(file)) result_.alerts[index].screenshot = file;
+      // The screen as it is now, its file written on the writer's thread.
+      std::optional<dev::ScreenCapture> capture = dev::captureScreen();
+      if (!capture) return;
+      dev::device().emit("screenshot", Json{{"path", file.string()}});
+      result_.alerts[index].screenshot = file;
+      writer_.add(std::move(*capture), std::move(file), index);
     };
     if (d.current) d.current->threadCalls.push_back(shot);
     else d.schedule(d.now(), 0, "alert screenshot", shot);
@@ -161,6 +176,7 @@ class Collector {
   const ReplayOptions& options_;
   ReplayResult& result_;
   int64_t localStartMs_;
+  ScreenshotWriter writer_;
 };
 
 // A repaint at every track point's time, in sequence numbers kept for them
@@ -386,6 +402,7 @@ ReplayResult runReplay(const Track& track, const ReplayOptions& options) {
   };
   auto started = std::chrono::steady_clock::now();
   RunResult played = runScenario(scenario, run);
+  collector.finishScreenshots();
   result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   bar.finish();
   result.status = played.status;
@@ -401,7 +418,7 @@ ReplayResult runReplay(const Track& track, const ReplayOptions& options) {
   }
   // The report last: a report in the folder is one of a whole replay.
   if (options.report) {
-    result.unwritten = writeAlertFiles(options.outDir, result);
+    for (std::string& problem : writeAlertFiles(options.outDir, result)) result.unwritten.push_back(std::move(problem));
     result.report = writeReplayReport(track, options, result, &result.reportProblem);
   }
   return result;

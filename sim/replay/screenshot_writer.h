@@ -1,0 +1,57 @@
+// screenshot_writer.h - a replay's alert screenshots written beside the
+// device: the screen is copied at the alert's moment (its event goes out
+// then, in its place among the others) and turned into a PNG file on a
+// thread of its own while the drive goes on. The files are the ones
+// writeScreenshot writes, whatever the order the thread gets to them in.
+#ifndef VTALARM_SIM_SCREENSHOT_WRITER_H
+#define VTALARM_SIM_SCREENSHOT_WRITER_H
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "gdi/screen.h"
+
+namespace sim {
+
+// Captures waiting at most: the drive waits when the thread is this far
+// behind, which bounds the memory they hold.
+inline constexpr size_t MAX_PENDING_SCREENSHOTS = 16;
+
+class ScreenshotWriter {
+ public:
+  ScreenshotWriter() = default;
+  ~ScreenshotWriter();  // finishes
+  ScreenshotWriter(const ScreenshotWriter&) = delete;
+  ScreenshotWriter& operator=(const ScreenshotWriter&) = delete;
+
+  // Queues the capture for file; tag comes back from finish() if the file
+  // could not be written.
+  void add(dev::ScreenCapture capture, std::filesystem::path file, size_t tag);
+  // Waits until every queued file is written; the tags of those that
+  // failed, in the order they were added.
+  std::vector<size_t> finish();
+
+ private:
+  struct Job {
+    dev::ScreenCapture capture;
+    std::filesystem::path file;
+    size_t tag;
+  };
+  void work();
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Job> jobs_;
+  bool done_ = false;
+  std::vector<size_t> failed_;
+  std::thread thread_;
+};
+
+}  // namespace sim
+
+#endif
