@@ -312,12 +312,23 @@ std::vector<LadderRing> ladderRings(int style) {
 
 std::string routePlotSvg(const Track& track, ReplayDatum datum, const std::vector<ReplayPoint>& points,
                          const ReplayAlerts& alerts, const std::string& tiles) {
-  std::vector<Vertex> route;
-  route.reserve(track.points.size());
-  for (const TrackPoint& p : track.points) route.push_back(tokyo(p, datum));
+  // The route's vertices, converted as they are needed: a long track's
+  // copy would be the biggest thing the plot holds.
+  struct Route {
+    const std::vector<TrackPoint>& points;
+    ReplayDatum datum;
+    size_t size() const { return points.size(); }
+    bool empty() const { return points.empty(); }
+    Vertex operator[](size_t i) const { return tokyo(points[i], datum); }
+    Vertex front() const { return (*this)[0]; }
+    Vertex back() const { return (*this)[points.size() - 1]; }
+  } route{track.points, datum};
   Vertex origin = route.empty() ? Vertex{0, 0} : route.front();
   Plot plot(origin.lon, origin.lat);
-  for (const Vertex& v : route) plot.include(plot.x(v.lon), plot.y(v.lat));
+  for (size_t i = 0; i < route.size(); ++i) {
+    Vertex v = route[i];
+    plot.include(plot.x(v.lon), plot.y(v.lat));
+  }
   for (const ReplayAlert& a : alerts) {
     plot.include(plot.x(a.lon), plot.y(a.lat));
     // The point that fired is shown too.
@@ -383,9 +394,10 @@ std::string routePlotSvg(const Track& track, ReplayDatum datum, const std::vecto
     bool first = i == 0 || track.points[i].segment != track.points[i - 1].segment;
     bool last = i + 1 == route.size() || track.points[i + 1].segment != track.points[i].segment;
     if (!first && !last && i % stride != 0) continue;
-    double x = plot.px(plot.x(route[i].lon)), y = plot.py(plot.y(route[i].lat));
+    Vertex v = route[i];
+    double x = plot.px(plot.x(v.lon)), y = plot.py(plot.y(v.lat));
     if (first && i > 0) {
-      const Vertex& prev = route[i - 1];
+      Vertex prev = route[i - 1];
       svg += "<path class=\"gap\" d=\"M" + num(plot.px(plot.x(prev.lon))) + " " + num(plot.py(plot.y(prev.lat))) + "L" +
              num(x) + " " + num(y) + "\" stroke=\"#888\" stroke-width=\"2\" stroke-dasharray=\"6 5\"/>";
     }
