@@ -14,7 +14,9 @@ void ScreenshotWriter::add(dev::ScreenCapture capture, std::filesystem::path fil
     done_ = false;
     thread_ = std::thread([this] { work(); });
   }
-  changed_.wait(lock, [this] { return jobs_.size() < MAX_PENDING_SCREENSHOTS; });
+  size_t bytes = capture.pixels.size() * sizeof(COLORREF);
+  changed_.wait(lock, [this, bytes] { return jobs_.empty() || pendingBytes_ + bytes <= MAX_PENDING_SCREENSHOT_BYTES; });
+  pendingBytes_ += bytes;
   jobs_.push_back(Job{std::move(capture), std::move(file), tag});
   changed_.notify_all();
 }
@@ -40,6 +42,7 @@ void ScreenshotWriter::work() {
     if (jobs_.empty()) return;
     Job job = std::move(jobs_.front());
     jobs_.pop_front();
+    pendingBytes_ -= job.capture.pixels.size() * sizeof(COLORREF);
     changed_.notify_all();
     lock.unlock();
     bool ok = dev::writeCapturePng(job.capture, job.file);

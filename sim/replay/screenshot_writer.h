@@ -18,9 +18,9 @@
 
 namespace sim {
 
-// Captures waiting at most: the drive waits when the thread is this far
-// behind, which bounds the memory they hold.
-inline constexpr size_t MAX_PENDING_SCREENSHOTS = 16;
+// The pixels of captures waiting at most (one always may): the drive waits
+// when the thread is this far behind, which bounds the memory they hold.
+inline constexpr size_t MAX_PENDING_SCREENSHOT_BYTES = size_t{1} << 20;
 
 class ScreenshotWriter {
  public:
@@ -47,6 +47,7 @@ class ScreenshotWriter {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Job> jobs_;
+  size_t pendingBytes_ = 0;  // of the captures in jobs_
   bool done_ = false;
   std::vector<size_t> failed_;
   std::thread thread_;
