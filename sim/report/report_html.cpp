@@ -163,7 +163,8 @@ std::string levelStyles() {
 
 // The plot goes to the page as it is, not copied into the section's text.
 void writePlotSection(std::ostream& out, const Track& track, const ReplayOptions& o, const ReplayResult& r) {
-  out << "<section id=\"plot\"><h2>Route</h2><figure>" << routePlotSvg(track, r.datum, r.points, r.alerts, o.tiles);
+  out << "<section id=\"plot\"><h2>Route</h2><figure>";
+  writeRoutePlotSvg(out, track, r.datum, r.points, r.alerts, o.tiles);
   std::string s = "<figcaption class=\"legend\">North is up. Each ring is one step of a point's alarm ladder, drawn as the tool "
        "measures distance, so the route crosses a ring where the tool raises that step. Ring colour by alarm level:";
   for (int level = LOWEST_ALARM_LEVEL; level <= HIGHEST_ALARM_LEVEL; ++level)

@@ -44,6 +44,9 @@ const char* levelColour(int level);
 // element with id "route-plot".
 std::string routePlotSvg(const Track& track, ReplayDatum datum, const std::vector<ReplayPoint>& points,
                          const ReplayAlerts& alerts, const std::string& tiles = "");
+// The same written to out as it is made.
+void writeRoutePlotSvg(std::ostream& out, const Track& track, ReplayDatum datum, const std::vector<ReplayPoint>& points,
+                       const ReplayAlerts& alerts, const std::string& tiles = "");
 
 // Text for HTML text and attribute values.
 std::string htmlEscape(const std::string& text);

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 
 #include "alarm/alarm_rules.h"
 #include "alarm/proximity.h"
@@ -57,10 +58,7 @@ constexpr size_t MAX_LINKED_MARKS = 1000;
 // Squares of distances this much (relatively) off the square of a bound
 // belong to distances surely on that side of it, whatever the rounding.
 constexpr double SQUARE_MARGIN = 1e-9;
-// What the plot's text takes at most, about: the frame, grid and route;
-// a point with its rings and label; a linked mark; a plain dot.
-constexpr size_t PLOT_RESERVE_BYTES = 256 << 10, POINT_RESERVE_BYTES = 4096, MARK_RESERVE_BYTES = 512,
-                 DOT_RESERVE_BYTES = 24;
+constexpr size_t SPILL_BYTES = 64 << 10;
 constexpr int MAX_TILES = 48;
 constexpr double ARC_MS_PER_DEG = host::ARC_MS_PER_DEGREE;
 constexpr double WEB_MERCATOR_M_PER_PX_Z0 = 156543.03392;
@@ -310,8 +308,8 @@ std::vector<LadderRing> ladderRings(int style) {
   return rings;
 }
 
-std::string routePlotSvg(const Track& track, ReplayDatum datum, const std::vector<ReplayPoint>& points,
-                         const ReplayAlerts& alerts, const std::string& tiles) {
+void writeRoutePlotSvg(std::ostream& out, const Track& track, ReplayDatum datum, const std::vector<ReplayPoint>& points,
+                       const ReplayAlerts& alerts, const std::string& tiles) {
   // The route's vertices, converted as they are needed: a long track's
   // copy would be the biggest thing the plot holds.
   struct Route {
@@ -341,11 +339,15 @@ std::string routePlotSvg(const Track& track, ReplayDatum datum, const std::vecto
   plot.settle();
 
   double total = plot.height + SCALE_STRIP;
+  // The text goes out in pieces of about SPILL_BYTES: a long drive's plot
+  // is a megabyte.
   std::string svg;
-  // Room for all of it at once (pages not written to take no memory), so
-  // that the megabyte of a long drive's plot is not grown by copying.
-  svg.reserve(PLOT_RESERVE_BYTES + std::min(points.size(), MAX_DRAWN_POINTS) * POINT_RESERVE_BYTES +
-              std::min(alerts.size(), MAX_LINKED_MARKS) * MARK_RESERVE_BYTES + alerts.size() * DOT_RESERVE_BYTES);
+  svg.reserve(2 * SPILL_BYTES);
+  auto spill = [&] {
+    if (svg.size() < SPILL_BYTES) return;
+    out << svg;
+    svg.clear();
+  };
   svg += "<svg id=\"route-plot\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + num(PLOT_WIDTH) +
                     " " + num(total) + "\" width=\"" + num(PLOT_WIDTH) + "\" height=\"" + num(total) +
                     "\" role=\"img\" aria-label=\"Route, points and alerts\">";
@@ -383,6 +385,7 @@ std::string routePlotSvg(const Track& track, ReplayDatum datum, const std::vecto
              "\" width=\"10\" height=\"10\" transform=\"rotate(45 " + num(cx) + " " + num(cy) +
              ")\" fill=\"#6a2c91\" stroke=\"#fff\" stroke-width=\"1.5\"/><text x=\"" + num(cx + 9) + "\" y=\"" +
              num(cy - 7) + "\" class=\"label\">" + htmlEscape(p.name) + "</text></g>";
+    spill();
   }
   svg += "</g>";
 
@@ -437,6 +440,7 @@ std::string routePlotSvg(const Track& track, ReplayDatum datum, const std::vecto
            "\" fill=\"" + levelColour(a.level) + "\" stroke=\"#fff\" stroke-width=\"1.5\">" + title + "</circle>";
     svg += "<text x=\"" + num(d.lon) + "\" y=\"" + num(d.lat + 3.5) + "\" text-anchor=\"middle\" class=\"alertnum\">" + n +
            "</text></g></a>";
+    spill();
   }
   for (int level = 0; level <= HIGHEST_ALARM_LEVEL; ++level)
     if (!unlinked[level].empty())
@@ -464,7 +468,14 @@ std::string routePlotSvg(const Track& track, ReplayDatum datum, const std::vecto
            std::to_string(points.size() - drawn) + " rows past the first " + std::to_string(MAX_DRAWN_POINTS) +
            " never alarm and are not drawn</text>";
   svg += "</svg>";
-  return svg;
+  out << svg;
+}
+
+std::string routePlotSvg(const Track& track, ReplayDatum datum, const std::vector<ReplayPoint>& points,
+                         const ReplayAlerts& alerts, const std::string& tiles) {
+  std::ostringstream out;
+  writeRoutePlotSvg(out, track, datum, points, alerts, tiles);
+  return out.str();
 }
 
 }  // namespace sim
