@@ -11,7 +11,6 @@
 // most 127 units). Under the sanitizers an overrun by a caller is reported
 // instead of passing silently.
 #include <algorithm>
-#include <string_view>
 
 #include "controls/control_util.h"
 #include "controls/controls.h"
@@ -40,15 +39,18 @@ struct ListState {
   bool flushPending = false;
 };
 
-// Every row read back comes through here: the cheap tests first, and the
-// class name as the system registered it before the case-blind compare.
-ListState* listOf(HWND h) {
-  Window* w = device().window(h);
-  if (!w || w->classProc != listBoxProc || !w->controlState) return nullptr;
-  static constexpr std::u16string_view NAME = LISTBOX_CLASS;
-  if (std::u16string_view(w->className) != NAME && !sameName(w->className, LISTBOX_CLASS)) return nullptr;
+// Marks a window whose controlState is a ListState: a window of the
+// LISTBOX class, so named when WM_CREATE made its rows (a window's class
+// never changes).
+const char LIST_KIND = 0;
+
+// Every row read back comes through here: three compares, no name.
+ListState* listOf(Window* w) {
+  if (!w || w->classProc != listBoxProc || !w->controlState || w->controlKind != &LIST_KIND) return nullptr;
   return static_cast<ListState*>(w->controlState.get());
 }
+
+ListState* listOf(HWND h) { return listOf(device().window(h)); }
 
 bool hasBorder(HWND h) {
   Window* w = device().window(h);
@@ -243,9 +245,10 @@ LRESULT CALLBACK listBoxProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
   if (!w) return 0;
   if (message == WM_CREATE) {
     w->controlState = std::make_shared<ListState>();
+    w->controlKind = sameName(w->className, LISTBOX_CLASS) ? &LIST_KIND : nullptr;
     return 0;
   }
-  ListState* sp = listOf(h);
+  ListState* sp = listOf(w);
   if (!sp) return DefWindowProcW(h, message, wParam, lParam);
   ListState& s = *sp;
   int count = static_cast<int>(s.rows.size());

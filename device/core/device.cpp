@@ -11,16 +11,15 @@
 namespace dev {
 
 namespace {
-Device* g_device = nullptr;
 constexpr uint64_t STUCK_ACTION_LIMIT = 1000000;
 }
 
-Device& device() {
-  if (!g_device) throw std::logic_error("no device exists");
-  return *g_device;
-}
+namespace detail {
+Device* g_device = nullptr;
+void noDevice() { throw std::logic_error("no device exists"); }
+}  // namespace detail
 
-bool hasDevice() { return g_device != nullptr; }
+using detail::g_device;
 
 Device::Device(DeviceConfig cfg) : config(std::move(cfg)) {
   if (g_device) throw std::logic_error("a device already exists");
@@ -165,17 +164,10 @@ Process* Device::process(DWORD pid) {
 // ---- windows ----
 
 // Handles are handed out in steps from FIRST_WINDOW, so a handle's number
-// is its slot; one off that grid is looked up by number.
-Window* Device::window(HWND h) {
-  uintptr_t v = handleValue(h);
-  Window* w = nullptr;
-  if (v >= FIRST_WINDOW && (v - FIRST_WINDOW) % WINDOW_STEP == 0) {
-    size_t slot = (v - FIRST_WINDOW) / WINDOW_STEP;
-    if (slot < windowSlots_.size()) w = windowSlots_[slot];
-  } else {
-    auto it = windows.find(v);
-    if (it != windows.end()) w = it->second.get();
-  }
+// is its slot (window(), inline); one off that grid is looked up by number.
+Window* Device::windowOffGrid(HWND h) {
+  auto it = windows.find(handleValue(h));
+  Window* w = it == windows.end() ? nullptr : it->second.get();
   return w && w->handle == h && !w->destroyed ? w : nullptr;
 }
 
@@ -183,6 +175,7 @@ Window* Device::addWindow(std::unique_ptr<Window> w) {
   uintptr_t v = handleValue(w->handle);
   Window* raw = w.get();
   windows[v] = std::move(w);
+  layoutChanged();
   if (v >= FIRST_WINDOW && (v - FIRST_WINDOW) % WINDOW_STEP == 0) {
     size_t slot = (v - FIRST_WINDOW) / WINDOW_STEP;
     if (slot >= windowSlots_.size()) windowSlots_.resize(slot + 1, nullptr);

@@ -118,6 +118,7 @@ struct Window {
   bool invalid = false;  // needs WM_PAINT
   bool erase = false;    // WM_PAINT must erase the background first
   std::shared_ptr<void> controlState;  // the data of a system control
+  const void* controlKind = nullptr;   // which control's record controlState is
 };
 
 struct Action {
@@ -207,10 +208,22 @@ class Device {
   std::map<uintptr_t, std::unique_ptr<Window>> windows;
   std::vector<HWND> zOrder;  // top-level windows, topmost first
   HWND foreground = nullptr;
-  Window* window(HWND h);    // null for an unknown or destroyed window; constant time
+  // Null for an unknown or destroyed window; constant time.
+  Window* window(HWND h) {
+    uintptr_t v = reinterpret_cast<uintptr_t>(h);
+    if (v < FIRST_WINDOW || (v - FIRST_WINDOW) % WINDOW_STEP != 0) return windowOffGrid(h);
+    size_t slot = (v - FIRST_WINDOW) / WINDOW_STEP;
+    Window* w = slot < windowSlots_.size() ? windowSlots_[slot] : nullptr;
+    return w && w->handle == h && !w->destroyed ? w : nullptr;
+  }
   Window* addWindow(std::unique_ptr<Window> w);  // takes a new window with its handle set
   static constexpr uintptr_t FIRST_WINDOW = 0x10000, WINDOW_STEP = 0x10;
   uintptr_t nextWindow = FIRST_WINDOW;
+  // Raised by every change to where windows lie and which lie in front of
+  // which (a window made, moved, shown, hidden, raised or destroyed); the
+  // graphics module keeps a device context's drawing area until it moves.
+  uint64_t layoutVersion = 0;
+  void layoutChanged() { ++layoutVersion; }
 
   // ---- timers ----
   std::vector<Timer> timers;
@@ -290,11 +303,20 @@ class Device {
   uint64_t stuckCount_ = 0;  // actions run at that time
   Process world_;
   std::vector<Window*> windowSlots_;  // by (handle - FIRST_WINDOW) / WINDOW_STEP
+  Window* windowOffGrid(HWND h);      // a handle off that grid, looked up by number
 };
 
-// The device the platform calls act on; set while a Device exists.
-Device& device();
-bool hasDevice();
+// The device the platform calls act on; set while a Device exists. Every
+// platform call starts here, so the look-up is inline.
+namespace detail {
+extern Device* g_device;
+[[noreturn]] void noDevice();
+}  // namespace detail
+inline Device& device() {
+  if (!detail::g_device) detail::noDevice();
+  return *detail::g_device;
+}
+inline bool hasDevice() { return detail::g_device != nullptr; }
 
 // Runs fn with `p` as the current process, restoring the previous one.
 template <class F>

@@ -148,9 +148,19 @@ bool waitMessage(Process& p, MSG& out, const std::function<bool()>& stop) {
 using namespace dev;
 
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (!device().window(window)) {
+  Device& d = device();
+  Window* w = d.window(window);
+  if (!w) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
+  }
+  // A window of the running program's own thread: a plain call, as
+  // deliverMessage would make it (the world, pid 0, owns no thread and
+  // takes the long way).
+  Process* self = d.current;
+  if (self && self->pid != 0 && w->pid == self->pid && self->running) {
+    WNDPROC proc = w->proc;
+    return proc ? proc(window, message, wParam, lParam) : 0;
   }
   return deliverMessage(window, message, wParam, lParam);
 }

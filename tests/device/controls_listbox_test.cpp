@@ -3,6 +3,7 @@
 // `list` event and the painted rows.
 #include <gtest/gtest.h>
 
+#include "controls/control_util.h"
 #include "controls/controls.h"
 #include "controls_support.h"
 #include "device_fixture.h"
@@ -82,6 +83,33 @@ TEST_F(ListBoxTest, GetTextCopiesTheRowAndItsTerminatorOnly) {
     EXPECT_EQ(buffer[24], u'#');
     EXPECT_EQ(SendMessageW(list, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(buffer)), LB_ERR);
     EXPECT_EQ(SendMessageW(list, LB_GETTEXT, 0, 0), LB_ERR);
+    return 0;
+  });
+}
+
+// Only a window of the LISTBOX class (whatever the case of the name it was
+// made with) keeps rows; another class running the list's procedure does not.
+TEST_F(ListBoxTest, OnlyTheListBoxClassKeepsRows) {
+  runNative([] {
+    HWND main = controlstest::makeMainWindow();
+    WNDCLASSW cls{};
+    cls.lpfnWndProc = dev::listBoxProc;
+    cls.lpszClassName = u"NotAList";
+    EXPECT_NE(RegisterClassW(&cls), 0);
+    HWND other = CreateWindowExW(0, u"NotAList", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, main, nullptr,
+                                 nullptr, nullptr);
+    HWND list = CreateWindowExW(0, u"listbox", nullptr, TOOL_LIST_STYLE, 5, 45, 230, 100, main, nullptr, nullptr,
+                                nullptr);
+    if (!other || !list) {
+      ADD_FAILURE() << "the windows were not made";
+      return 0;
+    }
+    for (HWND h : {other, list}) add(h, u"a,1,2");
+    EXPECT_EQ(SendMessageW(other, LB_GETCOUNT, 0, 0), 0);
+    EXPECT_TRUE(dev::listRows(other).empty());
+    EXPECT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 1);
+    EXPECT_EQ(SendMessageW(list, LB_GETTEXTLEN, 0, 0), 5);
+    EXPECT_EQ(dev::listRows(list), std::vector<std::u16string>{u"a,1,2"});
     return 0;
   });
 }
