@@ -225,6 +225,7 @@ bool createBar(SHMENUBARINFO* info) {
   layOutButtons(*state, height);
   w->controlState = state;
   w->visible = true;
+  device().layoutChanged();
   invalidateTree(bar, true);
   menus().bars.push_back(bar);
   info->hwndMB = bar;

@@ -18,7 +18,7 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
   if (!d) return FALSE;
   const GdiObject* pen = dev::gdi::object(d->pen);
   const GdiObject* brush = dev::gdi::object(d->brush);
-  dev::gdi::Area a = dev::gdi::area(*d);
+  const dev::gdi::Area& a = dev::gdi::drawingArea(*d);
   int64_t l = a.originX + std::min(left, right), r = a.originX + std::max(left, right);
   int64_t t = a.originY + std::min(top, bottom), b = a.originY + std::max(top, bottom);
   bool outline = pen && !pen->hollow;
@@ -47,7 +47,7 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
   if (!d || !rect || !o || o->kind != GdiObject::Kind::Brush) return 0;
   dev::gdi::noteOtherDrawing();
   if (o->hollow) return 1;
-  dev::gdi::Area a = dev::gdi::area(*d);
+  const dev::gdi::Area& a = dev::gdi::drawingArea(*d);
   dev::gdi::fill(a, a.originX + rect->left, a.originY + rect->top, a.originX + rect->right,
                  a.originY + rect->bottom, o->colour);
   return 1;

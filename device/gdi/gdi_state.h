@@ -26,19 +26,6 @@ struct GdiObject {
   LOGFONTW font{};            // font
 };
 
-// A device context: the window whose client area it covers (null: the
-// whole screen) and its drawing attributes.
-struct Dc {
-  HWND window = nullptr;
-  bool paint = false;  // handed out by BeginPaint
-  HGDIOBJ brush = nullptr;
-  HGDIOBJ pen = nullptr;
-  HGDIOBJ font = nullptr;
-  COLORREF textColour = 0x000000;
-  COLORREF bkColour = 0xFFFFFF;
-  int bkMode = OPAQUE;
-};
-
 // Where a device context draws, in screen coordinates: its logical (0, 0)
 // lies at (originX, originY); only pixels inside clip may change or be read.
 // Coordinates are 64-bit so that an offset added to any 32-bit value
@@ -65,6 +52,24 @@ struct Area {
   bool empty() const { return left >= right || top >= bottom; }
 };
 
+// A device context: the window whose client area it covers (null: the
+// whole screen) and its drawing attributes.
+struct Dc {
+  HWND window = nullptr;
+  bool paint = false;  // handed out by BeginPaint
+  HGDIOBJ brush = nullptr;
+  HGDIOBJ pen = nullptr;
+  HGDIOBJ font = nullptr;
+  COLORREF textColour = 0x000000;
+  COLORREF bkColour = 0xFFFFFF;
+  int bkMode = OPAQUE;
+  // Where it drew last, kept while the device's layout stays as it was
+  // (Device::layoutVersion); see drawingArea.
+  bool areaKnown = false;
+  uint64_t areaVersion = 0;
+  Area knownArea;
+};
+
 // The visible top-level windows in front of the top-level window that holds
 // `window`, as covers.
 std::vector<Cover> coversInFrontOf(HWND window);
@@ -75,6 +80,10 @@ struct ScreenState {
   std::vector<COLORREF> pixels;  // row-major, width * height
   COLORREF storedBits = 0xFFFFFF;  // the bits of a colour the frame buffer keeps
   std::map<uintptr_t, Dc> dcs;
+  // The context found last (a painting call comes in runs on one context);
+  // forgotten when any context is freed.
+  uintptr_t lastDcHandle = 0;
+  Dc* lastDc = nullptr;
   uintptr_t nextDc = 0x5000000;
   std::map<uintptr_t, GdiObject> objects;  // created objects only
   // While a window paints (between BeginPaint and EndPaint), the device's
@@ -95,6 +104,9 @@ ScreenState& state();
 Dc* dc(HDC h);
 // Where a device context draws now (its window may have moved or gone).
 Area area(const Dc& d);
+// The same, worked out again only after windows moved since the last call
+// for this context.
+const Area& drawingArea(Dc& d);
 // A stock or created object, or null for an unknown handle.
 const GdiObject* object(HGDIOBJ h);
 // (0, 0, width, height) of a window's client area.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 
 #include "core/device.h"
 #include "gdi/gdi_state.h"
@@ -87,9 +88,50 @@ ScreenState& state() {
 }
 
 Dc* dc(HDC h) {
-  auto& dcs = state().dcs;
-  auto it = dcs.find(handleValue(h));
-  return it == dcs.end() ? nullptr : &it->second;
+  ScreenState& s = state();
+  uintptr_t v = handleValue(h);
+  if (s.lastDc && v == s.lastDcHandle) return s.lastDc;
+  auto it = s.dcs.find(v);
+  if (it == s.dcs.end()) return nullptr;
+  s.lastDcHandle = v;
+  s.lastDc = &it->second;
+  return s.lastDc;
+}
+
+namespace {
+
+void freeDc(ScreenState& s, uintptr_t v) {
+  s.dcs.erase(v);
+  s.lastDc = nullptr;
+  s.lastDcHandle = 0;
+}
+
+#ifdef VTA_CHECK_CACHES
+bool sameArea(const Area& a, const Area& b) {
+  if (a.originX != b.originX || a.originY != b.originY || a.left != b.left || a.top != b.top ||
+      a.right != b.right || a.bottom != b.bottom || a.covered.size() != b.covered.size())
+    return false;
+  for (size_t i = 0; i < a.covered.size(); ++i) {
+    const Cover &p = a.covered[i], &q = b.covered[i];
+    if (p.left != q.left || p.top != q.top || p.right != q.right || p.bottom != q.bottom) return false;
+  }
+  return true;
+}
+#endif
+
+}  // namespace
+
+const Area& drawingArea(Dc& d) {
+  uint64_t version = device().layoutVersion;
+  if (!d.areaKnown || d.areaVersion != version) {
+    d.knownArea = area(d);
+    d.areaKnown = true;
+    d.areaVersion = version;
+  }
+#ifdef VTA_CHECK_CACHES
+  if (!sameArea(d.knownArea, area(d))) throw std::logic_error("a window moved without Device::layoutChanged()");
+#endif
+  return d.knownArea;
 }
 
 Area area(const Dc& d) {
@@ -271,7 +313,7 @@ int ReleaseDC(HWND window, HDC dc) {
   // given back by EndPaint only.
   dev::gdi::Dc* d = dev::gdi::dc(dc);
   if (!d || d->paint || d->window != window) return 0;
-  dev::gdi::state().dcs.erase(dev::handleValue(dc));
+  dev::gdi::freeDc(dev::gdi::state(), dev::handleValue(dc));
   return 1;
 }
 
@@ -300,7 +342,7 @@ BOOL EndPaint(HWND, const PAINTSTRUCT* paint) {
   if (paint) {
     dev::gdi::Dc* d = dev::gdi::dc(paint->hdc);
     if (d && d->paint) {
-      dev::gdi::state().dcs.erase(dev::handleValue(paint->hdc));
+      dev::gdi::freeDc(dev::gdi::state(), dev::handleValue(paint->hdc));
       auto& covers = dev::gdi::state().paintCovers;
       if (!covers.empty()) covers.pop_back();
     }
@@ -308,23 +350,24 @@ BOOL EndPaint(HWND, const PAINTSTRUCT* paint) {
   return TRUE;
 }
 
+// The tool reads hundreds of pixels a second: the context and its area are
+// found without a search or a copy while nothing moves.
 COLORREF GetPixel(HDC dc, int x, int y) {
-  dev::gdi::ScreenState& screen = dev::gdi::state();
-  ++screen.getPixelCalls;
-  if (screen.getPixelObserver) screen.getPixelObserver(dc, x, y);
+  dev::gdi::ScreenState& s = dev::gdi::state();
+  ++s.getPixelCalls;
+  if (s.getPixelObserver) s.getPixelObserver(dc, x, y);
   dev::gdi::Dc* d = dev::gdi::dc(dc);
   if (!d) return CLR_INVALID;
-  dev::gdi::Area a = dev::gdi::area(*d);
+  const dev::gdi::Area& a = dev::gdi::drawingArea(*d);
   int64_t sx = a.originX + x, sy = a.originY + y;
   if (!a.contains(sx, sy)) return CLR_INVALID;
-  dev::gdi::ScreenState& s = dev::gdi::state();
   return s.pixels[static_cast<size_t>(sy) * s.width + static_cast<size_t>(sx)];
 }
 
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour) {
   dev::gdi::Dc* d = dev::gdi::dc(dc);
   if (!d) return CLR_INVALID;
-  dev::gdi::Area a = dev::gdi::area(*d);
+  const dev::gdi::Area& a = dev::gdi::drawingArea(*d);
   int64_t sx = a.originX + x, sy = a.originY + y;
   if (!a.contains(sx, sy)) return CLR_INVALID;
   dev::gdi::ScreenState& s = dev::gdi::state();

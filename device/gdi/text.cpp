@@ -375,7 +375,7 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
   if (length == 0) return 0;
   const dev::gdi::GdiObject* font = dev::gdi::object(d->font);
   LOGFONTW logical = font && font->kind == dev::gdi::GdiObject::Kind::Font ? font->font : LOGFONTW{};
-  dev::gdi::Area a = dev::gdi::area(*d);
+  const dev::gdi::Area& a = dev::gdi::drawingArea(*d);
   dev::Box box{a.originX + rect->left, a.originY + rect->top, a.originX + rect->right, a.originY + rect->bottom};
   COLORREF background = d->bkMode == OPAQUE ? d->bkColour : CLR_INVALID;
   return dev::renderText(a, box, text, length, dev::fontCellHeight(logical), logical.lfWeight >= dev::BOLD_WEIGHT,

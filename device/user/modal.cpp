@@ -96,6 +96,7 @@ HWND openBoxWindow(HWND owner, bool fullScreen, const std::u16string& title, con
   if (!box) return nullptr;
   if (Window* bw = d.window(box)) {
     bw->visible = true;
+    d.layoutChanged();
     bw->controlState = std::make_shared<BoxFace>(BoxFace{text, buttons});
   }
   activateWindow(box);
@@ -111,6 +112,7 @@ void closeBoxWindow(HWND box, HWND owner, bool enableOwner, HWND previousForegro
     Window* bw = d.window(box);
     bw->destroyed = true;
     d.zOrder.erase(std::remove(d.zOrder.begin(), d.zOrder.end(), box), d.zOrder.end());
+    d.layoutChanged();
     if (d.foreground == box) d.foreground = nullptr;
   }
   if (owner && enableOwner) EnableWindow(owner, TRUE);

@@ -114,6 +114,7 @@ void activateWindow(HWND h) {
   auto& z = d.zOrder;
   z.erase(std::remove(z.begin(), z.end(), top), z.end());
   z.insert(z.begin(), top);
+  d.layoutChanged();
   HWND previous = d.foreground;
   d.foreground = top;
   Window* pw = d.window(previous);
@@ -152,6 +153,7 @@ void activateWindow(HWND h) {
   for (HWND o : owned) {
     z.erase(std::remove(z.begin(), z.end(), o), z.end());
     z.insert(z.begin(), o);
+    d.layoutChanged();
     invalidateTree(o, true);
   }
 }
@@ -160,6 +162,7 @@ static void forget(Window& w) {
   Device& d = device();
   w.destroyed = true;
   d.zOrder.erase(std::remove(d.zOrder.begin(), d.zOrder.end(), w.handle), d.zOrder.end());
+  d.layoutChanged();
   d.timers.erase(std::remove_if(d.timers.begin(), d.timers.end(), [&](const Timer& t) { return t.window == w.handle; }),
                  d.timers.end());
   for (auto& [pid, p] : d.processes) {
@@ -299,6 +302,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   HWND h = w->handle;
   d.addWindow(std::move(w));
   if (!child) d.zOrder.push_back(h);
+  d.layoutChanged();
 
   CREATESTRUCTW cs{};
   cs.lpCreateParams = param;
@@ -323,6 +327,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   SendMessageW(h, WM_SIZE, 0, MAKELPARAM(width, height));
   if (style & WS_VISIBLE) {
     made->visible = true;
+    d.layoutChanged();
     if (child) {
       invalidateTree(h, true);
     } else {
@@ -465,6 +470,7 @@ BOOL SetForegroundWindow(HWND window) {
   if (!device().window(window)) return FALSE;
   Window* w = device().window(topLevelOf(window));
   w->visible = true;
+  device().layoutChanged();
   activateWindow(window);
   return TRUE;
 }
@@ -518,6 +524,7 @@ BOOL ShowWindow(HWND window, int showCommand) {
   BOOL wasVisible = w->visible;
   if (showCommand == SW_HIDE) {
     w->visible = false;
+    d.layoutChanged();
     if (d.foreground == window) {
       d.foreground = nullptr;
       for (HWND h : d.zOrder)
@@ -529,6 +536,7 @@ BOOL ShowWindow(HWND window, int showCommand) {
     return wasVisible;
   }
   w->visible = true;
+  d.layoutChanged();
   if (!w->parent && showCommand != SW_SHOWNA) {
     activateWindow(window);
   } else {
@@ -559,6 +567,7 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) 
   Window* w = device().window(window);
   if (!w) return FALSE;
   w->rect = RECT{x, y, x + width, y + height};
+  device().layoutChanged();
   SendMessageW(window, WM_MOVE, 0, MAKELPARAM(x, y));
   SendMessageW(window, WM_SIZE, 0, MAKELPARAM(width, height));
   if (repaint && (w = device().window(window)) && w->visible) {

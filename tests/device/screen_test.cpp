@@ -99,6 +99,40 @@ TEST_F(ScreenTest, WindowContextsCoverTheirClientAreas) {
   EXPECT_EQ(dev::openDCs(), 0u);
 }
 
+// A context held across changes reads what lies where its window is now:
+// a window opened in front, the window raised again, the one in front
+// moved away or destroyed.
+TEST_F(ScreenTest, HeldContextFollowsWindowsInFront) {
+  withWindows([&](HWND top, HWND) {
+    dev::setScreenPixel(60, 80, RED);  // top's client (50, 40)
+    HDC dc = GetDC(top);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(GetPixel(dc, 50, 40), RED);
+    HWND front = CreateWindowExW(0, u"ScreenTestWindow", u"", WS_VISIBLE, 50, 70, 40, 40, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(front, nullptr);
+    EXPECT_EQ(GetPixel(dc, 50, 40), CLR_INVALID);
+    EXPECT_NE(GetPixel(dc, 0, 0), CLR_INVALID);
+    SetForegroundWindow(top);
+    EXPECT_EQ(GetPixel(dc, 50, 40), RED);
+    SetForegroundWindow(front);
+    EXPECT_EQ(GetPixel(dc, 50, 40), CLR_INVALID);
+    MoveWindow(front, 150, 200, 40, 40, FALSE);
+    EXPECT_EQ(GetPixel(dc, 50, 40), RED);
+    MoveWindow(front, 50, 70, 40, 40, FALSE);
+    EXPECT_EQ(GetPixel(dc, 50, 40), CLR_INVALID);
+    ShowWindow(front, SW_HIDE);
+    EXPECT_EQ(GetPixel(dc, 50, 40), RED);
+    ShowWindow(front, SW_SHOW);
+    EXPECT_EQ(GetPixel(dc, 50, 40), CLR_INVALID);
+    DestroyWindow(front);
+    EXPECT_EQ(GetPixel(dc, 50, 40), RED);
+    MoveWindow(top, 0, 40, 100, 80, FALSE);
+    EXPECT_EQ(GetPixel(dc, 60, 40), RED);
+    EXPECT_EQ(ReleaseDC(top, dc), 1);
+  });
+}
+
 TEST_F(ScreenTest, GetDcFailsForUnknownWindowsAndInjectedFaults) {
   EXPECT_EQ(GetDC(dev::makeHandle<HWND>(0x7777)), nullptr);
   d().faults["GetDC"].calls = {2};
