@@ -25,6 +25,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "wtext.h"
 #include "kernel/storage_paths.h"
@@ -42,8 +43,19 @@ namespace dev {
 namespace storage {
 namespace {
 
+// A folder resolve found: its parts as stored and where it lies.
+struct KnownFolder {
+  std::vector<std::u16string> parts;
+  fs::path host;
+};
+
 struct StorageState {
   std::vector<std::u16string> removed;  // folded canonical paths of removed folders
+  // Folders found, by their path as asked ('\\' between the parts), so a
+  // file opened again and again (the track log) costs no look-ups up its
+  // folders. The device's folders change only through the device (its calls
+  // and the runner's helpers below), and those forget the lot.
+  std::unordered_map<std::u16string, KnownFolder> folders;
 };
 
 StorageState& state() { return device().state<StorageState>(); }
@@ -56,9 +68,16 @@ std::u16string joinParts(const std::vector<std::u16string>& parts, size_t count)
 }
 
 // The name of the entry of folder `dir` that is `name` case-insensitively.
-std::optional<std::u16string> findEntry(const fs::path& dir, const std::u16string& name) {
+// When the name stands as asked, `folder` says whether it is a folder (else
+// it is left unknown, -1).
+std::optional<std::u16string> findEntry(const fs::path& dir, const std::u16string& name, int* folder) {
   std::error_code ec;
-  if (fs::exists(dir / utf8(name), ec)) return name;
+  *folder = -1;
+  fs::file_status exact = fs::status(dir / utf8(name), ec);
+  if (fs::exists(exact)) {
+    *folder = fs::is_directory(exact) ? 1 : 0;
+    return name;
+  }
   std::u16string folded = wtext::foldCase(name);
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
     std::u16string n = utf16(entry.path().filename().string());
@@ -80,8 +99,12 @@ bool isRemoved(const std::u16string& foldedPath) {
 
 bool Resolved::isFolder() const {
   std::error_code ec;
-  return exists() && fs::is_directory(host, ec);
+  if (!exists()) return false;
+  if (kind >= 0) return kind == 1;
+  return fs::is_directory(host, ec);
 }
+
+void forgetFolders() { state().folders.clear(); }
 
 std::u16string Resolved::devicePath() const { return joinParts(parts, parts.size()); }
 
@@ -104,13 +127,40 @@ Resolved resolve(const std::u16string& devicePath) {
   }
   flush();
 
+  // The folder holding the last part, when found before.
+  size_t count = r.parts.size();
+  std::u16string parentKey;
+  for (size_t i = 0; i + 1 < count; ++i) {
+    if (i) parentKey += u'\\';
+    parentKey += r.parts[i];
+  }
+  auto& folders = state().folders;
   std::error_code ec;
   r.host = device().config.root;
+  size_t first = 0;
+  int hostKind = -1;  // whether r.host is a folder (1) or not (0), when known
+  bool known = false;
+  if (count > 0) {
+    auto it = folders.find(parentKey);
+    if (it != folders.end()) {
+      std::copy(it->second.parts.begin(), it->second.parts.end(), r.parts.begin());
+      r.host = it->second.host;
+      r.existing = count - 1;
+      first = count - 1;
+      hostKind = 1;
+      known = true;
+    }
+  }
   bool following = true;
-  for (size_t i = 0; i < r.parts.size(); ++i) {
-    if (i + 1 == r.parts.size()) r.parentIsFolder = following && fs::is_directory(r.host, ec);
-    if (following && fs::is_directory(r.host, ec)) {
-      if (auto name = findEntry(r.host, r.parts[i])) {
+  for (size_t i = first; i < count; ++i) {
+    bool inFolder = following && (hostKind >= 0 ? hostKind == 1 : fs::is_directory(r.host, ec));
+    hostKind = -1;
+    if (i + 1 == count) {
+      r.parentIsFolder = inFolder;
+      if (inFolder && !known) folders[parentKey] = KnownFolder{{r.parts.begin(), r.parts.end() - 1}, r.host};
+    }
+    if (inFolder) {
+      if (auto name = findEntry(r.host, r.parts[i], &hostKind)) {
         r.parts[i] = *name;
         ++r.existing;
       } else {
@@ -121,6 +171,7 @@ Resolved resolve(const std::u16string& devicePath) {
     }
     r.host /= utf8(r.parts[i]);
   }
+  if (count > 0 && r.existing == count) r.kind = hostKind;
   r.removed = isRemoved(wtext::foldCase(r.devicePath()));
   r.parentRemoved = r.removed && !r.parts.empty() && isRemoved(wtext::foldCase(joinParts(r.parts, r.parts.size() - 1)));
   return r;
@@ -164,6 +215,7 @@ void makeDeviceFolder(const std::u16string& devicePath) {
   Resolved r = resolve(devicePath);
   if (r.removed) throw std::runtime_error("folder is removed: " + utf8(devicePath));
   std::error_code ec;
+  storage::forgetFolders();
   fs::create_directories(r.host, ec);
   if (ec || !fs::is_directory(r.host)) throw std::runtime_error("cannot create folder " + utf8(devicePath));
 }
@@ -172,6 +224,7 @@ void writeDeviceFile(const std::u16string& devicePath, const std::string& bytes)
   Resolved r = resolve(devicePath);
   if (r.parts.empty() || r.removed) throw std::runtime_error("cannot write file " + utf8(devicePath));
   std::error_code ec;
+  storage::forgetFolders();
   fs::create_directories(r.host.parent_path(), ec);
   std::ofstream out(r.host, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -521,6 +574,7 @@ BOOL DeleteFileW(LPCWSTR fileName) {
     return FALSE;
   }
   std::error_code ec;
+  storage::forgetFolders();
   if (r.isFolder() || !fs::remove(r.host, ec)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
@@ -547,6 +601,7 @@ BOOL CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES /*attributes*/) {
     return FALSE;
   }
   std::error_code ec;
+  storage::forgetFolders();
   if (!fs::create_directory(r.host, ec)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;

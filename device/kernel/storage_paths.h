@@ -17,6 +17,7 @@ struct Resolved {
   bool parentIsFolder = false;        // every part but the last exists and is a folder
   bool removed = false;               // the path lies in a removed folder
   bool parentRemoved = false;         // so does its parent folder
+  int kind = -1;                      // an existing path: 1 a folder, 0 not, -1 not looked at
 
   bool exists() const { return !removed && existing == parts.size(); }
   bool isFolder() const;              // exists and is a folder (the root is one)
@@ -25,6 +26,9 @@ struct Resolved {
 };
 
 Resolved resolve(const std::u16string& devicePath);
+// Drops the folders resolve keeps; called by whatever makes or removes an
+// entry on the device's storage.
+void forgetFolders();
 
 // True when the entry `name` of folder lies in a removed folder.
 bool childRemoved(const Resolved& folder, const std::u16string& name);

@@ -228,6 +228,35 @@ TEST_F(StorageTest, DeleteFileAndCreateDirectory) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 }
 
+// Paths are looked up once per folder; every change the device makes to its
+// folders must show in the next look-up.
+TEST_F(StorageTest, RepeatedOpensFollowFoldersMadeAndFilesRemoved) {
+  EXPECT_EQ(_wfopen(u"\\Log\\t.csv", u"a"), nullptr);
+  ASSERT_TRUE(CreateDirectoryW(u"\\Log", nullptr));
+  for (int line = 0; line < 3; ++line) {
+    FILE* f = _wfopen(line == 1 ? u"\\LOG\\T.csv" : u"\\Log\\t.csv", u"a");
+    ASSERT_NE(f, nullptr) << line;
+    fputws(u"x\n", f);
+    std::fclose(f);
+  }
+  EXPECT_EQ(dev::readDeviceFile(u"\\Log\\t.csv"), "x\r\nx\r\nx\r\n");
+  EXPECT_EQ(dev::canonicalDevicePath(u"\\log\\T.CSV"), u"\\Log\\t.csv");
+  EXPECT_EQ(_wfopen(u"\\Log", u"r"), nullptr);  // a folder is no file
+  ASSERT_TRUE(DeleteFileW(u"\\Log\\t.csv"));
+  EXPECT_EQ(_wfopen(u"\\Log\\t.csv", u"r"), nullptr);
+  EXPECT_FALSE(dev::deviceFileExists(u"\\Log\\t.csv"));
+  // A folder made below a known one, by the runner and by the program.
+  dev::writeDeviceFile(u"\\Log\\Old\\a.csv", "a");
+  EXPECT_EQ(linesOf(u"\\log\\old\\A.CSV"), Lines{u"a"});
+  EXPECT_EQ(_wfopen(u"\\Log\\New\\b.csv", u"w"), nullptr);
+  ASSERT_TRUE(CreateDirectoryW(u"\\log\\New", nullptr));
+  FILE* f = _wfopen(u"\\Log\\New\\b.csv", u"w");
+  EXPECT_NE(f, nullptr);
+  if (f) std::fclose(f);
+  EXPECT_TRUE(dev::deviceFolderExists(u"\\LOG\\NEW"));
+  EXPECT_TRUE(dev::deviceFileExists(u"\\Log\\New\\b.csv"));
+}
+
 TEST_F(StorageTest, TextModeReadsCodePage932AndDropsCarriageReturns) {
   // "1", "東京", a line ending in a lone CR, and a last line without a line feed.
   dev::writeDeviceFile(u"\\settings.txt", "1\r\n\x93\x8C\x8B\x9E\r\nx\ry\r\n\r\nlast");
