@@ -2,8 +2,6 @@
 // the banner of each style (see alarm_rules.h).
 #include "alarm/alarm_rules.h"
 
-#include <string.h>
-
 namespace {
 
 // Tried in order: a longer mark before the marks it holds.
@@ -70,10 +68,22 @@ void addFineRun(LadderStep* steps, int* count, const FineRun* run) {
 
 }  // namespace
 
+// True when `mark` stands at `text`.
+static int markAt(const WCHAR* text, const WCHAR* mark) {
+  for (; *mark; ++text, ++mark)
+    if (*text != *mark) return 0;
+  return 1;
+}
+
+// The first mark of the table found anywhere in the name wins, as if each
+// were searched for in turn; one pass over the name finds them all.
 int pointStyle(const WCHAR* name) {
-  for (const StyleMark& m : POINT_STYLE_MARKS)
-    if (wcsstr(name, m.mark)) return m.style;
-  return STYLE_PLAIN;
+  const int marks = (int)(sizeof(POINT_STYLE_MARKS) / sizeof(POINT_STYLE_MARKS[0]));
+  int found = marks;
+  for (const WCHAR* p = name; *p && found > 0; ++p)
+    for (int k = 0; k < found; ++k)
+      if (*p == POINT_STYLE_MARKS[k].mark[0] && markAt(p, POINT_STYLE_MARKS[k].mark)) found = k;
+  return found < marks ? POINT_STYLE_MARKS[found].style : STYLE_PLAIN;
 }
 
 int ladderSteps(int style, LadderStep* steps) {

@@ -135,7 +135,9 @@ void evaluateProximity(void) {
     LONG n = proximityDistance(AppState.currentLon, AppState.currentLat, fields.lon, fields.lat);
     int style = pointStyle(fields.name);
     AppState.alertStyle = style;
-    runLadder(i, n, fields.name, style, &pass);
+    // Every step needs the distance to have dropped; a row that came no
+    // nearer skips its ladder.
+    if (n < AppState.lastDistance[i]) runLadder(i, n, fields.name, style, &pass);
     AppState.lastDistance[i] = n;
   }
   if (AppState.alertIndex == NO_ALERT) return;

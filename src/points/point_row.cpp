@@ -2,19 +2,24 @@
 // out of the point list without overrunning the row buffer.
 #include "points/point_row.h"
 
-#include <string.h>
-
 #define POINT_NUMBER_DIGITS 10  // a 32-bit number has at most 10 digits
+#define LONG_LIMIT 2147483648LL  // 2^31: a LONG holds -2^31 to 2^31 - 1
 
 // A decimal number as the reader writes it: an optional '-' and 1 to 10
-// digits, nothing else.
-static int isPointNumber(const WCHAR* text, int length) {
-  int i = 0;
-  if (length > 0 && text[0] == '-') i = 1;
-  int digits = length - i;
+// digits, nothing else. Gives 1 and its value, clamped to the 32-bit range
+// as _wtol clamps it, or 0 for any other text.
+static int readPointNumber(const WCHAR* text, int length, LONG* value) {
+  int negative = length > 0 && text[0] == '-';
+  int digits = length - negative;
   if (digits < 1 || digits > POINT_NUMBER_DIGITS) return 0;
-  for (; i < length; ++i)
-    if (text[i] < '0' || text[i] > '9') return 0;
+  long long magnitude = 0;  // ten digits stay below 2^34
+  for (int i = negative; i < length; ++i) {
+    unsigned digit = (unsigned)text[i] - '0';
+    if (digit > 9) return 0;
+    magnitude = magnitude * 10 + digit;
+  }
+  if (negative) *value = magnitude > LONG_LIMIT ? (LONG)(-LONG_LIMIT) : (LONG)(-magnitude);
+  else *value = magnitude > LONG_LIMIT - 1 ? (LONG)(LONG_LIMIT - 1) : (LONG)magnitude;
   return 1;
 }
 
@@ -27,19 +32,20 @@ static void copyField(WCHAR* field, int units, const WCHAR* text, int length) {
 }
 
 int splitPointRow(const WCHAR* row, PointFields* out) {
-  memset(out, 0, sizeof(*out));
+  out->name[0] = 0;
+  out->lonText[0] = 0;
+  out->latText[0] = 0;
+  out->lon = 0;
+  out->lat = 0;
   if (!row) return 0;
-  int length = (int)wcslen(row);
+  // One pass finds the end and the last two commas.
+  int length = 0;
   int lastComma = -1;
   int lonComma = -1;
-  for (int i = length - 1; i >= 0; --i) {
-    if (row[i] != ',') continue;
-    if (lastComma < 0) {
-      lastComma = i;
-    } else {
-      lonComma = i;
-      break;
-    }
+  for (; row[length]; ++length) {
+    if (row[length] != ',') continue;
+    lonComma = lastComma;
+    lastComma = length;
   }
   if (lonComma < 0) {
     // Fewer than three fields: whatever stands before a comma is the name,
@@ -57,9 +63,10 @@ int splitPointRow(const WCHAR* row, PointFields* out) {
   copyField(out->name, POINT_ROW_UNITS, row, lonComma);
   copyField(out->lonText, POINT_NUMBER_UNITS, lon, lonLength);
   copyField(out->latText, POINT_NUMBER_UNITS, lat, latLength);
-  if (!isPointNumber(lon, lonLength) || !isPointNumber(lat, latLength)) return 0;
-  out->lon = _wtol(out->lonText);
-  out->lat = _wtol(out->latText);
+  LONG lonValue, latValue;
+  if (!readPointNumber(lon, lonLength, &lonValue) || !readPointNumber(lat, latLength, &latValue)) return 0;
+  out->lon = lonValue;
+  out->lat = latValue;
   return 1;
 }
 
