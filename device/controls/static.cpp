@@ -2,6 +2,8 @@
 // white, aligned by SS_LEFT / SS_CENTER / SS_RIGHT and wrapped to the
 // control's width, and the `label` event for the labels of native programs
 // (at creation and whenever the text changes).
+#include <cstdint>
+
 #include "controls/control_util.h"
 #include "controls/controls.h"
 #include "gdi/screen.h"
@@ -40,24 +42,35 @@ bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 // Lines of the text for a width: line breaks are kept, and a line that
 // does not fit breaks before the character that overflows (never inside a
 // surrogate pair; at least one character stays on each line).
+//
+// A line's width is kept as it grows: widths add up character by
+// character, except where a lone high surrogate at the line's end would
+// pair with the next unit, which is measured whole.
 std::vector<std::u16string> wrapLines(const std::u16string& text, int width, int height) {
   std::vector<std::u16string> lines;
   std::u16string line;
+  int64_t lineWidth = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     char16_t c = text[i];
     if (c == u'\r' || c == u'\n') {
       if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
       lines.push_back(line);
       line.clear();
+      lineWidth = 0;
       continue;
     }
     std::u16string unit(1, c);
     if (isHighSurrogate(c) && i + 1 < text.size()) unit += text[++i];
-    if (!line.empty() && textWidth(line + unit, height) > width) {
+    int64_t unitWidth = textWidth(unit, height);
+    int64_t joined = !line.empty() && isHighSurrogate(line.back()) ? textWidth(line + unit, height)
+                                                                   : lineWidth + unitWidth;
+    if (!line.empty() && std::min<int64_t>(joined, INT32_MAX) > width) {
       lines.push_back(line);
       line.clear();
+      joined = unitWidth;
     }
     line += unit;
+    lineWidth = joined;
   }
   lines.push_back(line);
   return lines;

@@ -9,6 +9,7 @@
 #include "controls_support.h"
 #include "device_fixture.h"
 #include "gdi/screen.h"
+#include "gdi/text.h"
 
 using testsupport::DeviceFixture;
 
@@ -284,6 +285,35 @@ TEST_F(StaticTest, PaintsItsTextByAlignment) {
       return 0;
     });
   }
+}
+
+// A line breaks before the character that would pass the label's width,
+// and at line feeds.
+TEST_F(StaticTest, WrapsBeforeTheCharacterThatOverflows) {
+  runNative([&] {
+    HWND main = controlstest::makeMainWindow();
+    int height = dev::defaultTextHeight();
+    int four = dev::textWidth(u"AAAA", height);
+    HWND label = CreateWindowExW(0, u"STATIC", u"AAAAAAAAA\nAA", WS_CHILD | WS_VISIBLE, 0, 0, four, 5 * height, main,
+                                 nullptr, nullptr, nullptr);
+    controlstest::pumpFor(main, 10);
+    RECT r = dev::clientScreenRect(label);
+    auto inkInBand = [&](int band, LONG from, LONG to) {
+      for (LONG y = r.top + band * height; y < r.top + (band + 1) * height; ++y)
+        for (LONG x = from; x < to; ++x)
+          if (dev::screenPixel(x, y) == 0x000000) return true;
+      return false;
+    };
+    int one = dev::textWidth(u"A", height);
+    // AAAA / AAAA / A / AA: ink under the first and the fourth place.
+    const bool inkWanted[][2] = {{true, true}, {true, true}, {true, false}, {true, false}, {false, false}};
+    for (int band = 0; band < 5; ++band) {
+      SCOPED_TRACE(band);
+      EXPECT_EQ(inkInBand(band, r.left, r.left + one), inkWanted[band][0]);
+      EXPECT_EQ(inkInBand(band, r.left + 3 * one, r.left + four), inkWanted[band][1]);
+    }
+    return 0;
+  });
 }
 
 }  // namespace
