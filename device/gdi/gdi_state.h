@@ -102,6 +102,7 @@ inline COLORREF storedColour(const ScreenState& s, COLORREF colour) { return col
 ScreenState& state();
 // The device context behind a handle, or null.
 Dc* dc(HDC h);
+Dc* dc(ScreenState& s, HDC h);  // the same, with the state at hand
 // Where a device context draws now (its window may have moved or gone).
 Area area(const Dc& d);
 // The same, worked out again only after windows moved since the last call

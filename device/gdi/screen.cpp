@@ -87,8 +87,9 @@ ScreenState& state() {
   return s;
 }
 
-Dc* dc(HDC h) {
-  ScreenState& s = state();
+Dc* dc(HDC h) { return dc(state(), h); }
+
+Dc* dc(ScreenState& s, HDC h) {
   uintptr_t v = handleValue(h);
   if (s.lastDc && v == s.lastDcHandle) return s.lastDc;
   auto it = s.dcs.find(v);
@@ -217,6 +218,11 @@ void setScreenPixel(int x, int y, COLORREF colour) {
   gdi::ScreenState& s = state();
   if (x < 0 || y < 0 || x >= s.width || y >= s.height) return;
   s.pixels[static_cast<size_t>(y) * s.width + x] = gdi::storedColour(s, colour);
+}
+
+PixelWriter pixelWriter() {
+  gdi::ScreenState& s = state();
+  return PixelWriter{s.pixels.data(), s.width, s.height, s.storedBits};
 }
 
 void fillScreenRect(const RECT& rect, COLORREF colour) { fillScreenRect(screenRect(), rect, colour); }
@@ -356,7 +362,7 @@ COLORREF GetPixel(HDC dc, int x, int y) {
   dev::gdi::ScreenState& s = dev::gdi::state();
   ++s.getPixelCalls;
   if (s.getPixelObserver) s.getPixelObserver(dc, x, y);
-  dev::gdi::Dc* d = dev::gdi::dc(dc);
+  dev::gdi::Dc* d = dev::gdi::dc(s, dc);
   if (!d) return CLR_INVALID;
   const dev::gdi::Area& a = dev::gdi::drawingArea(*d);
   int64_t sx = a.originX + x, sy = a.originY + y;

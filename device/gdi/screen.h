@@ -38,6 +38,20 @@ COLORREF screenPixel(int x, int y);
 void copyScreenPixels(std::vector<COLORREF>& into);
 // Sets one pixel (stored reduced); a point off the screen is ignored.
 void setScreenPixel(int x, int y, COLORREF colour);
+// setScreenPixel for a painter that sets many single pixels in a row: the
+// frame buffer found once. Valid while the painter runs (nothing else
+// touches the screen meanwhile).
+struct PixelWriter {
+  COLORREF* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  COLORREF storedBits = 0;
+  void set(int x, int y, COLORREF colour) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return;
+    pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = colour & storedBits;
+  }
+};
+PixelWriter pixelWriter();
 // Fills [left, right) x [top, bottom), clipped to the screen.
 void fillScreenRect(const RECT& rect, COLORREF colour);
 // Fills rect clipped to clip and to the screen (and, while a window

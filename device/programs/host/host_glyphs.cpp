@@ -22,7 +22,9 @@ namespace host {
 
 namespace {
 
-void setFramebufferPixel(void*, int x, int y, COLORREF colour) { dev::setScreenPixel(x, y, colour); }
+void setFramebufferPixel(void* writer, int x, int y, COLORREF colour) {
+  static_cast<const dev::PixelWriter*>(writer)->set(x, y, colour);
+}
 
 }  // namespace
 
@@ -35,7 +37,9 @@ void drawReadoutText(int x, int y, const std::u16string& text) {
   pen.smooth = clearTypeOn();
   // Smoothed text never covers the pixel that a reader compares against.
   pen.keepClear = layout.reference;
+  dev::PixelWriter writer = dev::pixelWriter();
   pen.setPixel = setFramebufferPixel;
+  pen.context = &writer;
   drawReadoutGlyphs(pen, x, y, text);
 }
 
