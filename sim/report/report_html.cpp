@@ -10,6 +10,7 @@
 
 #include "alarm/alarm_rules.h"
 #include "cli/progress.h"
+#include "files/base64.h"
 #include "files/out_file.h"
 #include "points/tool_rows.h"
 #include "report/alert_files.h"
@@ -330,25 +331,6 @@ std::string htmlEscape(const std::string& text) {
       case '\'': out += "&#39;"; break;
       default: out += c;
     }
-  }
-  return out;
-}
-
-std::string base64(const std::string& bytes) {
-  static const char* ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    uint32_t v = static_cast<uint8_t>(bytes[i]) << 16 | static_cast<uint8_t>(bytes[i + 1]) << 8 | static_cast<uint8_t>(bytes[i + 2]);
-    out += ALPHABET[v >> 18 & 63], out += ALPHABET[v >> 12 & 63], out += ALPHABET[v >> 6 & 63], out += ALPHABET[v & 63];
-  }
-  if (i < bytes.size()) {
-    uint32_t v = static_cast<uint8_t>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) v |= static_cast<uint8_t>(bytes[i + 1]) << 8;
-    out += ALPHABET[v >> 18 & 63], out += ALPHABET[v >> 12 & 63];
-    out += i + 1 < bytes.size() ? ALPHABET[v >> 6 & 63] : '=';
-    out += '=';
   }
   return out;
 }

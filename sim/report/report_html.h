@@ -50,7 +50,6 @@ void writeRoutePlotSvg(std::ostream& out, const Track& track, ReplayDatum datum,
 
 // Text for HTML text and attribute values.
 std::string htmlEscape(const std::string& text);
-std::string base64(const std::string& bytes);
 
 }  // namespace sim
 

@@ -13,6 +13,7 @@
 #include "cli/progress.h"
 #include "run/rcm_writer.h"
 #include "replay/replay.h"
+#include "files/base64.h"
 #include "report/report_html.h"
 #include "track/track_reader.h"
 #include "track/track_time.h"

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <csignal>
 
+#include "files/base64.h"
 #include "serve/assets.h"
 #include "serve/http_module.h"
 #include "serve/server.h"
@@ -21,30 +22,6 @@ std::atomic<bool> g_stop{false};
 constexpr auto STREAM_WAIT = std::chrono::milliseconds(250);
 constexpr auto STATE_INTERVAL = std::chrono::milliseconds(50);  // state lines at most 20 a second
 constexpr size_t EVENTS_PER_MESSAGE = 500;
-
-std::string base64(const std::string& bytes) {
-  static const char* ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    uint32_t v = (static_cast<uint8_t>(bytes[i]) << 16) | (static_cast<uint8_t>(bytes[i + 1]) << 8) |
-                 static_cast<uint8_t>(bytes[i + 2]);
-    out += ALPHABET[v >> 18];
-    out += ALPHABET[(v >> 12) & 63];
-    out += ALPHABET[(v >> 6) & 63];
-    out += ALPHABET[v & 63];
-  }
-  if (i < bytes.size()) {
-    uint32_t v = static_cast<uint8_t>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) v |= static_cast<uint8_t>(bytes[i + 1]) << 8;
-    out += ALPHABET[v >> 18];
-    out += ALPHABET[(v >> 12) & 63];
-    out += i + 1 < bytes.size() ? ALPHABET[(v >> 6) & 63] : '=';
-    out += '=';
-  }
-  return out;
-}
 
 void sendJson(httplib::Response& res, int status, const Json& body) {
   res.status = status;
