@@ -228,6 +228,8 @@ void writeDeviceFile(const std::u16string& devicePath, const std::string& bytes)
   fs::create_directories(r.host.parent_path(), ec);
   std::ofstream out(r.host, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  // The last bytes reach the file at close: a failure there is a failure too.
+  out.close();
   if (!out) throw std::runtime_error("cannot write file " + utf8(devicePath));
 }
 

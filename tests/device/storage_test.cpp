@@ -228,6 +228,14 @@ TEST_F(StorageTest, DeleteFileAndCreateDirectory) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 }
 
+// A device file whose last bytes cannot be written (here: a full disk, the
+// few bytes still buffered when the stream closes) is reported, not passed.
+TEST_F(StorageTest, WritingADeviceFileReportsAFailureAtClose) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  fs::create_symlink("/dev/full", root() / "full.bin");
+  EXPECT_THROW(dev::writeDeviceFile(u"\\full.bin", "x"), std::runtime_error);
+}
+
 // Paths are looked up once per folder; every change the device makes to its
 // folders must show in the next look-up.
 TEST_F(StorageTest, RepeatedOpensFollowFoldersMadeAndFilesRemoved) {
