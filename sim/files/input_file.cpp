@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "files/shown_text.h"
 
@@ -38,7 +39,9 @@ std::string sizeText(uint64_t bytes) {
 
 }  // namespace
 
-std::string readInputFile(const std::filesystem::path& file, uint64_t maxBytes, const std::string& what) {
+void readInputFilePieces(const std::filesystem::path& file, uint64_t maxBytes, const std::string& what,
+                         const std::function<void(uint64_t size)>& sized,
+                         const std::function<void(const char* data, size_t n)>& piece) {
   std::string shown = shownPath(file);
   auto failed = [&](const std::string& problem) { return InputFileError(shown, problem); };
   // Without blocking: a pipe with no writer would hold the open itself,
@@ -50,28 +53,30 @@ std::string readInputFile(const std::filesystem::path& file, uint64_t maxBytes, 
   if (!S_ISREG(st.st_mode)) throw failed("not a file");
   if (static_cast<uint64_t>(st.st_size) > maxBytes)
     throw failed("larger than the " + sizeText(maxBytes) + " a " + what + " may have");
-  std::string bytes;
-  // Room for the whole file and the one byte more that finds its end, so
-  // that a file that keeps its size is read without growing the buffer.
-  bytes.reserve(static_cast<size_t>(st.st_size) + 1);
+  if (sized) sized(static_cast<uint64_t>(st.st_size));
+  std::string buffer(READ_CHUNK_BYTES, '\0');
+  uint64_t total = 0;
   for (;;) {
-    size_t chunk = std::min<uint64_t>(READ_CHUNK_BYTES, maxBytes + 1 - bytes.size());
-    size_t at = bytes.size();
-    if (bytes.capacity() > at) chunk = std::min(chunk, bytes.capacity() - at);
-    bytes.resize(at + chunk);
-    ssize_t n = ::read(fd.get(), bytes.data() + at, chunk);
-    if (n < 0 && errno == EINTR) {
-      bytes.resize(at);
-      continue;
-    }
+    ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK) throw failed("cannot be read: it would wait for more (not a file)");
       throw failed(std::string("cannot be read: ") + std::strerror(errno));
     }
-    bytes.resize(at + static_cast<size_t>(n));
     if (n == 0) break;
-    if (bytes.size() > maxBytes) throw failed("larger than the " + sizeText(maxBytes) + " a " + what + " may have");
+    total += static_cast<uint64_t>(n);
+    if (total > maxBytes) throw failed("larger than the " + sizeText(maxBytes) + " a " + what + " may have");
+    piece(buffer.data(), static_cast<size_t>(n));
   }
+}
+
+std::string readInputFile(const std::filesystem::path& file, uint64_t maxBytes, const std::string& what) {
+  std::string bytes;
+  // Room for the whole file and the one byte more that finds its end, so
+  // that a file that keeps its size is read without growing the buffer.
+  readInputFilePieces(
+      file, maxBytes, what, [&](uint64_t size) { bytes.reserve(static_cast<size_t>(size) + 1); },
+      [&](const char* data, size_t n) { bytes.append(data, n); });
   return bytes;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -32,6 +33,12 @@ class InputFileError : public std::runtime_error {
 // The file's bytes; throws InputFileError: "FILE: not a file", "FILE:
 // cannot be read: REASON", "FILE: larger than the N bytes a WHAT may have".
 std::string readInputFile(const std::filesystem::path& file, uint64_t maxBytes, const std::string& what);
+// The same bytes handed over in pieces as they are read, without holding
+// the whole file: sized (when given) learns the file's size once it has
+// passed the checks, piece gets each piece in order. Throws the same.
+void readInputFilePieces(const std::filesystem::path& file, uint64_t maxBytes, const std::string& what,
+                         const std::function<void(uint64_t size)>& sized,
+                         const std::function<void(const char* data, size_t n)>& piece);
 
 // Whether the file lies in folder or below once links are resolved (both
 // must exist).

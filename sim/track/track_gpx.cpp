@@ -2,7 +2,9 @@
 // lon> with <time>, as described in track_reader.h. The file is read as a
 // stream of tags (expat), so what the reader holds is the points it found,
 // never a tree of the whole document: a ten-hour track at a point a second
-// would take ten times the file's size as a tree.
+// would take ten times the file's size as a tree. A file is read in pieces
+// too, never held whole, unless it has a problem: its message is then made
+// from the whole text.
 //
 // What counts is as in a document tree: the document element must be
 // <gpx>; <trk> elements directly inside it, <trkseg> directly inside those,
@@ -25,7 +27,10 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <optional>
+#include <string_view>
 
+#include "files/input_file.h"
 #include "points/file_kind.h"
 #include "track/track_reader.h"
 #include "track/track_time.h"
@@ -37,23 +42,43 @@ namespace {
 // The text is handed to the parser in pieces of this size.
 constexpr size_t PARSE_PIECE_BYTES = 1 << 16;
 
+// A file read in pieces that is to be read whole instead: it is not a
+// plain well-formed track, and its message needs the whole text.
+struct NotStreamed {};
+
 // Line numbers of offsets into the text. Elements are met in document
-// order, so counting goes on from the last offset asked for.
+// order, so counting goes on from the last offset asked for. It counts in
+// the whole text, or (read from a file) in the bytes read so far from the
+// last offset asked for on, which is all that is kept of them.
 class LineCounter {
  public:
-  explicit LineCounter(const std::string& text) : text_(text) {}
+  explicit LineCounter(const std::string& text) : known_(text), whole_(true) {}
+  LineCounter() = default;
+  // The next bytes of a file read in pieces.
+  void more(const char* data, size_t n) {
+    window_.erase(0, at_ - base_);
+    base_ = at_;
+    window_.append(data, n);
+    known_ = window_;
+  }
   int lineAt(ptrdiff_t offset) {
     if (offset < 0) return 0;
-    size_t end = std::min(text_.size(), static_cast<size_t>(offset));
-    if (end < at_) at_ = 0, line_ = 1;
-    line_ += static_cast<int>(std::count(text_.begin() + static_cast<ptrdiff_t>(at_),
-                                         text_.begin() + static_cast<ptrdiff_t>(end), '\n'));
+    size_t end = std::min(base_ + known_.size(), static_cast<size_t>(offset));
+    if (end < at_) {
+      if (!whole_) throw NotStreamed();
+      at_ = 0, line_ = 1;
+    }
+    line_ += static_cast<int>(std::count(known_.begin() + static_cast<ptrdiff_t>(at_ - base_),
+                                         known_.begin() + static_cast<ptrdiff_t>(end - base_), '\n'));
     at_ = end;
     return line_;
   }
 
  private:
-  const std::string& text_;
+  std::string window_;
+  std::string_view known_;
+  bool whole_ = false;
+  size_t base_ = 0;  // the offset of known_'s first byte
   size_t at_ = 0;
   int line_ = 1;
 };
@@ -124,12 +149,56 @@ enum class Open : char { Gpx, Trk, Trkseg, Trkpt, Time, Other };
 class GpxReader {
  public:
   GpxReader(Track& track, const std::string& text, size_t skipped)
-      : track_(track), text_(text), skipped_(skipped), lines_(text), collector_(track) {}
+      : track_(track), text_(&text), skipped_(skipped), lines_(text), collector_(track) {}
+  // For a file read in pieces: the bytes go to more(), then finish().
+  GpxReader(Track& track, size_t skipped) : track_(track), skipped_(skipped), collector_(track) {}
+  ~GpxReader() {
+    if (parser_) XML_ParserFree(parser_);
+  }
+  GpxReader(const GpxReader&) = delete;
+  GpxReader& operator=(const GpxReader&) = delete;
 
   void parse() {
-    bool bom16 = text_.size() >= skipped_ + 2 &&
-                 ((text_[skipped_] == '\xFF' && text_[skipped_ + 1] == '\xFE') ||
-                  (text_[skipped_] == '\xFE' && text_[skipped_ + 1] == '\xFF'));
+    const std::string& text = *text_;
+    createParser(text.size() >= skipped_ + 2 && isBom16(text.data() + skipped_));
+    bool ok = true;
+    size_t at = skipped_;
+    do {
+      size_t n = std::min(PARSE_PIECE_BYTES, text.size() - at);
+      bool last = at + n == text.size();
+      ok = XML_Parse(parser_, text.data() + at, static_cast<int>(n), last) == XML_STATUS_OK;
+      at += n;
+      if (!ok || last) break;
+    } while (true);
+    finish(ok);
+  }
+
+  // The file's bytes from its start (what is skipped included), and its end.
+  void more(const char* data, size_t n) {
+    lines_.more(data, n);
+    size_t from = 0;
+    if (!parser_) {
+      // The first piece holds the first bytes the parser reads.
+      if (n < skipped_ + 2) throw NotStreamed();
+      createParser(isBom16(data + skipped_));
+      from = skipped_;
+    }
+    if (XML_Parse(parser_, data + from, static_cast<int>(n - from), false) != XML_STATUS_OK || failure_ || problem_)
+      throw NotStreamed();
+  }
+  void finishStream() {
+    if (!parser_) throw NotStreamed();
+    bool ok = XML_Parse(parser_, nullptr, 0, true) == XML_STATUS_OK;
+    if (!ok || failure_ || problem_) throw NotStreamed();
+    finish(true);
+  }
+
+ private:
+  static bool isBom16(const char* two) {
+    return (two[0] == '\xFF' && two[1] == '\xFE') || (two[0] == '\xFE' && two[1] == '\xFF');
+  }
+
+  void createParser(bool bom16) {
     XML_Parser parser = XML_ParserCreate(bom16 ? nullptr : "ISO-8859-1");
     if (!parser) throw std::bad_alloc();
     parser_ = parser;
@@ -142,33 +211,27 @@ class GpxReader {
     XML_SetCdataSectionHandler(
         parser, [](void* self) { static_cast<GpxReader*>(self)->endRun(); },
         [](void* self) { static_cast<GpxReader*>(self)->endRun(); });
-    bool ok = true;
-    size_t at = skipped_;
-    do {
-      size_t n = std::min(PARSE_PIECE_BYTES, text_.size() - at);
-      bool last = at + n == text_.size();
-      ok = XML_Parse(parser, text_.data() + at, static_cast<int>(n), last) == XML_STATUS_OK;
-      at += n;
-      if (!ok || last) break;
-    } while (true);
-    XML_Error error = XML_GetErrorCode(parser);
-    ptrdiff_t offset = static_cast<ptrdiff_t>(XML_GetCurrentByteIndex(parser)) + static_cast<ptrdiff_t>(skipped_);
-    XML_ParserFree(parser);
+  }
+
+  void finish(bool ok) {
+    XML_Error error = XML_GetErrorCode(parser_);
+    ptrdiff_t offset = static_cast<ptrdiff_t>(XML_GetCurrentByteIndex(parser_)) + static_cast<ptrdiff_t>(skipped_);
+    XML_ParserFree(parser_);
     parser_ = nullptr;
     if (failure_) std::rethrow_exception(failure_);
     if (!ok) {
+      const std::string& text = *text_;
       pugi::xml_parse_status status = statusOf(error, rootSeen_);
       // At the end of the text, as the problem texts tell a cut-off file.
       if (error == XML_ERROR_NO_ELEMENTS || error == XML_ERROR_UNCLOSED_TOKEN || error == XML_ERROR_PARTIAL_CHAR)
-        offset = static_cast<ptrdiff_t>(text_.size()) - 1;
+        offset = static_cast<ptrdiff_t>(text.size()) - 1;
       int line = lines_.lineAt(status == pugi::status_no_document_element ? 0 : std::max<ptrdiff_t>(offset, 0));
-      throw TrackError(track_.file + ":" + std::to_string(line) + ": " + xmlProblemText(status, offset, text_));
+      throw TrackError(track_.file + ":" + std::to_string(line) + ": " + xmlProblemText(status, offset, text));
     }
     if (problem_) throw TrackError(*problem_);
     collector_.finish("no <trk>/<trkseg>/<trkpt> element in the file (routes and waypoints are not tracks)");
   }
 
- private:
   static void onStart(void* self, const XML_Char* name, const XML_Char** attributes) {
     static_cast<GpxReader*>(self)->guarded([&](GpxReader& r) { r.start(name, attributes); });
   }
@@ -288,7 +351,7 @@ class GpxReader {
   }
 
   Track& track_;
-  const std::string& text_;
+  const std::string* text_ = nullptr;  // the whole text, unless read in pieces
   size_t skipped_;  // bytes before what the parser reads
   LineCounter lines_;
   TrackCollector collector_;
@@ -305,12 +368,39 @@ class GpxReader {
 
 // More than the <trkpt> start tags of the text (those with a prefix count
 // twice, with their end tags): room for the points at once, so that the
-// list is never grown by doubling.
-size_t pointTagsAtMost(const std::string& text) {
-  size_t n = 0;
-  for (size_t at = text.find("trkpt"); at != std::string::npos; at = text.find("trkpt", at + 5))
-    n += at > 0 && (text[at - 1] == '<' || text[at - 1] == ':');
-  return n;
+// list is never grown by doubling. Counted piece by piece: a name that
+// starts in one piece and ends in the next counts once.
+class PointTagCounter {
+ public:
+  void more(const char* data, size_t n) {
+    // The last bytes of the previous piece: a name across the pieces, and
+    // the byte before a name at the start of this one.
+    joined_.assign(tail_);
+    joined_.append(data, n);
+    count_ += countIn(joined_, tail_.size());
+    tail_ = joined_.substr(joined_.size() - std::min<size_t>(joined_.size(), 5));
+  }
+  size_t count() const { return count_; }
+  // The names in text that end past its first `fresh` bytes.
+  static size_t countIn(std::string_view text, size_t fresh) {
+    size_t n = 0;
+    for (size_t at = text.find("trkpt"); at != std::string::npos; at = text.find("trkpt", at + 5))
+      n += at + 5 > fresh && at > 0 && (text[at - 1] == '<' || text[at - 1] == ':');
+    return n;
+  }
+
+ private:
+  std::string tail_, joined_;
+  size_t count_ = 0;
+};
+
+size_t pointTagsAtMost(const std::string& text) { return PointTagCounter::countIn(text, 0); }
+
+// Blanks before an XML declaration (which must otherwise come first) and a
+// UTF-8 byte order mark are passed over.
+size_t skippedAtStart(std::string_view text) {
+  size_t skipped = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  return std::min(text.size(), std::max(skipped, text.find_first_not_of(" \t\r\n", skipped)));
 }
 
 }  // namespace
@@ -319,13 +409,37 @@ Track parseGpxTrack(const std::string& text, const std::string& name) {
   Track track;
   track.file = name;
   track.format = TrackFormat::Gpx;
-  // A UTF-8 byte order mark, and blanks before an XML declaration (which
-  // must otherwise come first), are passed over.
-  size_t skipped = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  skipped = std::min(text.size(), std::max(skipped, text.find_first_not_of(" \t\r\n", skipped)));
+  size_t skipped = skippedAtStart(text);
   track.points.reserve(std::min(MAX_TRACK_POINTS, pointTagsAtMost(text)));
   GpxReader(track, text, skipped).parse();
   return track;
+}
+
+std::optional<Track> streamGpxTrackFile(const std::filesystem::path& file, const std::string& name) {
+  try {
+    PointTagCounter tags;
+    readInputFilePieces(file, MAX_TRACK_BYTES, "track", nullptr, [&](const char* data, size_t n) { tags.more(data, n); });
+    Track track;
+    track.file = name;
+    track.format = TrackFormat::Gpx;
+    track.points.reserve(std::min(MAX_TRACK_POINTS, tags.count()));
+    std::optional<GpxReader> reader;
+    readInputFilePieces(file, MAX_TRACK_BYTES, "track", nullptr, [&](const char* data, size_t n) {
+      // The first piece holds the first bytes the parser reads, or the
+      // file is read whole.
+      if (!reader) {
+        size_t skipped = skippedAtStart(std::string_view(data, n));
+        if (skipped == n) throw NotStreamed();
+        reader.emplace(track, skipped);
+      }
+      reader->more(data, n);
+    });
+    if (!reader) return std::nullopt;
+    reader->finishStream();
+    return track;
+  } catch (...) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace sim

@@ -125,7 +125,7 @@ void TrackCollector::add(const std::string& where, int line, int64_t time, bool 
   lastText_ = timeWritten;
   lastLine_ = line;
   TrackPoint p;
-  p.ms = time - *first_;
+  p.ms = static_cast<int32_t>(time - *first_);  // at most MAX_TRACK_MS, checked above
   p.lon = static_cast<int32_t>(lon);
   p.lat = static_cast<int32_t>(lat);
   p.segment = segment;
@@ -139,6 +139,9 @@ void TrackCollector::finish(const std::string& emptyHint) {
 
 Track readTrackFile(const std::filesystem::path& file) {
   std::string name = shownPath(file);
+  // A GPX file is never held whole as it is read, unless it has a problem.
+  if (endsWithNoCase(name, ".gpx"))
+    if (std::optional<Track> track = streamGpxTrackFile(file, name)) return std::move(*track);
   std::string text;
   try {
     text = readInputFile(file, MAX_TRACK_BYTES, "track");

@@ -56,6 +56,7 @@ inline constexpr int32_t TRACK_MIN_LAT = 10 * ARC_MS_PER_DEGREE;
 inline constexpr int32_t TRACK_MAX_LAT = 90 * ARC_MS_PER_DEGREE;
 inline constexpr int64_t MAX_TRACK_HOURS = 23;
 inline constexpr int64_t MAX_TRACK_MS = MAX_TRACK_HOURS * 3600 * 1000;
+static_assert(MAX_TRACK_MS <= INT32_MAX, "a track point's time since the first fits its 32 bits");
 // A track file is at most this big and holds at most this many points, at
 // most this many of them at one time (more would keep the device at one
 // instant), so that what a replay builds stays within a small multiple of
@@ -70,8 +71,10 @@ inline constexpr int64_t TRACK_CLOCK_MARGIN_MS = 60'000;
 
 enum class TrackFormat { Gpx, Csv };
 
+// A long track holds many: 20 bytes each (a track lasts at most
+// MAX_TRACK_MS, which its times since the first point fit in 32 bits).
 struct TrackPoint {
-  int64_t ms = 0;    // since the track's first point
+  int32_t ms = 0;    // since the track's first point
   int32_t lon = 0;   // arc-milliseconds, in the file's own datum
   int32_t lat = 0;
   int segment = 0;   // counts from 0; a new one follows a loss of fix
@@ -104,6 +107,10 @@ Track readTrackFile(const std::filesystem::path& file);
 // The same for text already read; name is used in messages.
 Track parseGpxTrack(const std::string& text, const std::string& name);
 Track parseCsvTrack(const std::string& text, const std::string& name);
+// A GPX file read in pieces, for the same track as parseGpxTrack gives of
+// its whole text; empty when the file has a problem (it is then to be read
+// whole, for the message) or could not be read in pieces.
+std::optional<Track> streamGpxTrackFile(const std::filesystem::path& file, const std::string& name);
 
 // ---- shared by the two readers (track_reader.cpp) ----
 

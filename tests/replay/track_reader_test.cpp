@@ -197,4 +197,56 @@ TEST(TrackReader, fileKindFollowsTheNameOrTheFirstCharacter) {
   EXPECT_THROW(sim::readTrackFile(dir.path() / "missing.csv"), sim::TrackError);
 }
 
+// A file is read in pieces (tens of kilobytes): tags and line ends across
+// their boundaries, and a problem past the first piece, come out as from
+// the whole text.
+TEST(TrackReader, gpxFileReadInPiecesAsItsWholeText) {
+  testsupport::TempDir dir;
+  std::string text = "\xEF\xBB\xBF \r\n\r\n<?xml version=\"1.0\"?>\r\n<gpx version=\"1.1\">\r\n<trk>";
+  for (int seg = 0; seg < 2; ++seg) {
+    text += "<trkseg>\r\n";
+    for (int i = 0; i < 2500; ++i) {
+      char point[200];
+      std::snprintf(point, sizeof point,
+                    "<trkpt lat=\"35.%06d\" lon=\"139.%06d\">\r\n  <time>2009-12-18T%02d:%02d:%02dZ</time><!-- %d -->\r\n"
+                    "</trkpt>\r\n",
+                    i * 37, i * 53, 1 + seg, i / 60 % 60, i % 60, i);
+      text += point;
+    }
+    text += "</trkseg>\r\n";
+  }
+  std::string good = text + "</trk>\r\n</gpx>\r\n";
+  ASSERT_GT(good.size(), size_t{3} << 16);
+  std::ofstream(dir.path() / "long.gpx", std::ios::binary) << good;
+  sim::Track whole = sim::parseGpxTrack(good, "long.gpx");
+  sim::Track read = sim::readTrackFile(dir.path() / "long.gpx");
+  ASSERT_EQ(read.points.size(), whole.points.size());
+  EXPECT_EQ(read.points.size(), 5000u);
+  for (size_t i = 0; i < whole.points.size(); ++i) {
+    const sim::TrackPoint &a = read.points[i], &b = whole.points[i];
+    ASSERT_TRUE(a.ms == b.ms && a.lon == b.lon && a.lat == b.lat && a.segment == b.segment && a.line == b.line)
+        << "point " << i << ": line " << a.line << " against " << b.line;
+  }
+  EXPECT_EQ(read.points.back().line, 15005);  // 5 lines before, 3 a point, 2 between the segments
+  EXPECT_EQ(read.startLocalMs, whole.startLocalMs);
+  EXPECT_EQ(read.firstMs, whole.firstMs);
+
+  for (std::string bad : {text + "</trk>\r\n", text + "<trkseg><trkpt lat=\"35\" lon=\"139\"/></trkseg></trk></gpx>"}) {
+    std::ofstream(dir.path() / "bad.gpx", std::ios::binary) << bad;
+    std::string expected;
+    try {
+      sim::parseGpxTrack(bad, "bad.gpx");
+    } catch (const sim::TrackError& e) {
+      expected = e.what();
+    }
+    ASSERT_FALSE(expected.empty());
+    try {
+      sim::readTrackFile(dir.path() / "bad.gpx");
+      ADD_FAILURE() << "read: " << expected;
+    } catch (const sim::TrackError& e) {
+      EXPECT_EQ(std::string(e.what()).substr(std::string(e.what()).find("bad.gpx")), expected);
+    }
+  }
+}
+
 }  // namespace
