@@ -66,15 +66,18 @@ struct ReplayOptions {
 
 // One alert: a monitor tick whose proximity pass fired (it played an
 // alarm sound).
+// (The fields are in an order that leaves no padding between them: a long
+// drive keeps thousands.)
 struct ReplayAlert {
   uint64_t ms = 0;            // device time
   int64_t localMs = 0;        // the device's local clock
   std::string text;           // the alert text, as the banner shows it
+  std::filesystem::path screenshot;  // empty when none was taken
   int level = 0;              // 1 to 4, the number of the sound file
-  std::string_view sound;     // the sound file played (a text that lasts)
   int pointIndex = -1;        // the list row that fired last
   int32_t lon = 0, lat = 0;   // the tool's position (Tokyo datum)
-  std::filesystem::path screenshot;  // empty when none was taken
+  // The sound file played, "\Windows\Alarm<level>.wav".
+  std::string_view sound() const;
 };
 
 // A drive's alerts, in order: thousands on a long drive, kept without

@@ -70,15 +70,6 @@ int alarmLevel(const std::string& path) {
   return digit >= '1' && digit <= '9' ? digit - '0' : 0;
 }
 
-// "\Windows\Alarm<n>.wav" of a level alarmLevel gives, as a text that
-// lasts (a drive's thousands of alerts share them).
-std::string_view alarmSound(int level) {
-  static constexpr std::string_view SOUNDS[] = {"", "\\Windows\\Alarm1.wav", "\\Windows\\Alarm2.wav", "\\Windows\\Alarm3.wav",
-                                       "\\Windows\\Alarm4.wav", "\\Windows\\Alarm5.wav", "\\Windows\\Alarm6.wav",
-                                       "\\Windows\\Alarm7.wav", "\\Windows\\Alarm8.wav", "\\Windows\\Alarm9.wav"};
-  return SOUNDS[level];
-}
-
 std::string withoutLineEnd(std::string line) {
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   return line;
@@ -120,7 +111,6 @@ class Collector {
     a.localMs = localStartMs_ + static_cast<int64_t>(d.now());
     a.text = fieldText(AppState.alertText);
     a.level = level;
-    a.sound = alarmSound(level);
     a.pointIndex = AppState.alertIndex;
     a.lon = AppState.currentLon;
     a.lat = AppState.currentLat;
@@ -331,6 +321,15 @@ Step replayStep(Json&& json, size_t index) {
 }
 
 }  // namespace
+
+// "\Windows\Alarm<n>.wav" of the alert's level, as a text that lasts (a
+// drive's thousands of alerts share them).
+std::string_view ReplayAlert::sound() const {
+  static constexpr std::string_view SOUNDS[] = {"", "\\Windows\\Alarm1.wav", "\\Windows\\Alarm2.wav", "\\Windows\\Alarm3.wav",
+                                       "\\Windows\\Alarm4.wav", "\\Windows\\Alarm5.wav", "\\Windows\\Alarm6.wav",
+                                       "\\Windows\\Alarm7.wav", "\\Windows\\Alarm8.wav", "\\Windows\\Alarm9.wav"};
+  return level >= 1 && level <= 9 ? SOUNDS[level] : SOUNDS[0];
+}
 
 std::optional<ReplayPoint> pointFromRow(const std::string& row) {
   PointFields fields;

@@ -256,7 +256,7 @@ void writeAlertsSection(std::ostream& out, const ReplayResult& r) {
         << deviceSeconds(a.ms) << "</td><td class=\"num\">" << htmlEscape(clockOfDay(a.localMs))
         << "</td><td class=\"text\">" << htmlEscape(a.text) << "</td><td class=\"num dist\">" << distanceCell(a, r)
         << "</td><td><span class=\"chip l" << a.level << "\">" << a.level << "</span></td><td><code>"
-        << htmlEscape(std::string(a.sound)) << "</code></td><td>" << htmlEscape(pointName(r, a.pointIndex)) << "</td></tr>";
+        << htmlEscape(std::string(a.sound())) << "</code></td><td>" << htmlEscape(pointName(r, a.pointIndex)) << "</td></tr>";
   }
   out << "</tbody></table></section>";
 }

@@ -123,7 +123,7 @@ TEST_F(ReplayTest, approachingAPlainPointGivesItsLadderInEitherDatum) {
     EXPECT_EQ(r->points[1].name, "交差点");
     for (const sim::ReplayAlert& a : r->alerts) {
       EXPECT_EQ(a.ms % 998, 0u) << "alerts fire on monitor ticks";
-      EXPECT_EQ(a.sound, "\\Windows\\Alarm" + std::to_string(a.level) + ".wav");
+      EXPECT_EQ(a.sound(), "\\Windows\\Alarm" + std::to_string(a.level) + ".wav");
       // The screenshot shows the banner: a plain point's white box at the
       // bottom of the 240 x 320 screen, (20, 248) to (220, 277).
       // (white as the 16-bit screen holds it)
