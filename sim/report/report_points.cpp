@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "alarm/proximity.h"
 #include "points/tool_rows.h"
@@ -28,50 +30,63 @@ ArcMsPosition tokyoOfTrackPoint(const TrackPoint& p, ReplayDatum datum) {
 
 std::vector<PointApproach> pointApproaches(const Track& track, ReplayDatum datum, const std::vector<ReplayPoint>& points,
                                            const ReplayAlerts& alerts) {
-  std::vector<ArcMsPosition> route;
-  route.reserve(track.points.size());
-  for (const TrackPoint& p : track.points) route.push_back(tokyoOfTrackPoint(p, datum));
   std::vector<PointApproach> out(points.size());
+  // Metres per arc-millisecond of longitude and of latitude around each point.
+  std::vector<std::pair<double, double>> scale(points.size());
   for (size_t k = 0; k < points.size(); ++k) {
-    const ReplayPoint& pt = points[k];
-    PointApproach& a = out[k];
-    a.watched = k < WATCHED_POINTS;
-    a.closestMetres = INFINITY;
-    // Within a segment the read-outs move in a straight line between
-    // fixes; positions in metres around the point.
-    double my = metresPerArcMsLat(pt.lat), mx = metresPerArcMsLon(pt.lat);
-    // The exact distance is worked out only where its square says it may be
-    // the closest yet (the margin covers the rounding of either).
-    auto mayBeCloser = [&a](double squared) {
-      return !(squared > a.closestMetres * a.closestMetres * (1 + CLOSER_MARGIN));
-    };
-    for (size_t i = 0; i < route.size(); ++i) {
-      double x0 = (static_cast<double>(route[i].lon) - pt.lon) * mx, y0 = (static_cast<double>(route[i].lat) - pt.lat) * my;
-      if (mayBeCloser(x0 * x0 + y0 * y0)) {
+    out[k].watched = k < WATCHED_POINTS;
+    out[k].closestMetres = INFINITY;
+    scale[k] = {metresPerArcMsLon(points[k].lat), metresPerArcMsLat(points[k].lat)};
+  }
+  // The exact distance is worked out only where its square says it may be
+  // the closest yet (the margin covers the rounding of either).
+  auto mayBeCloser = [](const PointApproach& a, double squared) {
+    return !(squared > a.closestMetres * a.closestMetres * (1 + CLOSER_MARGIN));
+  };
+  // The route (in the Tokyo datum) is followed fix by fix, every point's
+  // closest approach with it, so that a long drive's route is never held
+  // in a second copy.
+  size_t fixes = track.points.size();
+  ArcMsPosition here = fixes ? tokyoOfTrackPoint(track.points[0], datum) : ArcMsPosition{};
+  const ArcMsPosition start = here;
+  for (size_t i = 0; i < fixes; ++i) {
+    bool joined = i + 1 < fixes && track.points[i + 1].segment == track.points[i].segment;
+    ArcMsPosition next = i + 1 < fixes ? tokyoOfTrackPoint(track.points[i + 1], datum) : here;
+    for (size_t k = 0; k < points.size(); ++k) {
+      const ReplayPoint& pt = points[k];
+      PointApproach& a = out[k];
+      // Within a segment the read-outs move in a straight line between
+      // fixes; positions in metres around the point.
+      auto [mx, my] = scale[k];
+      double x0 = (static_cast<double>(here.lon) - pt.lon) * mx, y0 = (static_cast<double>(here.lat) - pt.lat) * my;
+      if (mayBeCloser(a, x0 * x0 + y0 * y0)) {
         double d = std::hypot(x0, y0);
         if (d < a.closestMetres) a.closestMetres = d, a.closestMs = track.points[i].ms;
       }
-      if (i + 1 == route.size() || track.points[i + 1].segment != track.points[i].segment) continue;
-      double x1 = (static_cast<double>(route[i + 1].lon) - pt.lon) * mx, y1 = (static_cast<double>(route[i + 1].lat) - pt.lat) * my;
+      if (!joined) continue;
+      double x1 = (static_cast<double>(next.lon) - pt.lon) * mx, y1 = (static_cast<double>(next.lat) - pt.lat) * my;
       double dx = x1 - x0, dy = y1 - y0, len2 = dx * dx + dy * dy;
       if (len2 <= 0) continue;
       double t = std::clamp(-(x0 * dx + y0 * dy) / len2, 0.0, 1.0);
       double ex = x0 + t * dx, ey = y0 + t * dy;
-      if (!mayBeCloser(ex * ex + ey * ey)) continue;
+      if (!mayBeCloser(a, ex * ex + ey * ey)) continue;
       double dt = std::hypot(ex, ey);
       if (dt < a.closestMetres) {
         a.closestMetres = dt;
         a.closestMs = track.points[i].ms + std::llround(t * static_cast<double>(track.points[i + 1].ms - track.points[i].ms));
       }
     }
-    if (!route.empty()) {
-      a.startDistance = toolDistance(route.front().lon, route.front().lat, pt.lon, pt.lat);
-      for (const LadderRing& r : ladderRings(pt.style))
-        if (a.startDistance < r.threshold) {
-          ++a.ringsInsideAtStart;
-          a.widestInsideAtStart = std::max(a.widestInsideAtStart, r.threshold);
-        }
-    }
+    here = next;
+  }
+  for (size_t k = 0; k < points.size() && fixes; ++k) {
+    const ReplayPoint& pt = points[k];
+    PointApproach& a = out[k];
+    a.startDistance = toolDistance(start.lon, start.lat, pt.lon, pt.lat);
+    for (const LadderRing& r : ladderRings(pt.style))
+      if (a.startDistance < r.threshold) {
+        ++a.ringsInsideAtStart;
+        a.widestInsideAtStart = std::max(a.widestInsideAtStart, r.threshold);
+      }
   }
   for (const ReplayAlert& al : alerts)
     if (al.pointIndex >= 0 && static_cast<size_t>(al.pointIndex) < out.size()) ++out[static_cast<size_t>(al.pointIndex)].alerts;
