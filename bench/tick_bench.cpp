@@ -21,8 +21,11 @@ namespace {
 
 benchmark::State* g_state = nullptr;
 
-int WINAPI tickBenchEntry(HINSTANCE, HINSTANCE, LPWSTR, int) {
+int WINAPI tickBenchEntry(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   benchmark::State& state = *g_state;
+  // The key option's hook needs the tool's module, as the tool's start gives
+  // it; without it every tick would fail to hook and open a box.
+  AppState.appInstance = instance;
   AppState.coordLabel = CreateWindowExW(0, TEXT("STATIC"), TEXT(""), 0, 0, 0, 200, 20, nullptr, nullptr, nullptr, nullptr);
   dev::Device& d = dev::device();
   for (const char* call : {"GetDC", "RegOpenKeyExW", "RegQueryValueExW", "SetWindowsHookExW", "_wfopen"})
