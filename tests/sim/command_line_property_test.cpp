@@ -5,8 +5,9 @@
 // scratch folder with a canary file beside it and a link out of it. After
 // every run: the canary is unchanged, nothing was written outside the
 // scratch folder, the program ended by itself (no crash, no hang) and it
-// exited with success, a failed run or a refused input, nothing else. A
-// failure prints the seed that replays it.
+// exited with success, a failed run or a refused input, nothing else. When
+// a run breaks one of these rules, the test prints its random seed, so the
+// same runs can be played again with it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
