@@ -17,23 +17,14 @@
 #include <vector>
 
 #include "host/host.h"
+#include "programs/host/host_colours.h"
 #include "programs/host/host_readout.h"
 #include "programs/host/readout_font.h"
 
 namespace {
 
-const COLORREF GROUND = RGB(234, 230, 214);
-const COLORREF ROAD = RGB(250, 224, 140);
-const COLORREF ROAD_EDGE = RGB(190, 180, 160);
-const COLORREF TITLE_STRIP = RGB(28, 52, 120);
-const COLORREF PANEL = RGB(246, 244, 230);
-const COLORREF PANEL_EDGE = RGB(120, 120, 130);
-const COLORREF BAR_EDGE = RGB(0, 0, 0);
-const COLORREF BAR_BODY = RGB(52, 52, 56);
-const COLORREF BAR_BUTTON = RGB(96, 96, 104);
-const COLORREF INDICATOR_LIT = 0x0082FF;
-const COLORREF INDICATOR_DARK = RGB(128, 128, 128);
-const COLORREF MARKER = RGB(220, 40, 40);
+using namespace hostcolours;
+
 const COLORREF ZOOM_BAR = 0x404040;
 const COLORREF ZOOM_TRACK = 0x909090;
 const int BAR_ROWS = 26, TITLE_ROWS = 26;
@@ -126,9 +117,9 @@ void paintHost(HDC dc) {
   int w = c.width, h = c.height;
   c.pixels.assign(static_cast<size_t>(w) * h, dibColour(GROUND));
   fill(c, RECT{0, h * 11 / 20, w, h * 11 / 20 + 8 * s}, ROAD_EDGE);
-  fill(c, RECT{0, h * 11 / 20 + 1, w, h * 11 / 20 + 8 * s - 1}, ROAD);
+  fill(c, RECT{0, h * 11 / 20 + 1, w, h * 11 / 20 + 8 * s - 1}, MAIN_ROAD);
   fill(c, RECT{w * 2 / 5, 0, w * 2 / 5 + 8 * s, h}, ROAD_EDGE);
-  fill(c, RECT{w * 2 / 5 + 1, 0, w * 2 / 5 + 8 * s - 1, h}, ROAD);
+  fill(c, RECT{w * 2 / 5 + 1, 0, w * 2 / 5 + 8 * s - 1, h}, MAIN_ROAD);
   RECT marker{w / 2 - 4 * s, h / 2 - 4 * s, w / 2 + 4 * s, h / 2 + 4 * s};
   fill(c, marker, MARKER);
   frame(c, marker, BAR_BODY);

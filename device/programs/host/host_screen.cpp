@@ -18,28 +18,19 @@
 #include "gdi/screen.h"
 #include "kernel/registry.h"
 #include "programs/host/host.h"
+#include "programs/host/host_colours.h"
 
 namespace host {
 
 namespace {
 
+using namespace hostcolours;
+
 constexpr const char16_t* CLEARTYPE_KEY = u"System\\GDI\\ClearType";
 
-constexpr COLORREF GROUND = RGB(234, 230, 214);
 constexpr COLORREF PARK = RGB(200, 226, 188);
 constexpr COLORREF RIVER = RGB(160, 200, 236);
-constexpr COLORREF MAIN_ROAD = RGB(250, 224, 140);
 constexpr COLORREF SIDE_ROAD = RGB(252, 250, 240);
-constexpr COLORREF ROAD_EDGE = RGB(190, 180, 160);
-constexpr COLORREF TITLE_STRIP = RGB(28, 52, 120);
-constexpr COLORREF PANEL = RGB(246, 244, 230);
-constexpr COLORREF PANEL_EDGE = RGB(120, 120, 130);
-constexpr COLORREF BAR_EDGE = RGB(0, 0, 0);
-constexpr COLORREF BAR_BODY = RGB(52, 52, 56);
-constexpr COLORREF BAR_BUTTON = RGB(96, 96, 104);
-constexpr COLORREF INDICATOR_LIT = 0x0082FF;
-constexpr COLORREF INDICATOR_DARK = RGB(128, 128, 128);
-constexpr COLORREF MARKER = RGB(220, 40, 40);
 
 constexpr int BAR_ROWS = 26;        // the bottom bar's height, times the scale
 constexpr int TITLE_ROWS = 26;      // the strip along the top edge, times the scale
