@@ -42,7 +42,18 @@ bool isNumberText(const WCHAR* text) {
 
 void checkSplit(const std::u16string& row) {
   PointFields fields;
-  if (!splitPointRow(reinterpret_cast<const WCHAR*>(row.c_str()), &fields)) return;
+  PointRowParts parts;
+  int complete = splitPointRow(reinterpret_cast<const WCHAR*>(row.c_str()), &fields);
+  // The proximity pass's split in place must agree wherever the row has no
+  // terminator inside it (a list row never has).
+  if (row.find(u'\0') == std::u16string::npos) {
+    int found = findPointRowParts(reinterpret_cast<const WCHAR*>(row.c_str()), static_cast<int>(row.size()), &parts);
+    if (found != complete) fail("the two splits disagree", row);
+    if (found && (parts.lon != fields.lon || parts.lat != fields.lat ||
+                  row.compare(0, static_cast<size_t>(parts.nameLength), reinterpret_cast<const char16_t*>(fields.name)) != 0))
+      fail("the two splits give different fields", row);
+  }
+  if (!complete) return;
   if (!isNumberText(fields.lonText) || !isNumberText(fields.latText)) fail("split gives a field that is no number", row);
   if (fields.lon != _wtol(fields.lonText) || fields.lat != _wtol(fields.latText)) fail("split value differs", row);
 }

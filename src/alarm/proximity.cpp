@@ -16,8 +16,9 @@
 //   cut to the 63 units of alertText, never between the two halves of a
 //   surrogate pair.
 //
-// Rows: a row is read with readPointRow and split with splitPointRow (from
-// the right, so an empty name or a name with commas keeps its fields). A
+// Rows: a row is read with readPointRow and split in place as splitPointRow
+// splits it (from the right, so an empty name or a name with commas keeps
+// its fields; the name is ended in the row buffer itself). A
 // row that cannot be read into the row buffer (longer than 127 units) or
 // does not split into a name and two decimal numbers is skipped: it gets no
 // distance, no style and no alert, and its stored distance is left as it
@@ -128,16 +129,18 @@ void evaluateProximity(void) {
   pass.level = 0;
   for (int style = 0; style < STYLE_COUNT; ++style) pass.ladderLengths[style] = ladderSteps(style, pass.ladders[style]);
   WCHAR row[POINT_ROW_UNITS];
-  PointFields fields;
+  PointRowParts parts;
   for (int i = 0; i < (int)count; ++i) {
-    if (!readPointRow(AppState.pointList, i, row)) continue;
-    if (!splitPointRow(row, &fields)) continue;
-    LONG n = proximityDistance(AppState.currentLon, AppState.currentLat, fields.lon, fields.lat);
-    int style = pointStyle(fields.name);
+    int length = readPointRow(AppState.pointList, i, row);
+    if (length < 0 || !findPointRowParts(row, length, &parts)) continue;
+    row[parts.nameLength] = 0;
+    const WCHAR* name = row;
+    LONG n = proximityDistance(AppState.currentLon, AppState.currentLat, parts.lon, parts.lat);
+    int style = pointStyle(name);
     AppState.alertStyle = style;
     // Every step needs the distance to have dropped; a row that came no
     // nearer skips its ladder.
-    if (n < AppState.lastDistance[i]) runLadder(i, n, fields.name, style, &pass);
+    if (n < AppState.lastDistance[i]) runLadder(i, n, name, style, &pass);
     AppState.lastDistance[i] = n;
   }
   if (AppState.alertIndex == NO_ALERT) return;

@@ -5,21 +5,41 @@
 #define POINT_NUMBER_DIGITS 10  // a 32-bit number has at most 10 digits
 #define LONG_LIMIT 2147483648LL  // 2^31: a LONG holds -2^31 to 2^31 - 1
 
-// A decimal number as the reader writes it: an optional '-' and 1 to 10
-// digits, nothing else. Gives 1 and its value, clamped to the 32-bit range
-// as _wtol clamps it, or 0 for any other text.
-static int readPointNumber(const WCHAR* text, int length, LONG* value) {
-  int negative = length > 0 && text[0] == '-';
-  int digits = length - negative;
-  if (digits < 1 || digits > POINT_NUMBER_DIGITS) return 0;
+// The number that ends at `end` (the units before it), as the reader
+// writes it: an optional '-' and 1 to 10 digits, with a comma in front.
+// Gives the comma's index and the value, clamped to the 32-bit range as
+// _wtol clamps it, or -1 when no such number ends there. Read from the
+// right, each digit is weighed by its place, so the digits are no chain of
+// multiplications.
+static int readNumberBefore(const WCHAR* row, int end, LONG* value) {
+  static const long long PLACE[POINT_NUMBER_DIGITS] = {
+      1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL, 10000000LL, 100000000LL, 1000000000LL};
   long long magnitude = 0;  // ten digits stay below 2^34
-  for (int i = negative; i < length; ++i) {
-    unsigned digit = (unsigned)text[i] - '0';
-    if (digit > 9) return 0;
-    magnitude = magnitude * 10 + digit;
+  int at = end - 1;
+  int digits = 0;
+  for (; at >= 0; --at, ++digits) {
+    unsigned digit = (unsigned)row[at] - '0';
+    if (digit > 9) break;
+    if (digits == POINT_NUMBER_DIGITS) return -1;
+    magnitude += digit * PLACE[digits];
   }
+  if (digits == 0 || at < 0) return -1;
+  int negative = row[at] == '-';
+  if (negative) --at;
+  if (at < 0 || row[at] != ',') return -1;
   if (negative) *value = magnitude > LONG_LIMIT ? (LONG)(-LONG_LIMIT) : (LONG)(-magnitude);
   else *value = magnitude > LONG_LIMIT - 1 ? (LONG)(LONG_LIMIT - 1) : (LONG)magnitude;
+  return at;
+}
+
+int findPointRowParts(const WCHAR* row, int length, PointRowParts* parts) {
+  int latComma = readNumberBefore(row, length, &parts->lat);
+  if (latComma < 0) return 0;
+  int lonComma = readNumberBefore(row, latComma, &parts->lon);
+  if (lonComma < 0) return 0;
+  parts->nameLength = lonComma;
+  parts->lonLength = latComma - lonComma - 1;
+  parts->latLength = length - latComma - 1;
   return 1;
 }
 
@@ -38,48 +58,51 @@ int splitPointRow(const WCHAR* row, PointFields* out) {
   out->lon = 0;
   out->lat = 0;
   if (!row) return 0;
-  // One pass finds the end and the last two commas.
   int length = 0;
+  while (row[length]) ++length;
+  PointRowParts parts;
+  if (findPointRowParts(row, length, &parts)) {
+    const WCHAR* lon = row + parts.nameLength + 1;
+    copyField(out->name, POINT_ROW_UNITS, row, parts.nameLength);
+    copyField(out->lonText, POINT_NUMBER_UNITS, lon, parts.lonLength);
+    copyField(out->latText, POINT_NUMBER_UNITS, lon + parts.lonLength + 1, parts.latLength);
+    out->lon = parts.lon;
+    out->lat = parts.lat;
+    return 1;
+  }
+  // Not a complete row: the fields hold what the last two commas mark off.
   int lastComma = -1;
   int lonComma = -1;
-  for (; row[length]; ++length) {
-    if (row[length] != ',') continue;
+  for (int i = 0; i < length; ++i) {
+    if (row[i] != ',') continue;
     lonComma = lastComma;
-    lastComma = length;
+    lastComma = i;
   }
   if (lonComma < 0) {
-    // Fewer than three fields: whatever stands before a comma is the name,
-    // the rest the longitude text; the latitude is missing.
+    // Whatever stands before a comma is the name, the rest the longitude
+    // text; the latitude is missing.
     int nameLength = lastComma < 0 ? length : lastComma;
     copyField(out->name, POINT_ROW_UNITS, row, nameLength);
     if (lastComma >= 0)
       copyField(out->lonText, POINT_NUMBER_UNITS, row + lastComma + 1, length - lastComma - 1);
     return 0;
   }
-  const WCHAR* lon = row + lonComma + 1;
-  const WCHAR* lat = row + lastComma + 1;
-  int lonLength = lastComma - lonComma - 1;
-  int latLength = length - lastComma - 1;
   copyField(out->name, POINT_ROW_UNITS, row, lonComma);
-  copyField(out->lonText, POINT_NUMBER_UNITS, lon, lonLength);
-  copyField(out->latText, POINT_NUMBER_UNITS, lat, latLength);
-  LONG lonValue, latValue;
-  if (!readPointNumber(lon, lonLength, &lonValue) || !readPointNumber(lat, latLength, &latValue)) return 0;
-  out->lon = lonValue;
-  out->lat = latValue;
-  return 1;
+  copyField(out->lonText, POINT_NUMBER_UNITS, row + lonComma + 1, lastComma - lonComma - 1);
+  copyField(out->latText, POINT_NUMBER_UNITS, row + lastComma + 1, length - lastComma - 1);
+  return 0;
 }
 
 int readPointRow(HWND list, int index, WCHAR* row) {
   row[0] = 0;
-  if (index < 0) return 0;
+  if (index < 0) return -1;
   LRESULT length = SendMessageW(list, LB_GETTEXTLEN, (WPARAM)index, 0);
-  if (length < 0 || length >= POINT_ROW_UNITS) return 0;
+  if (length < 0 || length >= POINT_ROW_UNITS) return -1;
   LRESULT copied = SendMessageW(list, LB_GETTEXT, (WPARAM)index, (LPARAM)row);
   if (copied < 0 || copied >= POINT_ROW_UNITS) {
     row[0] = 0;
-    return 0;
+    return -1;
   }
   row[copied] = 0;
-  return 1;
+  return (int)copied;
 }

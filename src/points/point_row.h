@@ -31,9 +31,25 @@ struct PointFields {
 // 10 digits); lonText / latText keep the digits as they stand in the row.
 int splitPointRow(const WCHAR* row, PointFields* out);
 
-// Reads row `index` of a list into a buffer of POINT_ROW_UNITS units. Gives
-// 0 (and an empty row) when there is no such row or it does not fit; the
-// list request LB_GETTEXT itself has no size limit.
+// Where the fields of a complete row stand: the name is the first
+// nameLength units, the longitude's lonLength digits follow its comma and
+// the latitude's latLength digits the next one.
+struct PointRowParts {
+  int nameLength;
+  int lonLength;
+  int latLength;
+  LONG lon;
+  LONG lat;
+};
+
+// The split of splitPointRow without copying a field: gives 1 and the
+// parts when the `length` units of row hold all three fields, else 0. The
+// proximity pass reads every row each second through this.
+int findPointRowParts(const WCHAR* row, int length, PointRowParts* parts);
+
+// Reads row `index` of a list into a buffer of POINT_ROW_UNITS units and
+// gives its length. Gives -1 (and an empty row) when there is no such row
+// or it does not fit; the list request LB_GETTEXT itself has no size limit.
 int readPointRow(HWND list, int index, WCHAR* row);
 
 #endif

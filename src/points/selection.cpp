@@ -44,7 +44,7 @@ static int selectedPoint(PointFields* fields, int* selected) {
   *selected = (int)SendMessageW(AppState.pointList, LB_GETCURSEL, 0, 0);
   memset(fields, 0, sizeof(*fields));
   if (*selected < 0) return 0;
-  if (!readPointRow(AppState.pointList, *selected, row)) return 0;
+  if (readPointRow(AppState.pointList, *selected, row) < 0) return 0;
   return splitPointRow(row, fields);
 }
 

@@ -36,6 +36,9 @@ const SplitCase SPLIT_CASES[] = {
     {u"x,5039a9999,128000000", 0, u"x", u"5039a9999", u"128000000", 0, 0},
     {u"x,12345678901,1", 0, u"x", u"12345678901", u"1", 0, 0},
     {u"x,1, 2", 0, u"x", u"1", u" 2", 0, 0},
+    {u"x,1-2,3", 0, u"x", u"1-2", u"3", 0, 0},
+    {u"x,3,--5", 0, u"x", u"3", u"--5", 0, 0},
+    {u"-1,-2", 0, u"-1", u"-2", u"", 0, 0},
     {u"", 0, u"", u"", u"", 0, 0},
 };
 
@@ -51,6 +54,14 @@ TEST(PointRow, SplitsFromTheRight) {
     EXPECT_EQ(std::u16string(f.latText), c.latText);
     EXPECT_EQ(f.lon, c.lon);
     EXPECT_EQ(f.lat, c.lat);
+    // The proximity pass's split in place finds the same fields.
+    PointRowParts parts;
+    int length = static_cast<int>(std::char_traits<char16_t>::length(c.row));
+    ASSERT_EQ(findPointRowParts(c.row, length, &parts), c.complete);
+    if (!c.complete) continue;
+    EXPECT_EQ(std::u16string(c.row, static_cast<size_t>(parts.nameLength)), c.name);
+    EXPECT_EQ(parts.lon, c.lon);
+    EXPECT_EQ(parts.lat, c.lat);
   }
 }
 
@@ -79,15 +90,15 @@ TEST_F(PointRowListTest, ReadsRowsThatFitTheBuffer) {
     pointstest::setRows({"a,1,2", fits, tooLong});
     WCHAR row[POINT_ROW_UNITS + 8];
     row[POINT_ROW_UNITS] = u'#';
-    EXPECT_EQ(readPointRow(AppState.pointList, 0, row), 1);
+    EXPECT_EQ(readPointRow(AppState.pointList, 0, row), 5);
     EXPECT_EQ(std::u16string(row), u"a,1,2");
-    EXPECT_EQ(readPointRow(AppState.pointList, 1, row), 1);
+    EXPECT_EQ(readPointRow(AppState.pointList, 1, row), POINT_ROW_UNITS - 1);
     EXPECT_EQ(dev::utf8(row), fits);
-    EXPECT_EQ(readPointRow(AppState.pointList, 2, row), 0);
+    EXPECT_EQ(readPointRow(AppState.pointList, 2, row), -1);
     EXPECT_EQ(row[0], 0);
     EXPECT_EQ(row[POINT_ROW_UNITS], u'#');
-    EXPECT_EQ(readPointRow(AppState.pointList, 3, row), 0);
-    EXPECT_EQ(readPointRow(AppState.pointList, -1, row), 0);
+    EXPECT_EQ(readPointRow(AppState.pointList, 3, row), -1);
+    EXPECT_EQ(readPointRow(AppState.pointList, -1, row), -1);
     return 0;
   });
 }
