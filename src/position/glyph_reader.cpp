@@ -13,8 +13,6 @@
 // context, so background) instead of overflowing.
 #include "position/glyph_reader.h"
 
-#include <string.h>
-
 #include "app/app_state.h"
 #include "position/glyph_patterns.h"
 
@@ -53,12 +51,18 @@ int sampleRun(const GlyphMode& mode, int column, int top, char* bits, int at) {
   return at;
 }
 
+// True when bits begin with pattern; most patterns fail on a first few
+// bits, so the compare stops at the first difference.
+int beginsWith(const char* bits, const char* pattern) {
+  for (; *pattern; ++bits, ++pattern)
+    if (*bits != *pattern) return 0;
+  return 1;
+}
+
 // The glyph whose pattern the cell's bits begin with, or null.
 const GlyphPattern* matchCell(int modeIndex, const char* bits) {
-  for (int i = 0; i < GLYPH_COUNT; ++i) {
-    const char* pattern = GLYPH_PATTERNS[i].bits[modeIndex];
-    if (strncmp(bits, pattern, strlen(pattern)) == 0) return &GLYPH_PATTERNS[i];
-  }
+  for (int i = 0; i < GLYPH_COUNT; ++i)
+    if (beginsWith(bits, GLYPH_PATTERNS[i].bits[modeIndex])) return &GLYPH_PATTERNS[i];
   return 0;
 }
 
