@@ -68,7 +68,11 @@ class CopyNames {
 }  // namespace
 
 Json ServeSession::buildSavedScenario() {
-  uint64_t endMs = finished_ ? endMs_ : dev::device().now();
+  // A session may run past the longest a scenario holds (left at --speed
+  // max, it runs to the device's time limit): the saved one ends there, so
+  // that `run` takes it.
+  uint64_t endMs = std::min<uint64_t>(finished_ ? endMs_ : dev::device().now(),
+                                      static_cast<uint64_t>(MAX_SCENARIO_SECONDS * 1000));
   Json out = source_;
   std::string description = out.value("description", "");
   out["description"] = "A session saved from the served page at " + std::to_string(endMs / 1000) + " s" +

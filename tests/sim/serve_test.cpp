@@ -104,7 +104,10 @@ TEST(ServeSessionTest, SavedSessionPlaysToTheSameEvents) {
   // Screenshots of the scenario's steps land here, not in the working folder.
   std::filesystem::path folder = std::filesystem::temp_directory_path() / ("vtalarm-serve-test-" + std::to_string(getpid()));
   {
-    sim::ServeSession session(source, scenario, 0, true);
+    // Paced, so that the device cannot run far ahead of the test's inputs
+    // (at max speed, a file dialog left open lets it run to its time limit
+    // in a blink).
+    sim::ServeSession session(source, scenario, 60, true);
     session.setOutDir(folder / "served");
     session.start();
     ASSERT_TRUE(waitFor(session, [](const sim::Json& s) { return s["t"].get<double>() >= 0.0; }));
@@ -152,6 +155,29 @@ TEST(ServeSessionTest, SavedSessionPlaysToTheSameEvents) {
   EXPECT_TRUE(std::any_of(log.begin(), log.end(),
                           [](const sim::Json& e) { return e["event"] == "box" && e["answer"] == "cancel"; }));
   expectSameEventsBefore(log, played.events, saved["end"].get<double>());
+}
+
+// A session left running at max speed goes on to the device's time limit,
+// past the longest a scenario holds; saved, it ends at that longest, and
+// `run` takes it.
+TEST(ServeSessionTest, SessionRunToTheTimeLimitSavesAScenarioRunTakes) {
+  std::filesystem::path file = std::filesystem::path(VTA_SOURCE_DIR) / "scenarios" / "three_points.json";
+  testsupport::TempDir dir;
+  std::filesystem::path savedFile;
+  {
+    sim::ServeSession session(readJson(file), sim::loadScenario(file), 0, false);
+    session.setOutDir(dir.path());
+    session.start();
+    ASSERT_TRUE(waitFor(session, [](const sim::Json& s) { return s["t"].get<double>() > 2.0; }));
+    // With the file dialog open, nothing but the clock moves.
+    EXPECT_EQ(session.submit({{"kind", "command"}, {"value", 40007}}), "");
+    ASSERT_TRUE(waitFor(session, [](const sim::Json& s) { return s["running"] == false; }));
+    savedFile = session.saveSession();
+    session.stop();
+  }
+  sim::Json saved = readJson(savedFile);
+  EXPECT_EQ(saved["end"], sim::MAX_SCENARIO_SECONDS);
+  EXPECT_NO_THROW(sim::loadScenario(savedFile));
 }
 
 // A session reads files from beside its scenario (a device file's "from", a
@@ -214,7 +240,7 @@ TEST(ServeSessionTest, SavedSessionCarriesTheFilesItReads) {
     std::filesystem::path first, second;
     sim::Json log;
     {
-      sim::ServeSession session(source, scenario, 0, false);
+      sim::ServeSession session(source, scenario, 60, false);
       session.setOutDir(out);
       session.start();
       ASSERT_TRUE(waitFor(session, [](const sim::Json& s) { return s["t"].get<double>() > 20.0; }));
