@@ -13,6 +13,7 @@
 // Besides the sanitizers: a row that splits gives number fields that are
 // decimal numbers and the values _wtol makes of them, and no text field of
 // AppState loses its terminator.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -49,8 +50,10 @@ void checkSplit(const std::u16string& row) {
   if (row.find(u'\0') == std::u16string::npos) {
     int found = findPointRowParts(reinterpret_cast<const WCHAR*>(row.c_str()), static_cast<int>(row.size()), &parts);
     if (found != complete) fail("the two splits disagree", row);
+    // The name field holds what a list row can (a longer row is cut).
+    size_t kept = std::min<size_t>(static_cast<size_t>(parts.nameLength), POINT_ROW_UNITS - 1);
     if (found && (parts.lon != fields.lon || parts.lat != fields.lat ||
-                  row.compare(0, static_cast<size_t>(parts.nameLength), reinterpret_cast<const char16_t*>(fields.name)) != 0))
+                  row.compare(0, kept, reinterpret_cast<const char16_t*>(fields.name)) != 0))
       fail("the two splits give different fields", row);
   }
   if (!complete) return;
