@@ -11,6 +11,7 @@
 // most 127 units). Under the sanitizers an overrun by a caller is reported
 // instead of passing silently.
 #include <algorithm>
+#include <cstring>
 
 #include "controls/control_util.h"
 #include "controls/controls.h"
@@ -240,7 +241,44 @@ bool tapListRow(HWND list, int row, bool doubleTap) {
   return true;
 }
 
+namespace {
+
+// A row and its terminator into the caller's buffer: the row's own
+// terminator comes along, eight units a step, so a short row costs a few
+// moves and no call.
+LRESULT copyRow(const std::u16string& row, WCHAR* out) {
+  const char16_t* from = row.c_str();
+  size_t left = row.size() + 1;
+  constexpr size_t STEP = 8;
+  for (; left >= STEP; left -= STEP, from += STEP, out += STEP) std::memcpy(out, from, STEP * sizeof(char16_t));
+  for (; left > 0; --left) *out++ = *from++;
+  return static_cast<LRESULT>(row.size());
+}
+
+// Every request but the two of the row read-back.
+[[gnu::noinline]] LRESULT listBoxRequest(HWND h, UINT message, WPARAM wParam, LPARAM lParam);
+
+}  // namespace
+
+// The tool reads every row back once a second: LB_GETTEXTLEN and
+// LB_GETTEXT are answered before anything else, with one look-up.
 LRESULT CALLBACK listBoxProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == LB_GETTEXT || message == LB_GETTEXTLEN) {
+    if (ListState* s = listOf(device().window(h))) {
+      int index = static_cast<int>(static_cast<INT_PTR>(wParam));
+      if (index < 0 || index >= static_cast<int>(s->rows.size())) return LB_ERR;
+      const std::u16string& row = s->rows[static_cast<size_t>(index)];
+      if (message == LB_GETTEXTLEN) return static_cast<LRESULT>(row.size());
+      WCHAR* out = reinterpret_cast<WCHAR*>(lParam);
+      return out ? copyRow(row, out) : LB_ERR;
+    }
+  }
+  return listBoxRequest(h, message, wParam, lParam);
+}
+
+namespace {
+
+LRESULT listBoxRequest(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
   Window* w = device().window(h);
   if (!w) return 0;
   if (message == WM_CREATE) {
@@ -297,10 +335,7 @@ LRESULT CALLBACK listBoxProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
     case LB_GETTEXT: {
       WCHAR* out = reinterpret_cast<WCHAR*>(lParam);
       if (index < 0 || index >= count || !out) return LB_ERR;
-      const std::u16string& row = s.rows[static_cast<size_t>(index)];
-      std::copy(row.begin(), row.end(), out);
-      out[row.size()] = 0;
-      return static_cast<LRESULT>(row.size());
+      return copyRow(s.rows[static_cast<size_t>(index)], out);
     }
     case LB_GETTEXTLEN:
       if (index < 0 || index >= count) return LB_ERR;
@@ -344,5 +379,7 @@ LRESULT CALLBACK listBoxProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
       return DefWindowProcW(h, message, wParam, lParam);
   }
 }
+
+}  // namespace
 
 }  // namespace dev

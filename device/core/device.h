@@ -212,8 +212,15 @@ class Device {
   Window* window(HWND h) {
     uintptr_t v = reinterpret_cast<uintptr_t>(h);
     if (v < FIRST_WINDOW || (v - FIRST_WINDOW) % WINDOW_STEP != 0) return windowOffGrid(h);
-    size_t slot = (v - FIRST_WINDOW) / WINDOW_STEP;
-    Window* w = slot < windowSlots_.size() ? windowSlots_[slot] : nullptr;
+    return windowOnGrid(h);
+  }
+  // The same for a handle the device handed out (on its grid); null for any
+  // other handle, whether a window has it or not. No call: the message
+  // path's first look.
+  Window* windowOnGrid(HWND h) const {
+    uintptr_t slot = (reinterpret_cast<uintptr_t>(h) - FIRST_WINDOW) / WINDOW_STEP;
+    if (reinterpret_cast<uintptr_t>(h) < FIRST_WINDOW || slot >= windowSlots_.size()) return nullptr;
+    Window* w = windowSlots_[slot];
     return w && w->handle == h && !w->destroyed ? w : nullptr;
   }
   Window* addWindow(std::unique_ptr<Window> w);  // takes a new window with its handle set

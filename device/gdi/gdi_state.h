@@ -75,6 +75,10 @@ struct Dc {
 std::vector<Cover> coversInFrontOf(HWND window);
 
 struct ScreenState {
+  ScreenState() = default;
+  ScreenState(const ScreenState&) = delete;
+  ScreenState& operator=(const ScreenState&) = delete;
+  ~ScreenState();
   int width = 0;
   int height = 0;
   std::vector<COLORREF> pixels;  // row-major, width * height
@@ -99,7 +103,16 @@ struct ScreenState {
 inline COLORREF storedColour(const ScreenState& s, COLORREF colour) { return colour & s.storedBits; }
 
 // The current device's graphics state, its framebuffer sized on first use.
-ScreenState& state();
+// The state made for the device that exists now is kept at hand (it goes
+// with its device), so the look-up is a load and a test.
+namespace detail {
+extern ScreenState* g_screen;
+ScreenState& makeState();
+}  // namespace detail
+inline ScreenState& state() {
+  if (ScreenState* s = detail::g_screen) return *s;
+  return detail::makeState();
+}
 // The device context behind a handle, or null.
 Dc* dc(HDC h);
 Dc* dc(ScreenState& s, HDC h);  // the same, with the state at hand

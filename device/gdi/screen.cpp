@@ -75,8 +75,12 @@ namespace {
 
 }  // namespace
 
+namespace detail {
+
+ScreenState* g_screen = nullptr;
+
 // The screen, made the configured size (white) on first use.
-ScreenState& state() {
+ScreenState& makeState() {
   ScreenState& s = device().state<ScreenState>();
   if (s.pixels.empty()) {
     s.width = std::clamp(device().config.screenWidth, 1, MAX_SCREEN_SIDE);
@@ -84,7 +88,16 @@ ScreenState& state() {
     s.storedBits = device().config.screenDepth == 24 ? BITS_888 : BITS_565;
     s.pixels.assign(static_cast<size_t>(s.width) * s.height, storedColour(s, RGB(255, 255, 255)));
   }
+  g_screen = &s;
   return s;
+}
+
+}  // namespace detail
+
+// Made by the device's state table and destroyed with the device: the next
+// device makes its own.
+ScreenState::~ScreenState() {
+  if (detail::g_screen == this) detail::g_screen = nullptr;
 }
 
 Dc* dc(HDC h) { return dc(state(), h); }
@@ -357,14 +370,21 @@ BOOL EndPaint(HWND, const PAINTSTRUCT* paint) {
 }
 
 // The tool reads hundreds of pixels a second: the context and its area are
-// found without a search or a copy while nothing moves.
+// found without a search or a copy while nothing moves, and a point of an
+// area that nothing covers is read after four compares.
 COLORREF GetPixel(HDC dc, int x, int y) {
   dev::gdi::ScreenState& s = dev::gdi::state();
   ++s.getPixelCalls;
   if (s.getPixelObserver) s.getPixelObserver(dc, x, y);
-  dev::gdi::Dc* d = dev::gdi::dc(s, dc);
+  dev::gdi::Dc* d = s.lastDc && dev::handleValue(dc) == s.lastDcHandle ? s.lastDc : dev::gdi::dc(s, dc);
   if (!d) return CLR_INVALID;
+#ifdef VTA_CHECK_CACHES
   const dev::gdi::Area& a = dev::gdi::drawingArea(*d);
+#else
+  const dev::gdi::Area& a = d->areaKnown && d->areaVersion == dev::device().layoutVersion
+                                ? d->knownArea
+                                : dev::gdi::drawingArea(*d);
+#endif
   int64_t sx = a.originX + x, sy = a.originY + y;
   if (!a.contains(sx, sy)) return CLR_INVALID;
   return s.pixels[static_cast<size_t>(sy) * s.width + static_cast<size_t>(sx)];

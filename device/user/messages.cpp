@@ -147,7 +147,11 @@ bool waitMessage(Process& p, MSG& out, const std::function<bool()>& stop) {
 
 using namespace dev;
 
-LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+namespace {
+
+// Every case of SendMessageW but the plain call to a window of the running
+// program's own thread.
+[[gnu::noinline]] LRESULT sendMessageSlow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   Device& d = device();
   Window* w = d.window(window);
   if (!w) {
@@ -163,6 +167,24 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return proc ? proc(window, message, wParam, lParam) : 0;
   }
   return deliverMessage(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+// A program sends hundreds of messages a second to its own controls (the
+// tool reads its list row by row): that case is tried first, without a
+// call before the window's procedure.
+LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  Device* d = detail::g_device;
+  Process* self = d ? d->current : nullptr;
+  if (self && self->pid != 0 && self->running) {
+    Window* w = d->windowOnGrid(window);
+    if (w && w->pid == self->pid) {
+      WNDPROC proc = w->proc;
+      return proc ? proc(window, message, wParam, lParam) : 0;
+    }
+  }
+  return sendMessageSlow(window, message, wParam, lParam);
 }
 
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
