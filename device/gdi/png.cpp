@@ -11,6 +11,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -80,6 +81,11 @@ bool toPalette(const ScreenCapture& s, std::vector<png_byte>& out, std::vector<p
   for (size_t y = 0; y < height; ++y) {
     const COLORREF* in = s.pixels.data() + y * width;
     png_byte* row = out.data() + y * width;
+    // Most rows of a screen repeat the row above: its indices, unlooked-at.
+    if (y > 0 && std::memcmp(in, in - width, width * sizeof(COLORREF)) == 0) {
+      std::memcpy(row, row - width, width);
+      continue;
+    }
     for (size_t x = 0; x < width; ++x) {
       COLORREF c = in[x];
       if (!any || c != last) {
