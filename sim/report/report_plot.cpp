@@ -253,7 +253,10 @@ std::string tilesSvg(const Plot& plot, const std::string& templ) {
 }
 
 // Places for the alert discs: each at its true place when free, else at
-// the nearest free place on rings around it, inside the frame.
+// the nearest free place on rings around it, inside the frame. The discs
+// placed are kept in square cells a spacing wide, so a place is tested
+// against the discs of its own and the eight cells around it only: no disc
+// farther off can be within the spacing.
 std::vector<Vertex> placeMarks(const std::vector<Vertex>& at, double width, double height) {
   std::vector<Vertex> placed;
   placed.reserve(at.size());
@@ -261,12 +264,25 @@ std::vector<Vertex> placeMarks(const std::vector<Vertex>& at, double width, doub
   // The square of a distance decides where it is surely clear of apart;
   // the exact distance only near it.
   double apartSquared = apart * apart;
+  // The cell of a coordinate along a side of `count` cells; a place that is
+  // no number (it blocks no other) goes into the first.
+  auto cellOf = [&](double v, int count) {
+    double cell = v / apart;
+    if (!(cell >= 0)) return 0;
+    return cell >= count - 1 ? count - 1 : static_cast<int>(cell);
+  };
+  constexpr int MOST_CELLS_A_SIDE = 4096;
+  int columns = cellOf(width, MOST_CELLS_A_SIDE) + 1, rows = cellOf(height, MOST_CELLS_A_SIDE) + 1;
+  std::vector<std::vector<Vertex>> cells(static_cast<size_t>(columns) * static_cast<size_t>(rows));
   auto free = [&](double x, double y) {
-    for (const Vertex& p : placed) {
-      double dx = p.lon - x, dy = p.lat - y, squared = dx * dx + dy * dy;
-      if (squared > apartSquared * (1 + SQUARE_MARGIN)) continue;
-      if (squared < apartSquared * (1 - SQUARE_MARGIN) || std::hypot(dx, dy) < apart) return false;
-    }
+    int cx = cellOf(x, columns), cy = cellOf(y, rows);
+    for (int j = std::max(cy - 1, 0); j <= std::min(cy + 1, rows - 1); ++j)
+      for (int i = std::max(cx - 1, 0); i <= std::min(cx + 1, columns - 1); ++i)
+        for (const Vertex& p : cells[static_cast<size_t>(j) * static_cast<size_t>(columns) + static_cast<size_t>(i)]) {
+          double dx = p.lon - x, dy = p.lat - y, squared = dx * dx + dy * dy;
+          if (squared > apartSquared * (1 + SQUARE_MARGIN)) continue;
+          if (squared < apartSquared * (1 - SQUARE_MARGIN) || std::hypot(dx, dy) < apart) return false;
+        }
     return true;
   };
   auto inside = [&](double& x, double& y) {
@@ -285,6 +301,9 @@ std::vector<Vertex> placeMarks(const std::vector<Vertex>& at, double width, doub
         if (free(x, y)) chosen = {x, y}, done = true;
       }
     placed.push_back(chosen);
+    cells[static_cast<size_t>(cellOf(chosen.lat, rows)) * static_cast<size_t>(columns) +
+          static_cast<size_t>(cellOf(chosen.lon, columns))]
+        .push_back(chosen);
   }
   return placed;
 }
