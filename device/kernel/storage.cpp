@@ -49,6 +49,13 @@ struct KnownFolder {
   fs::path host;
 };
 
+// Counts over every device of the process, so no two storage states ever
+// share a generation.
+uint64_t nextGeneration() {
+  static uint64_t last = 0;
+  return ++last;
+}
+
 struct StorageState {
   std::vector<std::u16string> removed;  // folded canonical paths of removed folders
   // Folders found, by their path as asked ('\\' between the parts), so a
@@ -56,6 +63,7 @@ struct StorageState {
   // folders. The device's folders change only through the device (its calls
   // and the runner's helpers below), and those forget the lot.
   std::unordered_map<std::u16string, KnownFolder> folders;
+  uint64_t generation = nextGeneration();
 };
 
 StorageState& state() { return device().state<StorageState>(); }
@@ -104,7 +112,12 @@ bool Resolved::isFolder() const {
   return fs::is_directory(host, ec);
 }
 
-void forgetFolders() { state().folders.clear(); }
+void forgetFolders() {
+  state().folders.clear();
+  state().generation = nextGeneration();
+}
+
+uint64_t storageGeneration() { return state().generation; }
 
 std::u16string Resolved::devicePath() const { return joinParts(parts, parts.size()); }
 
@@ -247,6 +260,7 @@ void setFolderRemoved(const std::u16string& devicePath, bool removed) {
   auto& list = storage::state().removed;
   // The folded path as written: a removed folder has no stored case to find.
   std::u16string key = wtext::foldCase(resolve(devicePath).devicePath());
+  storage::forgetFolders();
   list.erase(std::remove(list.begin(), list.end(), key), list.end());
   if (removed && key != u"\\") list.push_back(key);
 }

@@ -3,6 +3,7 @@
 #ifndef VTALARM_DEVICE_KERNEL_STORAGE_PATHS_H
 #define VTALARM_DEVICE_KERNEL_STORAGE_PATHS_H
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,8 +28,11 @@ struct Resolved {
 
 Resolved resolve(const std::u16string& devicePath);
 // Drops the folders resolve keeps; called by whatever makes or removes an
-// entry on the device's storage.
+// entry on the device's storage (or removes a folder or puts it back).
 void forgetFolders();
+// Changes at every forgetFolders, and is never the same for two devices:
+// what was found on the storage at one value still holds while it stays.
+uint64_t storageGeneration();
 
 // True when the entry `name` of folder lies in a removed folder.
 bool childRemoved(const Resolved& folder, const std::u16string& name);

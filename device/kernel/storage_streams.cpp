@@ -78,7 +78,47 @@ struct Stream {
   std::u16string pending;                 // decoded text (from pendingAt on not yet handed out)
   size_t pendingAt = 0;
   std::u16string partialLine;             // written text after the last line feed
+  // A stream that only appends: its descriptor is kept at close (below).
+  bool appendOnly = false;
+  std::u16string openedAs;                // the name _wfopen was given
+  std::u16string mode;                    // and the mode
+  uint64_t generation = 0;                // the storage's when it was opened
 };
+
+// The descriptor of the last append-only stream closed, kept open: a
+// program that opens its log, appends a line and closes it again every
+// second (the tool's track log) opens the same name the same way next
+// time, and the storage has not changed in between, so the descriptor is
+// still the file's and the host need not look the path up and open it
+// again. Anything that makes or removes an entry or a folder changes the
+// storage's generation and the descriptor is not taken then. Kept by the
+// device and closed with it.
+struct KeptAppend {
+  KeptAppend() = default;
+  KeptAppend(const KeptAppend&) = delete;
+  KeptAppend& operator=(const KeptAppend&) = delete;
+  ~KeptAppend() { drop(); }
+  void drop() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  int fd = -1;
+  std::u16string openedAs, mode, devicePath;
+  uint64_t generation = 0;
+};
+
+KeptAppend& keptAppend() { return device().state<KeptAppend>(); }
+
+// The kept descriptor for this open, taken out of the keeping; -1 when
+// there is none for it.
+int takeKeptAppend(const WCHAR* fileName, const WCHAR* mode, std::u16string& devicePath) {
+  KeptAppend& k = keptAppend();
+  if (k.fd < 0 || k.generation != storage::storageGeneration() || k.openedAs != fileName || k.mode != mode) return -1;
+  int fd = k.fd;
+  k.fd = -1;
+  devicePath = std::move(k.devicePath);
+  return fd;
+}
 
 // FILE* -> its stream. Global rather than per device: a stream belongs to
 // the C library and may outlive a device in a test.
@@ -142,7 +182,19 @@ int cookieSeek(void* cookie, off64_t* offset, int whence) {
 
 int cookieClose(void* cookie) {
   auto* s = static_cast<Stream*>(cookie);
-  int rc = ::close(s->fd);
+  int rc = 0;
+  // A stream may outlive its device: the generation tells.
+  if (s->appendOnly && hasDevice() && s->generation == storage::storageGeneration()) {
+    KeptAppend& k = keptAppend();
+    k.drop();
+    k.fd = s->fd;
+    k.openedAs = std::move(s->openedAs);
+    k.mode = std::move(s->mode);
+    k.devicePath = std::move(s->devicePath);
+    k.generation = s->generation;
+  } else {
+    rc = ::close(s->fd);
+  }
   for (auto it = streams().begin(); it != streams().end(); ++it) {
     if (it->second.get() == s) {
       streams().erase(it);
@@ -324,19 +376,28 @@ FILE* _wfopen(const WCHAR* fileName, const WCHAR* mode) {
     errno = EINVAL;
     return nullptr;
   }
-  storage::Resolved r = storage::resolve(fileName);
-  if (r.isFolder() || r.parts.empty()) {
-    errno = EACCES;
-    return nullptr;
-  }
-  if (!r.exists() && (!(m.flags & O_CREAT) || !r.canCreate() || storage::invalidName(r.parts.back()))) {
-    errno = ENOENT;
-    return nullptr;
-  }
   auto s = std::make_unique<Stream>();
-  s->fd = ::open(r.host.c_str(), m.flags | O_CLOEXEC, 0644);
-  if (s->fd < 0) return nullptr;  // errno from the host
-  s->devicePath = r.devicePath();
+  s->appendOnly = m.flags == (O_WRONLY | O_CREAT | O_APPEND);
+  if (s->appendOnly) {
+    s->openedAs = fileName;
+    s->mode = mode;
+    s->generation = storage::storageGeneration();
+    s->fd = takeKeptAppend(fileName, mode, s->devicePath);
+  }
+  if (s->fd < 0) {
+    storage::Resolved r = storage::resolve(fileName);
+    if (r.isFolder() || r.parts.empty()) {
+      errno = EACCES;
+      return nullptr;
+    }
+    if (!r.exists() && (!(m.flags & O_CREAT) || !r.canCreate() || storage::invalidName(r.parts.back()))) {
+      errno = ENOENT;
+      return nullptr;
+    }
+    s->fd = ::open(r.host.c_str(), m.flags | O_CLOEXEC, 0644);
+    if (s->fd < 0) return nullptr;  // errno from the host
+    s->devicePath = r.devicePath();
+  }
   s->text = m.text;
   s->asked = m.encoding;
   s->reading = m.reading;

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,49 @@ TEST_F(StorageTest, RepeatedOpensFollowFoldersMadeAndFilesRemoved) {
   if (f) std::fclose(f);
   EXPECT_TRUE(dev::deviceFolderExists(u"\\LOG\\NEW"));
   EXPECT_TRUE(dev::deviceFileExists(u"\\Log\\New\\b.csv"));
+}
+
+// A log opened, appended to and closed again and again keeps following
+// the storage: the file removed, its folder taken away and put back, the
+// file started again by another stream or by the runner.
+TEST_F(StorageTest, AppendsOpenedAgainFollowWhatHappensToTheFile) {
+  const char16_t* path = u"\\Log\\t.csv";
+  auto append = [](const char16_t* name, const char16_t* line) {
+    FILE* f = _wfopen(name, u"a");
+    if (!f) return false;
+    fputws(line, f);
+    return std::fclose(f) == 0;
+  };
+  ASSERT_TRUE(CreateDirectoryW(u"\\Log", nullptr));
+  ASSERT_TRUE(append(u"\\LOG\\T.CSV", u"1\n"));
+  ASSERT_TRUE(append(path, u"2\n"));
+  EXPECT_EQ(dev::readDeviceFile(path), "1\r\n2\r\n");
+  ASSERT_TRUE(DeleteFileW(path));
+  ASSERT_TRUE(append(path, u"3\n"));
+  EXPECT_EQ(dev::readDeviceFile(path), "3\r\n");
+  dev::setFolderRemoved(u"\\Log", true);
+  EXPECT_FALSE(append(path, u"lost\n"));
+  dev::setFolderRemoved(u"\\Log", false);
+  ASSERT_TRUE(append(path, u"4\n"));
+  EXPECT_EQ(dev::readDeviceFile(path), "3\r\n4\r\n");
+  FILE* again = _wfopen(path, u"w");
+  ASSERT_NE(again, nullptr);
+  fputws(u"5\n", again);
+  std::fclose(again);
+  ASSERT_TRUE(append(path, u"6\n"));
+  EXPECT_EQ(dev::readDeviceFile(path), "5\r\n6\r\n");
+  dev::writeDeviceFile(path, "7\r\n");
+  ASSERT_TRUE(append(path, u"8\n"));
+  EXPECT_EQ(dev::readDeviceFile(path), "7\r\n8\r\n");
+  // Made by its first name, the file kept that name's case until removed.
+  EXPECT_EQ(fileLines(), (std::vector<std::string>{"\\Log\\T.CSV|1", "\\Log\\T.CSV|2", "\\Log\\t.csv|3",
+                                                   "\\Log\\t.csv|4", "\\Log\\t.csv|5", "\\Log\\t.csv|6",
+                                                   "\\Log\\t.csv|8"}));
+  // However often it is opened, the host holds one descriptor for it at most.
+  auto openDescriptors = [] { return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()); };
+  auto before = openDescriptors();
+  for (int i = 0; i < 50; ++i) ASSERT_TRUE(append(path, u"x\n"));
+  EXPECT_LE(openDescriptors(), before + 1);
 }
 
 TEST_F(StorageTest, TextModeReadsCodePage932AndDropsCarriageReturns) {
