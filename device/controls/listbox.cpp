@@ -332,14 +332,6 @@ LRESULT listBoxRequest(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       scrollIntoView(h, s, index);
       return index < 0 ? LB_ERR : index;
-    case LB_GETTEXT: {
-      WCHAR* out = reinterpret_cast<WCHAR*>(lParam);
-      if (index < 0 || index >= count || !out) return LB_ERR;
-      return copyRow(s.rows[static_cast<size_t>(index)], out);
-    }
-    case LB_GETTEXTLEN:
-      if (index < 0 || index >= count) return LB_ERR;
-      return static_cast<LRESULT>(s.rows[static_cast<size_t>(index)].size());
     case LB_GETTOPINDEX:
       return s.top;
     case LB_SETTOPINDEX:
