@@ -80,11 +80,21 @@ int64_t between(int64_t from, int64_t to, uint64_t elapsed, uint64_t duration) {
   return from + (to - from) * static_cast<int64_t>(elapsed) / static_cast<int64_t>(duration);
 }
 
-// Shows one position of a drive unless a later step has taken over.
-void scheduleUpdate(uint64_t at, uint64_t generation, LONG lon, LONG lat) {
-  dev::device().schedule(at, 0, "drive", [generation, lon, lat] {
-    if (driveState().generation == generation) host::setHostPosition(lon, lat);
-  });
+// Shows point k of a drive along a track unless a later step has taken
+// over, and then schedules the next point: one update waits at a time, in
+// the place among the device's work it would have had if every point had
+// been scheduled at the start (sequence numbers from firstSeq on), so a
+// long track holds no more than its points.
+void scheduleTrackPoint(const Track* track, uint64_t origin, uint64_t firstSeq, uint64_t generation, size_t k) {
+  const TrackPoint& p = track->points[k];
+  dev::device().scheduleInSequence(origin + static_cast<uint64_t>(p.ms), firstSeq + k, 0, "drive",
+                                   [track, origin, firstSeq, generation, k] {
+                                     if (driveState().generation != generation) return;
+                                     const TrackPoint& here = track->points[k];
+                                     host::setHostPosition(here.lon, here.lat);
+                                     if (k + 1 < track->points.size())
+                                       scheduleTrackPoint(track, origin, firstSeq, generation, k + 1);
+                                   });
 }
 
 void drive(const Step& step, Run&) {
@@ -94,7 +104,9 @@ void drive(const Step& step, Run&) {
   if (step.value.contains("track")) {
     const Track& track = state.tracks[step.place];
     uint64_t origin = start + static_cast<uint64_t>(track.startLocalMs ? 0 : track.firstMs);
-    for (const TrackPoint& p : track.points) scheduleUpdate(origin + static_cast<uint64_t>(p.ms), generation, p.lon, p.lat);
+    // The tracks are kept by the device's state for as long as it runs.
+    if (!track.points.empty())
+      scheduleTrackPoint(&track, origin, dev::device().reserveSequence(track.points.size()), generation, 0);
     return;
   }
   const Json& from = step.value["from"];
