@@ -12,6 +12,8 @@
 #include <map>
 #include <vector>
 
+#include "core/device.h"
+
 namespace dev::gdi {
 
 // Pen styles beyond the one the interface declares.
@@ -115,12 +117,25 @@ inline ScreenState& state() {
 }
 // The device context behind a handle, or null.
 Dc* dc(HDC h);
-Dc* dc(ScreenState& s, HDC h);  // the same, with the state at hand
+// The same, with the state at hand: the context found last is taken
+// without a search, else findDc searches (and remembers what it finds).
+Dc* findDc(ScreenState& s, uintptr_t handle);
+inline Dc* dc(ScreenState& s, HDC h) {
+  uintptr_t v = handleValue(h);
+  return s.lastDc && v == s.lastDcHandle ? s.lastDc : findDc(s, v);
+}
 // Where a device context draws now (its window may have moved or gone).
 Area area(const Dc& d);
-// The same, worked out again only after windows moved since the last call
-// for this context.
-const Area& drawingArea(Dc& d);
+// The same, worked out again (by workOutArea, which keeps it) only after
+// windows moved since the last call for this context. The sanitizer builds
+// work it out every time and check the kept one against it.
+const Area& workOutArea(Dc& d);
+inline const Area& drawingArea(Dc& d) {
+#ifndef VTA_CHECK_CACHES
+  if (d.areaKnown && d.areaVersion == device().layoutVersion) return d.knownArea;
+#endif
+  return workOutArea(d);
+}
 // A stock or created object, or null for an unknown handle.
 const GdiObject* object(HGDIOBJ h);
 // (0, 0, width, height) of a window's client area.

@@ -102,9 +102,7 @@ ScreenState::~ScreenState() {
 
 Dc* dc(HDC h) { return dc(state(), h); }
 
-Dc* dc(ScreenState& s, HDC h) {
-  uintptr_t v = handleValue(h);
-  if (s.lastDc && v == s.lastDcHandle) return s.lastDc;
+Dc* findDc(ScreenState& s, uintptr_t v) {
   auto it = s.dcs.find(v);
   if (it == s.dcs.end()) return nullptr;
   s.lastDcHandle = v;
@@ -135,7 +133,7 @@ bool sameArea(const Area& a, const Area& b) {
 
 }  // namespace
 
-const Area& drawingArea(Dc& d) {
+const Area& workOutArea(Dc& d) {
   uint64_t version = device().layoutVersion;
   if (!d.areaKnown || d.areaVersion != version) {
     d.knownArea = area(d);
@@ -376,15 +374,9 @@ COLORREF GetPixel(HDC dc, int x, int y) {
   dev::gdi::ScreenState& s = dev::gdi::state();
   ++s.getPixelCalls;
   if (s.getPixelObserver) s.getPixelObserver(dc, x, y);
-  dev::gdi::Dc* d = s.lastDc && dev::handleValue(dc) == s.lastDcHandle ? s.lastDc : dev::gdi::dc(s, dc);
+  dev::gdi::Dc* d = dev::gdi::dc(s, dc);
   if (!d) return CLR_INVALID;
-#ifdef VTA_CHECK_CACHES
   const dev::gdi::Area& a = dev::gdi::drawingArea(*d);
-#else
-  const dev::gdi::Area& a = d->areaKnown && d->areaVersion == dev::device().layoutVersion
-                                ? d->knownArea
-                                : dev::gdi::drawingArea(*d);
-#endif
   int64_t sx = a.originX + x, sy = a.originY + y;
   if (!a.contains(sx, sy)) return CLR_INVALID;
   return s.pixels[static_cast<size_t>(sy) * s.width + static_cast<size_t>(sx)];

@@ -152,19 +152,9 @@ namespace {
 // Every case of SendMessageW but the plain call to a window of the running
 // program's own thread.
 [[gnu::noinline]] LRESULT sendMessageSlow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  Device& d = device();
-  Window* w = d.window(window);
-  if (!w) {
+  if (!device().window(window)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
-  }
-  // A window of the running program's own thread: a plain call, as
-  // deliverMessage would make it (the world, pid 0, owns no thread and
-  // takes the long way).
-  Process* self = d.current;
-  if (self && self->pid != 0 && w->pid == self->pid && self->running) {
-    WNDPROC proc = w->proc;
-    return proc ? proc(window, message, wParam, lParam) : 0;
   }
   return deliverMessage(window, message, wParam, lParam);
 }
@@ -172,8 +162,9 @@ namespace {
 }  // namespace
 
 // A program sends hundreds of messages a second to its own controls (the
-// tool reads its list row by row): that case is tried first, without a
-// call before the window's procedure.
+// tool reads its list row by row): that case is tried first, a plain call
+// of the window's procedure (the world, pid 0, owns no thread and takes the
+// long way).
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   Device* d = detail::g_device;
   Process* self = d ? d->current : nullptr;
