@@ -112,7 +112,7 @@ bool Resolved::isFolder() const {
   return fs::is_directory(host, ec);
 }
 
-void forgetFolders() {
+void storageChanged() {
   state().folders.clear();
   state().generation = nextGeneration();
 }
@@ -228,7 +228,7 @@ void makeDeviceFolder(const std::u16string& devicePath) {
   Resolved r = resolve(devicePath);
   if (r.removed) throw std::runtime_error("folder is removed: " + utf8(devicePath));
   std::error_code ec;
-  storage::forgetFolders();
+  storage::storageChanged();
   fs::create_directories(r.host, ec);
   if (ec || !fs::is_directory(r.host)) throw std::runtime_error("cannot create folder " + utf8(devicePath));
 }
@@ -237,7 +237,7 @@ void writeDeviceFile(const std::u16string& devicePath, const std::string& bytes)
   Resolved r = resolve(devicePath);
   if (r.parts.empty() || r.removed) throw std::runtime_error("cannot write file " + utf8(devicePath));
   std::error_code ec;
-  storage::forgetFolders();
+  storage::storageChanged();
   fs::create_directories(r.host.parent_path(), ec);
   std::ofstream out(r.host, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -260,7 +260,7 @@ void setFolderRemoved(const std::u16string& devicePath, bool removed) {
   auto& list = storage::state().removed;
   // The folded path as written: a removed folder has no stored case to find.
   std::u16string key = wtext::foldCase(resolve(devicePath).devicePath());
-  storage::forgetFolders();
+  storage::storageChanged();
   list.erase(std::remove(list.begin(), list.end(), key), list.end());
   if (removed && key != u"\\") list.push_back(key);
 }
@@ -590,7 +590,7 @@ BOOL DeleteFileW(LPCWSTR fileName) {
     return FALSE;
   }
   std::error_code ec;
-  storage::forgetFolders();
+  storage::storageChanged();
   if (r.isFolder() || !fs::remove(r.host, ec)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
@@ -617,7 +617,7 @@ BOOL CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES /*attributes*/) {
     return FALSE;
   }
   std::error_code ec;
-  storage::forgetFolders();
+  storage::storageChanged();
   if (!fs::create_directory(r.host, ec)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;

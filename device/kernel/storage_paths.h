@@ -27,10 +27,11 @@ struct Resolved {
 };
 
 Resolved resolve(const std::u16string& devicePath);
-// Drops the folders resolve keeps; called by whatever makes or removes an
-// entry on the device's storage (or removes a folder or puts it back).
-void forgetFolders();
-// Changes at every forgetFolders, and is never the same for two devices:
+// Called by whatever makes or removes an entry on the device's storage (or
+// removes a folder or puts it back): drops the folders resolve keeps and
+// moves the generation on.
+void storageChanged();
+// Moves on at every storageChanged, and is never the same for two devices:
 // what was found on the storage at one value still holds while it stays.
 uint64_t storageGeneration();
 
