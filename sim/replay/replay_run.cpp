@@ -325,10 +325,12 @@ Step replayStep(Json&& json, size_t index) {
 // "\Windows\Alarm<n>.wav" of the alert's level, as a text that lasts (a
 // drive's thousands of alerts share them).
 std::string_view ReplayAlert::sound() const {
-  static constexpr std::string_view SOUNDS[] = {"", "\\Windows\\Alarm1.wav", "\\Windows\\Alarm2.wav", "\\Windows\\Alarm3.wav",
-                                       "\\Windows\\Alarm4.wav", "\\Windows\\Alarm5.wav", "\\Windows\\Alarm6.wav",
-                                       "\\Windows\\Alarm7.wav", "\\Windows\\Alarm8.wav", "\\Windows\\Alarm9.wav"};
-  return level >= 1 && level <= 9 ? SOUNDS[level] : SOUNDS[0];
+  static const std::vector<std::string> SOUNDS = [] {
+    std::vector<std::string> sounds(10);
+    for (int n = 1; n <= 9; ++n) sounds[static_cast<size_t>(n)] = ALARM_SOUND_PREFIX + std::to_string(n) + ALARM_SOUND_SUFFIX;
+    return sounds;
+  }();
+  return SOUNDS[level >= 1 && level <= 9 ? static_cast<size_t>(level) : 0];
 }
 
 std::optional<ReplayPoint> pointFromRow(const std::string& row) {

@@ -59,16 +59,15 @@ HttpModule& httpModule() {
 // other call an empty value.
 template <class Call>
 auto caught(Call call, bool refusal = false) -> decltype(call()) {
-  (void)refusal;
+  std::string reason = "the request could not be carried out";
   try {
     return call();
   } catch (const std::exception& e) {
-    if constexpr (std::is_same_v<decltype(call()), std::string>)
-      if (refusal) return std::string(*e.what() ? e.what() : "the request could not be carried out");
+    if (*e.what()) reason = e.what();
   } catch (...) {
-    if constexpr (std::is_same_v<decltype(call()), std::string>)
-      if (refusal) return std::string("the request could not be carried out");
   }
+  if constexpr (std::is_same_v<decltype(call()), std::string>)
+    if (refusal) return reason;
   return {};
 }
 

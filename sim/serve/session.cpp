@@ -5,6 +5,7 @@
 #include "serve/session.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "controls/controls.h"
 #include "core/device.h"
@@ -518,27 +519,25 @@ uint64_t ServeSession::framesPublished() {
 }
 
 Json ServeSession::saveScenario(std::vector<SavedInput>* inputs) {
-  Json saved;
-  bool built = false;
-  {
+  // A session that has ended is saved here; a running one by the device's
+  // thread, unless it ends before it gets to the request.
+  auto savedIfFinished = [this]() -> std::optional<Json> {
     std::lock_guard<std::mutex> lock(m_);
-    if (finished_) {
-      saved = buildSavedScenario();
-      built = true;
-    }
-  }
-  if (!built) {
+    if (finished_) return buildSavedScenario();
+    return std::nullopt;
+  };
+  std::optional<Json> saved = savedIfFinished();
+  if (!saved) {
     std::string text = submit({{"kind", "save"}});
     try {
       saved = Json::parse(text);
     } catch (const std::exception&) {
-      std::lock_guard<std::mutex> lock(m_);
-      if (!finished_) throw std::runtime_error(text);
-      saved = buildSavedScenario();
+      saved = savedIfFinished();
+      if (!saved) throw std::runtime_error(text);
     }
   }
-  renameSavedInputs(saved, scenario_.folder, inputs);
-  return saved;
+  renameSavedInputs(*saved, scenario_.folder, inputs);
+  return *saved;
 }
 
 Json ServeSession::runEvents() {
