@@ -427,27 +427,25 @@ void writeRoutePlotSvg(std::ostream& out, const Track& track, ReplayDatum datum,
   }
   svg += "<path class=\"track\" d=\"" + line + "\" stroke=\"#1d3f8f\" stroke-width=\"3\" stroke-opacity=\"0.85\"/>";
   svg += "</g>";
-  svg += marks;
+  out << svg << marks;
+  svg.clear();
+  marks = std::string();
 
   svg += "<g class=\"alerts\">";
   std::vector<Vertex> trueAt;
   for (size_t i = 0; i < alerts.size() && i < MAX_PLACED_MARKS; ++i)
     trueAt.push_back({plot.px(plot.x(alerts[i].lon)), plot.py(plot.y(alerts[i].lat))});
   std::vector<Vertex> discs = placeMarks(trueAt, PLOT_WIDTH, plot.height);
-  std::string unlinked[HIGHEST_ALARM_LEVEL + 1];
-  for (size_t i = 0; i < alerts.size(); ++i) {
+  for (size_t i = 0; i < alerts.size() && i < MAX_LINKED_MARKS; ++i) {
     const ReplayAlert& a = alerts[i];
     double x = plot.px(plot.x(a.lon)), y = plot.py(plot.y(a.lat));
-    if (i >= MAX_LINKED_MARKS) {
-      unlinked[std::clamp(a.level, 0, HIGHEST_ALARM_LEVEL)] += "M" + num(x) + " " + num(y) + "h0";
-      continue;
-    }
     std::string n = std::to_string(i + 1);
     std::string title = "<title>#" + n + " " + htmlEscape(a.text) + "</title>";
     svg += "<a href=\"#alert-" + n + "\"><g class=\"alert-mark\">";
     if (i >= discs.size()) {
       svg += "<circle class=\"alert-dot\" cx=\"" + num(x) + "\" cy=\"" + num(y) + "\" r=\"4\" fill=\"" + levelColour(a.level) +
              "\" stroke=\"#fff\" stroke-width=\"1\">" + title + "</circle></g></a>";
+      spill();
       continue;
     }
     const Vertex& d = discs[i];
@@ -461,10 +459,20 @@ void writeRoutePlotSvg(std::ostream& out, const Track& track, ReplayDatum datum,
            "</text></g></a>";
     spill();
   }
-  for (int level = 0; level <= HIGHEST_ALARM_LEVEL; ++level)
-    if (!unlinked[level].empty())
-      svg += "<path class=\"alert-dots\" d=\"" + unlinked[level] + "\" stroke=\"" + levelColour(level) +
-             "\" stroke-width=\"8\" stroke-linecap=\"round\"/>";
+  // The alerts past the linked ones: one path of dots a level, written as
+  // it is made.
+  for (int level = 0; level <= HIGHEST_ALARM_LEVEL; ++level) {
+    bool any = false;
+    for (size_t i = MAX_LINKED_MARKS; i < alerts.size(); ++i) {
+      const ReplayAlert& a = alerts[i];
+      if (std::clamp(a.level, 0, HIGHEST_ALARM_LEVEL) != level) continue;
+      if (!any) svg += "<path class=\"alert-dots\" d=\"";
+      any = true;
+      svg += "M" + num(plot.px(plot.x(a.lon))) + " " + num(plot.py(plot.y(a.lat))) + "h0";
+      spill();
+    }
+    if (any) svg += "\" stroke=\"" + std::string(levelColour(level)) + "\" stroke-width=\"8\" stroke-linecap=\"round\"/>";
+  }
   svg += "</g>";
   if (!route.empty()) {
     auto endMark = [&](const Vertex& v, const char* text, const char* colour) {
