@@ -72,13 +72,18 @@ struct ReplayAlert {
   uint64_t ms = 0;            // device time
   int64_t localMs = 0;        // the device's local clock
   std::string text;           // the alert text, as the banner shows it
-  std::filesystem::path screenshot;  // empty when none was taken
   int level = 0;              // 1 to 4, the number of the sound file
   int pointIndex = -1;        // the list row that fired last
   int32_t lon = 0, lat = 0;   // the tool's position (Tokyo datum)
+  uint32_t shot = 0;          // its screenshot's number (alertScreenshot), 0 when none was taken
   // The sound file played, "\Windows\Alarm<level>.wav".
   std::string_view sound() const;
 };
+
+// The screenshot of an alert in the replay's folder DIR:
+// DIR/alerts/alert-NNN.png, NNN its number (three digits at least); empty
+// when it has none.
+std::filesystem::path alertScreenshot(const std::filesystem::path& outDir, const ReplayAlert& a);
 
 // A drive's alerts, in order: thousands on a long drive, kept without
 // the copying and the spare room of a growing array.

@@ -84,8 +84,9 @@ class Collector {
   // written has none, and the file is named among those not written.
   void finishScreenshots() {
     for (size_t index : writer_.finish()) {
-      result_.unwritten.push_back(shownPath(result_.alerts[index].screenshot) + ": writing failed");
-      result_.alerts[index].screenshot.clear();
+      ReplayAlert& a = result_.alerts[index];
+      result_.unwritten.push_back(shownPath(alertScreenshot(options_.outDir, a)) + ": writing failed");
+      a.shot = 0;
     }
   }
 
@@ -121,14 +122,16 @@ class Collector {
     // has returned, with its banner painted, before anything else due at
     // the same time (a move of the read-outs, a repaint) changes the screen.
     auto shot = [this, index] {
-      char name[32];
-      std::snprintf(name, sizeof name, "alert-%03zu.png", index + 1);
-      std::filesystem::path file = options_.outDir / "alerts" / name;
+      ReplayAlert& a = result_.alerts[index];
+      a.shot = static_cast<uint32_t>(index + 1);
+      std::filesystem::path file = alertScreenshot(options_.outDir, a);
       // The screen as it is now, its file written on the writer's thread.
       std::optional<dev::ScreenCapture> capture = dev::captureScreen();
-      if (!capture) return;
+      if (!capture) {
+        a.shot = 0;
+        return;
+      }
       dev::device().emit("screenshot", Json{{"path", file.string()}});
-      result_.alerts[index].screenshot = file;
       writer_.add(std::move(*capture), std::move(file), index);
     };
     if (d.current) d.current->threadCalls.push_back(shot);
@@ -331,6 +334,13 @@ std::string_view ReplayAlert::sound() const {
     return sounds;
   }();
   return SOUNDS[level >= 1 && level <= 9 ? static_cast<size_t>(level) : 0];
+}
+
+std::filesystem::path alertScreenshot(const std::filesystem::path& outDir, const ReplayAlert& a) {
+  if (a.shot == 0) return {};
+  char name[32];
+  std::snprintf(name, sizeof name, "alert-%03u.png", static_cast<unsigned>(a.shot));
+  return outDir / "alerts" / name;
 }
 
 std::optional<ReplayPoint> pointFromRow(const std::string& row) {

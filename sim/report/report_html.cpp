@@ -251,7 +251,7 @@ void writeAlertsSection(std::ostream& out, const ReplayResult& r) {
   for (size_t i = 0; i < r.alerts.size(); ++i) {
     const ReplayAlert& a = r.alerts[i];
     std::string n = std::to_string(i + 1);
-    std::string numberCell = a.screenshot.empty() ? n : "<a href=\"#shot-" + n + "\">" + n + "</a>";
+    std::string numberCell = a.shot == 0 ? n : "<a href=\"#shot-" + n + "\">" + n + "</a>";
     out << "<tr class=\"alert\" id=\"alert-" << n << "\"><td class=\"num\">" << numberCell << "</td><td class=\"num\">"
         << deviceSeconds(a.ms) << "</td><td class=\"num\">" << htmlEscape(clockOfDay(a.localMs))
         << "</td><td class=\"text\">" << htmlEscape(a.text) << "</td><td class=\"num dist\">" << distanceCell(a, r)
@@ -265,7 +265,7 @@ void writeAlertsSection(std::ostream& out, const ReplayResult& r) {
 void writeBannersSection(std::ostream& out, const ReplayOptions& o, const ReplayResult& r) {
   out << "<section id=\"banners\"><h2>Banners</h2>";
   size_t shots = 0;
-  for (const ReplayAlert& a : r.alerts) shots += !a.screenshot.empty();
+  for (const ReplayAlert& a : r.alerts) shots += a.shot != 0;
   if (shots == 0) {
     out << "<p>No screenshot was taken.</p></section>";
     return;
@@ -274,17 +274,18 @@ void writeBannersSection(std::ostream& out, const ReplayOptions& o, const Replay
   size_t embedded = 0;
   for (size_t i = 0; i < r.alerts.size(); ++i) {
     const ReplayAlert& a = r.alerts[i];
-    if (a.screenshot.empty()) continue;
+    if (a.shot == 0) continue;
+    std::filesystem::path file = alertScreenshot(o.outDir, a);
     std::string n = std::to_string(i + 1);
     std::string caption = "<figcaption><a href=\"#alert-" + n + "\">#" + n + "</a> " + deviceSeconds(a.ms) + " — " +
                           htmlEscape(a.text) + "</figcaption>";
-    std::string bytes = embedded < MAX_EMBEDDED_SCREENSHOTS ? fileBytes(a.screenshot) : std::string();
+    std::string bytes = embedded < MAX_EMBEDDED_SCREENSHOTS ? fileBytes(file) : std::string();
     std::string src;
     if (!bytes.empty()) {
       src = "data:image/png;base64," + base64(bytes);
       ++embedded;
     } else {
-      src = "alerts/" + urlPath(pathText(a.screenshot.filename()));
+      src = "alerts/" + urlPath(pathText(file.filename()));
     }
     s += "<figure id=\"shot-" + n + "\"><img src=\"" + htmlEscape(src) + "\" width=\"" + std::to_string(o.screenWidth) +
          "\" height=\"" + std::to_string(o.screenHeight) + "\" alt=\"Screen at alert " + n + "\">" + caption + "</figure>";

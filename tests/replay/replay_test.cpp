@@ -127,7 +127,8 @@ TEST_F(ReplayTest, approachingAPlainPointGivesItsLadderInEitherDatum) {
       // The screenshot shows the banner: a plain point's white box at the
       // bottom of the 240 x 320 screen, (20, 248) to (220, 277).
       // (white as the 16-bit screen holds it)
-      EXPECT_EQ(pngPixel(a.screenshot, 24, 262), 0xF8FCF8) << a.screenshot;
+      std::filesystem::path shot = sim::alertScreenshot(options.outDir, a);
+      EXPECT_EQ(pngPixel(shot, 24, 262), 0xF8FCF8) << shot;
     }
     EXPECT_FALSE(r->report.empty());
   }
