@@ -105,7 +105,7 @@ bool toPalette(const ScreenCapture& s, std::vector<png_byte>& out, std::vector<p
 
 }  // namespace
 
-std::optional<ScreenCapture> captureScreen(const RECT* crop) {
+std::optional<ScreenCapture> captureScreen(const RECT* crop, ScreenCapture reuse) {
   gdi::ScreenState& s = gdi::state();
   int64_t left = 0, top = 0, right = s.width, bottom = s.height;
   if (crop) {
@@ -115,7 +115,7 @@ std::optional<ScreenCapture> captureScreen(const RECT* crop) {
     bottom = std::min<int64_t>(bottom, crop->bottom);
   }
   if (left >= right || top >= bottom) return std::nullopt;
-  ScreenCapture c;
+  ScreenCapture c = std::move(reuse);
   c.width = static_cast<size_t>(right - left), c.height = static_cast<size_t>(bottom - top);
   c.pixels.resize(c.width * c.height);
   for (size_t y = 0; y < c.height; ++y) {

@@ -103,7 +103,8 @@ struct ScreenCapture {
   size_t width = 0, height = 0;
   std::vector<COLORREF> pixels;  // row-major
 };
-std::optional<ScreenCapture> captureScreen(const RECT* crop = nullptr);
+// The screen (or crop of it) now; its pixels go into reuse's room.
+std::optional<ScreenCapture> captureScreen(const RECT* crop = nullptr, ScreenCapture reuse = {});
 bool writeCapturePng(const ScreenCapture& capture, const std::filesystem::path& file);
 
 }  // namespace dev

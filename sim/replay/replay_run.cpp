@@ -126,7 +126,7 @@ class Collector {
       a.shot = static_cast<uint32_t>(index + 1);
       std::filesystem::path file = alertScreenshot(options_.outDir, a);
       // The screen as it is now, its file written on the writer's thread.
-      std::optional<dev::ScreenCapture> capture = dev::captureScreen();
+      std::optional<dev::ScreenCapture> capture = dev::captureScreen(nullptr, writer_.spare());
       if (!capture) {
         a.shot = 0;
         return;

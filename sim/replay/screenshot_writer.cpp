@@ -15,10 +15,26 @@ void ScreenshotWriter::add(dev::ScreenCapture capture, std::filesystem::path fil
     thread_ = std::thread([this] { work(); });
   }
   size_t bytes = capture.pixels.size() * sizeof(COLORREF);
+  // The first capture's size makes every spare at once: a drive then holds
+  // the same captures' worth from its first alert on, however fast the
+  // thread keeps up with it.
+  if (!sparesMade_ && bytes > 0) {
+    sparesMade_ = true;
+    for (size_t n = MAX_PENDING_SCREENSHOT_BYTES / bytes; spares_.size() < n;)
+      spares_.push_back(dev::ScreenCapture{capture.width, capture.height, std::vector<COLORREF>(capture.pixels.size())});
+  }
   changed_.wait(lock, [this, bytes] { return jobs_.empty() || pendingBytes_ + bytes <= MAX_PENDING_SCREENSHOT_BYTES; });
   pendingBytes_ += bytes;
   jobs_.push_back(Job{std::move(capture), std::move(file), tag});
   changed_.notify_all();
+}
+
+dev::ScreenCapture ScreenshotWriter::spare() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (spares_.empty()) return {};
+  dev::ScreenCapture c = std::move(spares_.back());
+  spares_.pop_back();
+  return c;
 }
 
 std::vector<size_t> ScreenshotWriter::finish() {
@@ -29,6 +45,8 @@ std::vector<size_t> ScreenshotWriter::finish() {
   }
   if (thread_.joinable()) thread_.join();
   std::lock_guard<std::mutex> lock(mutex_);
+  spares_ = {};  // the drive is over: the report's room
+  sparesMade_ = false;
   std::vector<size_t> failed = std::move(failed_);
   failed_.clear();
   std::sort(failed.begin(), failed.end());
@@ -42,12 +60,15 @@ void ScreenshotWriter::work() {
     if (jobs_.empty()) return;
     Job job = std::move(jobs_.front());
     jobs_.pop_front();
-    pendingBytes_ -= job.capture.pixels.size() * sizeof(COLORREF);
-    changed_.notify_all();
     lock.unlock();
     bool ok = dev::writeCapturePng(job.capture, job.file);
     lock.lock();
     if (!ok) failed_.push_back(job.tag);
+    size_t bytes = job.capture.pixels.size() * sizeof(COLORREF);
+    pendingBytes_ -= bytes;
+    // Kept for the next captures while they would fit in flight at once.
+    if ((spares_.size() + 1) * bytes <= MAX_PENDING_SCREENSHOT_BYTES) spares_.push_back(std::move(job.capture));
+    changed_.notify_all();
   }
 }
 

@@ -18,8 +18,12 @@
 
 namespace sim {
 
-// The pixels of captures waiting at most (one always may): the drive waits
-// when the thread is this far behind, which bounds the memory they hold.
+// The pixels of captures waiting or being written at most (one always
+// may): the drive waits when the thread is this far behind, which bounds
+// the memory they hold. As many spare captures as fit in it are made with
+// the first, and a written capture is handed back for the next one, so a
+// drive holds the same few screens all along, whatever its length and the
+// thread's pace.
 inline constexpr size_t MAX_PENDING_SCREENSHOT_BYTES = size_t{1} << 20;
 
 class ScreenshotWriter {
@@ -32,6 +36,9 @@ class ScreenshotWriter {
   // Queues the capture for file; tag comes back from finish() if the file
   // could not be written.
   void add(dev::ScreenCapture capture, std::filesystem::path file, size_t tag);
+  // A written capture to fill again (its pixels' room kept), or an empty
+  // one.
+  dev::ScreenCapture spare();
   // Waits until every queued file is written; the tags of those that
   // failed, in the order they were added.
   std::vector<size_t> finish();
@@ -47,7 +54,9 @@ class ScreenshotWriter {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Job> jobs_;
-  size_t pendingBytes_ = 0;  // of the captures in jobs_
+  size_t pendingBytes_ = 0;  // of the captures in jobs_ and the one being written
+  std::vector<dev::ScreenCapture> spares_;
+  bool sparesMade_ = false;
   bool done_ = false;
   std::vector<size_t> failed_;
   std::thread thread_;

@@ -1,6 +1,7 @@
 // screenshot_writer_test.cpp - alert screenshots written on a thread of
 // their own: the same files as written at once, whatever the screen does
-// meanwhile, and a file that cannot be written is told by its tag.
+// meanwhile and whichever spare capture the screen went into, and a file
+// that cannot be written is told by its tag.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -28,7 +29,9 @@ TEST_F(ScreenshotWriterTest, WritesWhatWasOnTheScreenWhenCapturedAndTellsFailure
     dev::fillScreenRect(RECT{i, i, 100 + i, 50 + i}, RGB(10 * i, 255 - 5 * i, 128));
     std::string n = std::to_string(i);
     ASSERT_TRUE(dev::writeScreenshot(root() / ("now-" + n + ".png")));
-    writer.add(*dev::captureScreen(), root() / ("later-" + n + ".png"), static_cast<size_t>(i));
+    // Into a written capture's room, once there is one: none of its old
+    // pixels may show.
+    writer.add(*dev::captureScreen(nullptr, writer.spare()), root() / ("later-" + n + ".png"), static_cast<size_t>(i));
   }
   writer.add(*dev::captureScreen(), root() / "no-such-folder" / "x.png", 99);
   dev::fillScreenRect(RECT{0, 0, 240, 320}, RGB(0, 0, 0));  // after the captures: in none of the files
