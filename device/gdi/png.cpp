@@ -1,9 +1,11 @@
 // png.cpp - screenshots: the framebuffer, or a part of it, written as a
 // PNG with libpng. Long replays take a thousand screenshots, so they are
 // written for speed: a screen of at most 256 colours (the usual case) as
-// one palette byte a pixel, else as 8-bit RGB filtered against the left
-// neighbour; either way deflated with run lengths only, at the fastest
-// level (the screen's flat areas are long runs).
+// one palette byte a pixel filtered against the row above (most rows of a
+// screen repeat the one above, and then filter to a run of zeros), else as
+// 8-bit RGB filtered against the left neighbour; either way deflated with
+// run lengths only, at the fastest level (the screen's flat areas are long
+// runs).
 #include <png.h>
 #include <zlib.h>
 
@@ -45,7 +47,7 @@ bool writePng(FILE* file, png_uint_32 width, png_uint_32 height, png_bytepp rows
   if (colours) png_set_PLTE(png, info, palette, colours);
   // The indices are made from the palette itself: libpng need not check them.
   if (colours) png_set_check_for_invalid_index(png, 0);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, colours ? PNG_FILTER_NONE : PNG_FILTER_SUB);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, colours ? PNG_FILTER_UP : PNG_FILTER_SUB);
   png_set_compression_level(png, Z_BEST_SPEED);
   png_set_compression_strategy(png, Z_RLE);
   png_write_info(png, info);
