@@ -2,7 +2,8 @@
 // fixture, with every alert's screenshot and the report:
 //   replayHour     a 1-hour track in this process: device time / wall time
 //   replayMemory   1-hour and 10-hour replays as whole runner processes:
-//                  their peak memory and the ratio of the two
+//                  their peak memory (the median of three runs) and the
+//                  ratio of the two
 //   batchReplay    16 one-hour drives as one batch, against one alone, on
 //                  all cores and on a count of CPUs that divides 16
 #include <benchmark/benchmark.h>
@@ -44,32 +45,43 @@ void replayHour(benchmark::State& state) {
 }
 BENCHMARK(replayHour)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Each size is replayed MEMORY_RUNS times and its median peak taken: a
+// process's peak moves by some hundreds of KB from run to run with the
+// pages of the program it has touched when its heap is at its highest.
+constexpr int MEMORY_RUNS = 3;
+
 void replayMemory(benchmark::State& state) {
   bench::ScratchFolder dir;
   std::string points = dir.write("points.rcm", bench::drivePointsRcm()).string();
   std::string hour = dir.write("hour.gpx", bench::driveGpx(HOUR_S)).string();
   std::string tenHours = dir.write("ten.gpx", bench::driveGpx(10 * HOUR_S)).string();
-  bench::ChildRun one, ten;
   // The replays tell their own peak: a child's usage figures would include
   // this process's memory, which it starts as.
-  std::string oneSummary = (dir.path() / "one.json").string(), tenSummary = (dir.path() / "ten.json").string();
-  for (auto _ : state) {
-    one = bench::runSim({"replay", "--points", points, "--track", hour, "--out", (dir.path() / "one").string(),
-                         "--summary", oneSummary});
-    ten = bench::runSim({"replay", "--points", points, "--track", tenHours, "--out", (dir.path() / "ten").string(),
-                         "--summary", tenSummary});
-  }
-  if (one.exitCode != 0 || ten.exitCode != 0) state.SkipWithError("a replay failed");
-  auto peakKb = [](const std::string& file) {
-    std::ifstream in(file);
-    sim::Json s = sim::Json::parse(in, nullptr, false);
-    return s.is_object() ? s.value("peakMemoryKb", 0.0) : 0.0;
+  auto medianPeakKb = [&](const std::string& track, const std::string& name, double& wall) {
+    std::vector<double> peaks;
+    for (int i = 0; i < MEMORY_RUNS; ++i) {
+      std::string summary = (dir.path() / (name + ".json")).string();
+      bench::ChildRun run = bench::runSim({"replay", "--points", points, "--track", track, "--out",
+                                           (dir.path() / name).string(), "--summary", summary});
+      if (run.exitCode != 0) return -1.0;
+      wall = run.wallSeconds;
+      std::ifstream in(summary);
+      sim::Json s = sim::Json::parse(in, nullptr, false);
+      peaks.push_back(s.is_object() ? s.value("peakMemoryKb", 0.0) : 0.0);
+    }
+    std::sort(peaks.begin(), peaks.end());
+    return peaks[peaks.size() / 2];
   };
-  double oneKb = peakKb(oneSummary), tenKb = peakKb(tenSummary);
+  double oneKb = 0, tenKb = 0, oneWall = 0, tenWall = 0;
+  for (auto _ : state) {
+    oneKb = medianPeakKb(hour, "one", oneWall);
+    tenKb = medianPeakKb(tenHours, "ten", tenWall);
+  }
+  if (oneKb < 0 || tenKb < 0) state.SkipWithError("a replay failed");
   state.counters["peakMB_1h"] = oneKb / 1024.0;
   state.counters["peakMB_10h"] = tenKb / 1024.0;
   state.counters["peak10hTo1h"] = oneKb > 0 ? tenKb / oneKb : 0.0;
-  state.counters["wall_10h_s"] = ten.wallSeconds;
+  state.counters["wall_10h_s"] = tenWall;
 }
 BENCHMARK(replayMemory)->Unit(benchmark::kSecond)->Iterations(1);
 
