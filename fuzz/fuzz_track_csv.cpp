@@ -3,7 +3,7 @@
 // exception is a finding. A track it gives must keep what the reader
 // promises: at least one point, times from 0 that never go back and stay
 // within MAX_TRACK_MS, positions inside the accepted range, segments that
-// count up from 0.
+// start at the first point and go forward, each holding a point.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,8 +13,7 @@
 namespace {
 
 void fail(const char* what, const sim::TrackPoint& p) {
-  std::fprintf(stderr, "%s at line %d: ms %lld lon %d lat %d segment %d\n", what, p.line,
-               static_cast<long long>(p.ms), p.lon, p.lat, p.segment);
+  std::fprintf(stderr, "%s: ms %lld lon %d lat %d\n", what, static_cast<long long>(p.ms), p.lon, p.lat);
   std::abort();
 }
 
@@ -39,9 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (p.lon < sim::TRACK_MIN_LON || p.lon > sim::TRACK_MAX_LON) fail("longitude outside the range", p);
     if (p.lat < sim::TRACK_MIN_LAT || p.lat > sim::TRACK_MAX_LAT) fail("latitude outside the range", p);
     if (previous && p.ms < previous->ms) fail("time goes back", p);
-    if (previous ? (p.segment != previous->segment && p.segment != previous->segment + 1) : p.segment != 0)
-      fail("segments do not count up", p);
     previous = &p;
   }
+  const std::vector<uint32_t>& starts = track.segmentStarts;
+  for (size_t k = 0; k < starts.size(); ++k)
+    if ((k == 0 && starts[k] != 0) || (k > 0 && starts[k] <= starts[k - 1]) || starts[k] >= track.points.size()) {
+      std::fprintf(stderr, "segment %zu starts at point %u of %zu\n", k, starts[k], track.points.size());
+      std::abort();
+    }
   return 0;
 }

@@ -119,7 +119,7 @@ ReplayTrackSteps::ReplayTrackSteps(const Track& track) : track_(track), startMs_
 size_t ReplayTrackSteps::count() const {
   const std::vector<TrackPoint>& pts = track_.points;
   size_t n = 0;
-  for (size_t i = 0; i < pts.size(); ++i) n += (i == 0 || pts[i].segment != pts[i - 1].segment) ? 2 : 1;
+  for (size_t i = 0; i < pts.size(); ++i) n += track_.startsSegment(i) ? 2 : 1;
   return n;
 }
 
@@ -133,8 +133,8 @@ std::optional<Json> ReplayTrackSteps::next() {
   if (point_ >= pts.size()) return std::nullopt;
   size_t i = point_++;
   int64_t at = startMs_ + pts[i].ms;
-  bool segmentStart = i == 0 || pts[i].segment != pts[i - 1].segment;
-  bool segmentEnd = i + 1 == pts.size() || pts[i + 1].segment != pts[i].segment;
+  bool segmentStart = track_.startsSegment(i);
+  bool segmentEnd = track_.endsSegment(i);
   Json step;
   if (segmentEnd) {
     step = {{"at", seconds(at)}, {"host", {{"indicator", false}}}};

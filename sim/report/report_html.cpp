@@ -108,7 +108,7 @@ std::string summarySection(const Track& track, const ReplayOptions& o, const Rep
   std::string datum = r.datum == ReplayDatum::World
                           ? "world (WGS84): the host shows it, the tool converts it to the Tokyo datum"
                           : "Tokyo: the host shows it as given, no conversion";
-  size_t segments = track.points.empty() ? 0 : static_cast<size_t>(track.points.back().segment) + 1;
+  size_t segments = track.segmentCount();
   std::string s = "<section id=\"summary\"><h2>Summary</h2><dl class=\"summary\">";
   s += row("Track", fileName(track.file) + " — " + std::to_string(track.points.size()) + " points, " +
                         std::to_string(segments) + (segments == 1 ? " segment, " : " segments, ") +

@@ -413,8 +413,8 @@ void writeRoutePlotSvg(std::ostream& out, const Track& track, ReplayDatum datum,
   svg += "<g class=\"route\" clip-path=\"url(#frame)\" fill=\"none\" stroke-linejoin=\"round\" stroke-linecap=\"round\">";
   std::string line;
   for (size_t i = 0; i < route.size(); ++i) {
-    bool first = i == 0 || track.points[i].segment != track.points[i - 1].segment;
-    bool last = i + 1 == route.size() || track.points[i + 1].segment != track.points[i].segment;
+    bool first = track.startsSegment(i);
+    bool last = track.endsSegment(i);
     if (!first && !last && i % stride != 0) continue;
     Vertex v = route[i];
     double x = plot.px(plot.x(v.lon)), y = plot.py(plot.y(v.lat));

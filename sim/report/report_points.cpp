@@ -50,7 +50,7 @@ std::vector<PointApproach> pointApproaches(const Track& track, ReplayDatum datum
   ArcMsPosition here = fixes ? tokyoOfTrackPoint(track.points[0], datum) : ArcMsPosition{};
   const ArcMsPosition start = here;
   for (size_t i = 0; i < fixes; ++i) {
-    bool joined = i + 1 < fixes && track.points[i + 1].segment == track.points[i].segment;
+    bool joined = i + 1 < fixes && !track.startsSegment(i + 1);
     ArcMsPosition next = i + 1 < fixes ? tokyoOfTrackPoint(track.points[i + 1], datum) : here;
     for (size_t k = 0; k < points.size(); ++k) {
       const ReplayPoint& pt = points[k];

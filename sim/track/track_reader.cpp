@@ -128,8 +128,9 @@ void TrackCollector::add(const std::string& where, int line, int64_t time, bool 
   p.ms = static_cast<int32_t>(time - *first_);  // at most MAX_TRACK_MS, checked above
   p.lon = static_cast<int32_t>(lon);
   p.lat = static_cast<int32_t>(lat);
-  p.segment = segment;
-  p.line = line;
+  if (track_.points.empty() || segment != lastSegment_)
+    track_.segmentStarts.push_back(static_cast<uint32_t>(track_.points.size()));
+  lastSegment_ = segment;
   track_.points.push_back(p);
 }
 

@@ -38,6 +38,7 @@
 #ifndef VTALARM_SIM_TRACK_READER_H
 #define VTALARM_SIM_TRACK_READER_H
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -71,20 +72,22 @@ inline constexpr int64_t TRACK_CLOCK_MARGIN_MS = 60'000;
 
 enum class TrackFormat { Gpx, Csv };
 
-// A long track holds many: 20 bytes each (a track lasts at most
+// A long track holds many: 12 bytes each (a track lasts at most
 // MAX_TRACK_MS, which its times since the first point fit in 32 bits).
 struct TrackPoint {
   int32_t ms = 0;    // since the track's first point
   int32_t lon = 0;   // arc-milliseconds, in the file's own datum
   int32_t lat = 0;
-  int segment = 0;   // counts from 0; a new one follows a loss of fix
-  int line = 0;      // where the point is written
 };
 
 struct Track {
   std::string file;  // as named in messages
   TrackFormat format = TrackFormat::Csv;
   std::vector<TrackPoint> points;  // at least one
+  // The index of each segment's first point past the first segment's, in
+  // order (0, the first point's, may stand first or not): a new segment
+  // follows a loss of fix.
+  std::vector<uint32_t> segmentStarts;
   // The first point's time on the device's local clock, when the file
   // gives calendar times.
   std::optional<int64_t> startLocalMs;
@@ -93,6 +96,17 @@ struct Track {
   // calendar times (then equal to startLocalMs).
   int64_t firstMs = 0;
   int64_t durationMs() const { return points.empty() ? 0 : points.back().ms; }
+  size_t segmentCount() const { return points.empty() ? 0 : segmentOf(points.size() - 1) + 1; }
+  bool startsSegment(size_t i) const {
+    return i == 0 || std::binary_search(segmentStarts.begin(), segmentStarts.end(), i);
+  }
+  // The last point of the track or of its segment.
+  bool endsSegment(size_t i) const { return i + 1 >= points.size() || startsSegment(i + 1); }
+  // The segment point i lies in, counted from 0.
+  size_t segmentOf(size_t i) const {
+    auto firstPast0 = std::upper_bound(segmentStarts.begin(), segmentStarts.end(), 0u);
+    return static_cast<size_t>(std::upper_bound(firstPast0, segmentStarts.end(), i) - firstPast0);
+  }
 };
 
 class TrackError : public std::runtime_error {
@@ -142,6 +156,7 @@ class TrackCollector {
   int64_t last_ = 0;
   std::string lastText_;
   int lastLine_ = 0;
+  int lastSegment_ = 0;
   size_t atLastTime_ = 0;  // points at the time of the last one
 };
 

@@ -38,7 +38,7 @@ TEST(DemoFiles, areWhatTheGeneratorMakes) {
 TEST(DemoFiles, trackIsADriveWithALossOfFix) {
   sim::Track t = sim::parseGpxTrack(sim::demoGpxText(), "demo.gpx");
   ASSERT_GT(t.points.size(), 100u);
-  EXPECT_EQ(t.points.back().segment, 1);
+  EXPECT_EQ(t.segmentOf(t.points.size() - 1), 1u);
   ASSERT_TRUE(t.startLocalMs.has_value());
   EXPECT_EQ(*t.startLocalMs % 86'400'000, (10 * 3600 + 30 * 60) * 1000LL);
   EXPECT_GT(t.durationMs(), 10 * 60 * 1000);

@@ -193,7 +193,7 @@ TEST_F(ReplayTest, readoutsMoveEverySecondAndTheLogPausesWithoutAFix) {
   sim::Track t = sim::parseCsvTrack(csv, "t.csv");
   // A CSV track is one segment; split it as a GPX file would: the receiver
   // loses its fix between 20 s and 40 s.
-  t.points[2].segment = t.points[3].segment = 1;
+  t.segmentStarts.push_back(2);
   options.screenshots = false;
   options.datum = sim::ReplayDatum::Tokyo;
   std::ostringstream events;

@@ -36,11 +36,11 @@ TEST(TrackReader, gpxPointsSegmentsAndZones) {
   ASSERT_EQ(t.points.size(), 3u);
   EXPECT_EQ(t.points[0].lon, 139 * 3600000 + 900000);
   EXPECT_EQ(t.points[0].lat, 35 * 3600000 + 1800000);
-  EXPECT_EQ(t.points[0].line, 4);
   EXPECT_EQ(t.points[1].ms, 2000);
   EXPECT_EQ(t.points[2].ms, 2000);  // equal times are allowed
-  EXPECT_EQ(t.points[1].segment, 0);
-  EXPECT_EQ(t.points[2].segment, 1);  // the empty segment counts for nothing
+  EXPECT_EQ(t.segmentOf(1), 0u);
+  EXPECT_EQ(t.segmentOf(2), 1u);  // the empty segment counts for nothing
+  EXPECT_EQ(t.segmentCount(), 2u);
   ASSERT_TRUE(t.startLocalMs);
   EXPECT_EQ(sim::localClockText(*t.startLocalMs), "2009-12-18 10:30:00");  // Japan time
   EXPECT_EQ(*t.startLocalMs % 1000, 250);
@@ -60,7 +60,6 @@ TEST(TrackReader, gpxReadsPastWhatIsNoPoint) {
       "</trkseg></trk>\n<wpt lat=\"1\" lon=\"1\"/></gpx>\n";
   sim::Track t = sim::parseGpxTrack(text, "sjis.gpx");
   ASSERT_EQ(t.points.size(), 2u);
-  EXPECT_EQ(t.points[0].line, 6);
   EXPECT_EQ(t.points[0].lat, 35 * 3600000 + 1800000);
   EXPECT_EQ(t.points[1].ms, 1000);
 }
@@ -79,7 +78,6 @@ TEST(TrackReader, csvTimesAndCoordinates) {
   EXPECT_FALSE(t.startLocalMs);
   EXPECT_EQ(t.points[0].lon, 503083440);
   EXPECT_EQ(t.points[0].lat, 128370960);
-  EXPECT_EQ(t.points[0].line, 4);
   EXPECT_EQ(t.points[1].ms, 1500);
   EXPECT_EQ(t.points[1].lon, 503068860);
   EXPECT_EQ(t.points[2].lon, 503068860);
@@ -224,10 +222,10 @@ TEST(TrackReader, gpxFileReadInPiecesAsItsWholeText) {
   EXPECT_EQ(read.points.size(), 5000u);
   for (size_t i = 0; i < whole.points.size(); ++i) {
     const sim::TrackPoint &a = read.points[i], &b = whole.points[i];
-    ASSERT_TRUE(a.ms == b.ms && a.lon == b.lon && a.lat == b.lat && a.segment == b.segment && a.line == b.line)
-        << "point " << i << ": line " << a.line << " against " << b.line;
+    ASSERT_TRUE(a.ms == b.ms && a.lon == b.lon && a.lat == b.lat) << "point " << i;
   }
-  EXPECT_EQ(read.points.back().line, 15005);  // 5 lines before, 3 a point, 2 between the segments
+  EXPECT_EQ(read.segmentStarts, whole.segmentStarts);
+  EXPECT_GT(read.segmentCount(), 1u);
   EXPECT_EQ(read.startLocalMs, whole.startLocalMs);
   EXPECT_EQ(read.firstMs, whole.firstMs);
 
