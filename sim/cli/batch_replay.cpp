@@ -70,12 +70,13 @@ std::filesystem::path selfExecutable() {
 
 // Starts one drive's replay with its output in DIR/NAME/replay.log; gives
 // its process id, or -1.
-pid_t startDrive(const std::filesystem::path& exe, const BatchReplay& batch, const Drive& d) {
+pid_t startDrive(const std::filesystem::path& exe, const BatchReplay& batch, const Drive& d, bool thread) {
   std::filesystem::path dir = batch.outDir / d.name;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   std::vector<std::string> args{exe.string(), "replay"};
   args.insert(args.end(), batch.passOn.begin(), batch.passOn.end());
+  args.insert(args.end(), {"--screenshot-thread", thread ? "on" : "off"});
   for (const std::string& a : {std::string("--track"), d.track.string(), std::string("--out"), dir.string(),
                                std::string("--summary"), (dir / "summary.json").string()})
     args.push_back(a);
@@ -157,6 +158,8 @@ unsigned drivesToRun(unsigned jobs, unsigned cores, size_t left) {
   return cores;
 }
 
+bool screenshotThread(unsigned atOnce, unsigned cores) { return 2 * static_cast<uint64_t>(atOnce) <= cores; }
+
 std::vector<std::filesystem::path> batchTracks(const std::vector<std::string>& tracks) {
   std::vector<std::filesystem::path> out;
   for (const std::string& t : tracks) {
@@ -214,9 +217,11 @@ int runBatchReplay(const BatchReplay& batch, CliStreams io) {
   std::map<pid_t, std::pair<size_t, Clock::time_point>> running;
   size_t next = 0;
   while (next < order.size() || !running.empty()) {
-    while (next < order.size() && running.size() < drivesToRun(batch.jobs, cores, order.size() - next + running.size())) {
+    while (next < order.size()) {
+      unsigned atOnce = drivesToRun(batch.jobs, cores, order.size() - next + running.size());
+      if (running.size() >= atOnce) break;
       size_t i = order[next++];
-      pid_t pid = startDrive(exe, batch, drives[i]);
+      pid_t pid = startDrive(exe, batch, drives[i], batch.screenshotThreads && screenshotThread(atOnce, cores));
       if (pid < 0) drives[i].exitCode = -1;
       else running[pid] = {i, Clock::now()};
     }

@@ -21,6 +21,7 @@ struct BatchReplay {
   std::vector<std::string> passOn;     // options every drive's replay gets (--points F, --screen ...)
   std::filesystem::path outDir;
   unsigned jobs = 0;                   // 0: one a core, the last ones together
+  bool screenshotThreads = true;       // false: no drive writes its screenshots on a thread of its own
 };
 
 // The cores this process may run on (its affinity, as a job scheduler or
@@ -32,6 +33,13 @@ unsigned usableCores();
 // that are left once they are fewer than two rounds, so that they share
 // the cores and end together instead of a last round leaving cores idle.
 unsigned drivesToRun(unsigned jobs, unsigned cores, size_t left);
+
+// Whether a drive started while `atOnce` drives may run on `cores` writes
+// its screenshots on a thread of its own: only while the batch leaves a
+// core for that thread, at most half the cores running drives. Beyond, the
+// drives fill the cores between them, and a second thread a drive would
+// only take turns with the other drives.
+bool screenshotThread(unsigned atOnce, unsigned cores);
 
 // The order the drives start in (indexes into tracks): the biggest file,
 // the longest drive, first; equal sizes in the order given.

@@ -36,6 +36,7 @@ struct ReplayArguments {
   std::string datum;
   std::string screen = "240x320";
   std::string clearType = "off";
+  std::string screenshotThread = "on";
   std::string out = "out/replay";
   std::string events;
   std::string start;
@@ -122,6 +123,7 @@ int replayCommand(const ReplayArguments& args, CliStreams io) {
   options.screenWidth = args.screen == "480x640" ? 480 : 240;
   options.screenHeight = args.screen == "480x640" ? 640 : 320;
   options.clearType = args.clearType == "on";
+  options.screenshotThread = args.screenshotThread == "on";
   options.outDir = std::filesystem::u8path(args.out);
   options.tiles = args.tiles;
   // Only the program's own streams: a caller that passes its own (a test)
@@ -197,6 +199,10 @@ void addReplayCommand(CLI::App& app, CliStreams streams, CommandAction& action) 
       ->check(CLI::IsMember({"world", "tokyo"}));
   cmd->add_option("--screen", args->screen, "the device's screen")->check(CLI::IsMember({"240x320", "480x640"}));
   cmd->add_option("--cleartype", args->clearType, "the device's ClearType key")->check(CLI::IsMember({"on", "off"}));
+  cmd->add_option("--screenshot-thread", args->screenshotThread,
+                  "write the screenshots on a thread of their own while the drive goes on (a batch turns it off for "
+                  "its drives while they fill the cores between them)")
+      ->check(CLI::IsMember({"on", "off"}));
   cmd->add_option("--out", args->out, "the folder for the report, the screenshots and the device's files")
       ->type_name("DIR");
   cmd->add_option("--events", args->events, "also write every event as JSON Lines to FILE, or - for standard output")
@@ -225,6 +231,7 @@ void addReplayCommand(CLI::App& app, CliStreams streams, CommandAction& action) 
       b.tracks = args->tracks;
       b.outDir = std::filesystem::u8path(args->out);
       b.jobs = args->jobs;
+      b.screenshotThreads = args->screenshotThread == "on";
       b.passOn = {"--points", args->points, "--screen", args->screen, "--cleartype", args->clearType};
       if (!args->datum.empty()) b.passOn.insert(b.passOn.end(), {"--datum", args->datum});
       if (!args->start.empty()) b.passOn.insert(b.passOn.end(), {"--start", args->start});

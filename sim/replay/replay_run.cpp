@@ -78,7 +78,7 @@ std::string withoutLineEnd(std::string line) {
 class Collector {
  public:
   Collector(const ReplayOptions& options, ReplayResult& result, int64_t localStartMs)
-      : options_(options), result_(result), localStartMs_(localStartMs) {}
+      : options_(options), result_(result), localStartMs_(localStartMs), writer_(options.screenshotThread) {}
 
   // Waits for the screenshots' files; an alert whose file could not be
   // written has none, and the file is named among those not written.

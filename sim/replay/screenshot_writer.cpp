@@ -1,5 +1,5 @@
-// screenshot_writer.cpp - the thread that turns a replay's screen captures
-// into PNG files.
+// screenshot_writer.cpp - the thread (or the drive itself) that turns a
+// replay's screen captures into PNG files.
 #include "replay/screenshot_writer.h"
 
 #include <algorithm>
@@ -9,6 +9,13 @@ namespace sim {
 ScreenshotWriter::~ScreenshotWriter() { finish(); }
 
 void ScreenshotWriter::add(dev::ScreenCapture capture, std::filesystem::path file, size_t tag) {
+  if (!threaded_) {
+    bool ok = dev::writeCapturePng(capture, file);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!ok) failed_.push_back(tag);
+    if (spares_.empty()) spares_.push_back(std::move(capture));
+    return;
+  }
   std::unique_lock<std::mutex> lock(mutex_);
   if (!thread_.joinable()) {
     done_ = false;

@@ -1,8 +1,11 @@
 // screenshot_writer.h - a replay's alert screenshots written beside the
 // device: the screen is copied at the alert's moment (its event goes out
 // then, in its place among the others) and turned into a PNG file on a
-// thread of its own while the drive goes on. The files are the ones
-// writeScreenshot writes, whatever the order the thread gets to them in.
+// thread of its own while the drive goes on, or at once by the drive
+// itself when the writer is made without a thread (a batch whose drives
+// fill the cores: a second thread a drive would only take turns with the
+// others). The files are the ones writeScreenshot writes, either way and
+// whatever the order the thread gets to them in.
 #ifndef VTALARM_SIM_SCREENSHOT_WRITER_H
 #define VTALARM_SIM_SCREENSHOT_WRITER_H
 
@@ -28,7 +31,7 @@ inline constexpr size_t MAX_PENDING_SCREENSHOT_BYTES = size_t{1} << 20;
 
 class ScreenshotWriter {
  public:
-  ScreenshotWriter() = default;
+  explicit ScreenshotWriter(bool thread = true) : threaded_(thread) {}
   ~ScreenshotWriter();  // finishes
   ScreenshotWriter(const ScreenshotWriter&) = delete;
   ScreenshotWriter& operator=(const ScreenshotWriter&) = delete;
@@ -55,6 +58,7 @@ class ScreenshotWriter {
   std::condition_variable changed_;
   std::deque<Job> jobs_;
   size_t pendingBytes_ = 0;  // of the captures in jobs_ and the one being written
+  const bool threaded_;
   std::vector<dev::ScreenCapture> spares_;
   bool sparesMade_ = false;
   bool done_ = false;

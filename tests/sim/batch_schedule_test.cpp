@@ -1,7 +1,8 @@
 // batch_schedule_test.cpp - how a batch spreads its drives: how many run
 // at once (a --jobs given is kept; by default one a core, the last ones
-// together), which start first (the longest track), and how many cores
-// the process may use (its affinity, not the machine's count).
+// together), which start first (the longest track), whether a drive's
+// screenshots get a thread of their own, and how many cores the process
+// may use (its affinity, not the machine's count).
 #include <gtest/gtest.h>
 #include <sched.h>
 
@@ -31,6 +32,19 @@ TEST(BatchSchedule, drivesAtOnce) {
   for (const Case& c : cases)
     EXPECT_EQ(sim::drivesToRun(c.jobs, c.cores, c.left), c.atOnce)
         << "jobs " << c.jobs << ", cores " << c.cores << ", left " << c.left;
+}
+
+// A drive's screenshots get a thread of their own only while at most half
+// the cores run drives.
+TEST(BatchSchedule, screenshotThreadOnlyWithACoreToSpare) {
+  struct Case {
+    unsigned atOnce, cores;
+    bool thread;
+  };
+  const Case cases[] = {{1, 2, true}, {2, 4, true}, {3, 4, false}, {7, 15, true},
+                        {8, 15, false}, {16, 15, false}, {1, 1, false}};
+  for (const Case& c : cases)
+    EXPECT_EQ(sim::screenshotThread(c.atOnce, c.cores), c.thread) << c.atOnce << " at once on " << c.cores << " cores";
 }
 
 TEST(BatchSchedule, longestTrackStartsFirstAndEqualOnesKeepTheirOrder) {
