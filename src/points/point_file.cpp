@@ -177,12 +177,18 @@ static void scanPointFile(FILE* file) {
     if (b == EOF) return;
     if (state == 0) {
       // Outside every record, as most bytes of a file are: on to the next
-      // byte that may start a header.
-      while (b != RECORD_MARK) {
+      // byte that may start a header, and on past one that the next byte
+      // shows to start none (that byte is looked at again as a first byte).
+      for (;;) {
+        while (b != RECORD_MARK) {
+          b = fgetc(file);
+          if (b == EOF) return;
+        }
         b = fgetc(file);
         if (b == EOF) return;
+        if (headerByteFits(1, b)) break;
       }
-      state = 1;
+      state = 2;
     } else if (state == SCAN_COORDINATES) {
       state = searchCoordinates(file, &scan, b);
       if (state == SCAN_ENDED) return;
