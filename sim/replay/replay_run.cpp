@@ -122,20 +122,27 @@ class Collector {
     // has returned, with its banner painted, before anything else due at
     // the same time (a move of the read-outs, a repaint) changes the screen.
     auto shot = [this, index] {
-      ReplayAlert& a = result_.alerts[index];
-      a.shot = static_cast<uint32_t>(index + 1);
-      std::filesystem::path file = alertScreenshot(options_.outDir, a);
-      // The screen as it is now, its file written on the writer's thread.
-      std::optional<dev::ScreenCapture> capture = dev::captureScreen(nullptr, writer_.spare());
-      if (!capture) {
-        a.shot = 0;
-        return;
-      }
-      dev::device().emit("screenshot", Json{{"path", file.string()}});
-      writer_.add(std::move(*capture), std::move(file), index);
+      takeScreenshot(index);
+      // The drive's last screenshot: its writer lets its captures go now,
+      // not when a long drive ends hours later.
+      if (index + 1 == options_.maxScreenshots) finishScreenshots();
     };
     if (d.current) d.current->threadCalls.push_back(shot);
     else d.schedule(d.now(), 0, "alert screenshot", shot);
+  }
+
+  void takeScreenshot(size_t index) {
+    ReplayAlert& a = result_.alerts[index];
+    a.shot = static_cast<uint32_t>(index + 1);
+    std::filesystem::path file = alertScreenshot(options_.outDir, a);
+    // The screen as it is now, its file written on the writer's thread.
+    std::optional<dev::ScreenCapture> capture = dev::captureScreen(nullptr, writer_.spare());
+    if (!capture) {
+      a.shot = 0;
+      return;
+    }
+    dev::device().emit("screenshot", Json{{"path", file.string()}});
+    writer_.add(std::move(*capture), std::move(file), index);
   }
 
   void list(const Json& e) {

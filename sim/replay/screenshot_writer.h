@@ -42,8 +42,9 @@ class ScreenshotWriter {
   // A written capture to fill again (its pixels' room kept), or an empty
   // one.
   dev::ScreenCapture spare();
-  // Waits until every queued file is written; the tags of those that
-  // failed, in the order they were added.
+  // Waits until every queued file is written and lets the spare captures
+  // go; the tags of those that failed, in the order they were added. The
+  // writer may be used again after.
   std::vector<size_t> finish();
 
  private:

@@ -79,6 +79,31 @@ void tokyoOf(double lonArcMs, double latArcMs, int32_t& lon, int32_t& lat) {
   lon = static_cast<int32_t>(latArcMs * 4.6047e-05 + lonArcMs * 1.000083049 - 36147.6);
 }
 
+// Screenshots of the first alerts only, in either way of writing them: the
+// drive lets its writer go at the last one and goes on without.
+TEST_F(ReplayTest, screenshotsOfTheFirstAlertsOnly) {
+  std::ostringstream csv;
+  csv << "lat,time,lon\n" << POINT_LAT << ",0," << POINT_LON - APPROACH << "\n" << POINT_LAT << ",50," << POINT_LON << "\n";
+  sim::Track track = sim::readTrackFile(write("drive.csv", csv.str()));
+  options.datum = sim::ReplayDatum::Tokyo;
+  options.maxScreenshots = 2;
+  for (bool thread : {true, false}) {
+    options.screenshotThread = thread;
+    sim::ReplayResult r = sim::runReplay(track, options);
+    ASSERT_EQ(r.status, 0) << r.problem;
+    ASSERT_EQ(r.alerts.size(), 3u);
+    EXPECT_TRUE(r.unwritten.empty());
+    for (size_t i = 0; i < r.alerts.size(); ++i) {
+      std::filesystem::path shot = sim::alertScreenshot(options.outDir, r.alerts[i]);
+      EXPECT_EQ(r.alerts[i].shot, i < 2 ? i + 1 : 0) << "alert " << i;
+      if (i < 2) {
+        EXPECT_EQ(pngPixel(shot, 24, 262), 0xF8FCF8) << shot;  // its banner
+      }
+    }
+    EXPECT_FALSE(std::filesystem::exists(options.outDir / "alerts" / "alert-003.png"));
+  }
+}
+
 TEST_F(ReplayTest, approachingAPlainPointGivesItsLadderInEitherDatum) {
   std::vector<Alert> expected = {{"1 km 交差点", 2, 1}, {"500m 交差点", 3, 1}, {"100m 交差点", 4, 1}};
   // Tokyo datum, CSV in arc-milliseconds, the columns in another order.
