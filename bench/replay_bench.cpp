@@ -2,7 +2,7 @@
 // fixture, with every alert's screenshot and the report:
 //   replayHour     a 1-hour track in this process: device time / wall time
 //   replayMemory   1-hour and 10-hour replays as whole runner processes:
-//                  their peak memory (the median of three runs) and the
+//                  their peak memory (the median of five runs) and the
 //                  ratio of the two
 //   batchReplay    16 one-hour drives as one batch, against one alone, on
 //                  all cores and on a count of CPUs that divides 16
@@ -48,7 +48,7 @@ BENCHMARK(replayHour)->Unit(benchmark::kMillisecond)->Iterations(3);
 // Each size is replayed MEMORY_RUNS times and its median peak taken: a
 // process's peak moves by some hundreds of KB from run to run with the
 // pages of the program it has touched when its heap is at its highest.
-constexpr int MEMORY_RUNS = 3;
+constexpr int MEMORY_RUNS = 5;
 
 void replayMemory(benchmark::State& state) {
   bench::ScratchFolder dir;
