@@ -27,13 +27,19 @@ void ScreenshotWriter::add(dev::ScreenCapture capture, std::filesystem::path fil
   // thread keeps up with it.
   if (!sparesMade_ && bytes > 0) {
     sparesMade_ = true;
-    for (size_t n = MAX_PENDING_SCREENSHOT_BYTES / bytes; spares_.size() < n;)
+    for (size_t n = capturesAtMost(bytes) - 1; spares_.size() < n;)
       spares_.push_back(dev::ScreenCapture{capture.width, capture.height, std::vector<COLORREF>(capture.pixels.size())});
   }
   changed_.wait(lock, [this, bytes] { return jobs_.empty() || pendingBytes_ + bytes <= MAX_PENDING_SCREENSHOT_BYTES; });
   pendingBytes_ += bytes;
   jobs_.push_back(Job{std::move(capture), std::move(file), tag});
   changed_.notify_all();
+}
+
+size_t ScreenshotWriter::capturesAtMost(size_t bytes) {
+  // Waiting or being written: as many as the bound holds, and two however
+  // big they are (one written while one waits); and the one being filled.
+  return std::max<size_t>(MAX_PENDING_SCREENSHOT_BYTES / std::max<size_t>(bytes, 1), 2) + 1;
 }
 
 dev::ScreenCapture ScreenshotWriter::spare() {
@@ -73,8 +79,9 @@ void ScreenshotWriter::work() {
     if (!ok) failed_.push_back(job.tag);
     size_t bytes = job.capture.pixels.size() * sizeof(COLORREF);
     pendingBytes_ -= bytes;
-    // Kept for the next captures while they would fit in flight at once.
-    if ((spares_.size() + 1) * bytes <= MAX_PENDING_SCREENSHOT_BYTES) spares_.push_back(std::move(job.capture));
+    // Kept for the next captures: none is made while a spare is free, so
+    // they stay as many as were ever in use at once.
+    if (spares_.size() < capturesAtMost(bytes)) spares_.push_back(std::move(job.capture));
     changed_.notify_all();
   }
 }

@@ -48,6 +48,9 @@ class ScreenshotWriter {
   std::vector<size_t> finish();
 
  private:
+  // The captures of `bytes` each that a drive that fills each from a spare
+  // has in use at most.
+  static size_t capturesAtMost(size_t bytes);
   struct Job {
     dev::ScreenCapture capture;
     std::filesystem::path file;
