@@ -135,7 +135,8 @@ class Collector {
     ReplayAlert& a = result_.alerts[index];
     a.shot = static_cast<uint32_t>(index + 1);
     std::filesystem::path file = alertScreenshot(options_.outDir, a);
-    // The screen as it is now, its file written on the writer's thread.
+    // The screen as it is now, its file written by the writer (on its
+    // thread, or at once).
     std::optional<dev::ScreenCapture> capture = dev::captureScreen(nullptr, writer_.spare());
     if (!capture) {
       a.shot = 0;

@@ -23,10 +23,10 @@ namespace sim {
 
 // The pixels of captures waiting or being written at most (one always
 // may): the drive waits when the thread is this far behind, which bounds
-// the memory they hold. As many spare captures as fit in it are made with
-// the first, and a written capture is handed back for the next one, so a
-// drive holds the same few screens all along, whatever its length and the
-// thread's pace.
+// the memory they hold. As many spare captures as a drive can have in use
+// at once are made with the first, and a written capture is handed back
+// for the next one, so a drive holds the same few screens all along,
+// whatever its length and the thread's pace.
 inline constexpr size_t MAX_PENDING_SCREENSHOT_BYTES = size_t{1} << 20;
 
 class ScreenshotWriter {
