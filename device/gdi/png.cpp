@@ -1,16 +1,13 @@
 // png.cpp - screenshots: the framebuffer, or a part of it, written as a
-// PNG with libpng. Long replays take a thousand screenshots, so they are
-// written for speed: a screen of at most 256 colours (the usual case) as
-// one palette byte a pixel filtered against the row above (most rows of a
-// screen repeat the one above, and then filter to a run of zeros), else as
-// 8-bit RGB filtered against the left neighbour; either way deflated with
-// run lengths only, at the fastest level (the screen's flat areas are long
-// runs).
-#include <png.h>
+// PNG. Long replays take a thousand screenshots, so they are written for
+// speed: a screen of at most 256 colours (the usual case) as one palette
+// byte a pixel filtered against the row above (most rows of a screen repeat
+// the one above, and then filter to a run of zeros), else as 8-bit RGB
+// filtered against the left neighbour; either way deflated as literals and
+// runs (deflate_runs.h), in the few chunks a PNG needs.
 #include <zlib.h>
 
 #include <algorithm>
-#include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +15,7 @@
 #include <vector>
 
 #include "core/device.h"
+#include "gdi/deflate_runs.h"
 #include "gdi/gdi_state.h"
 #include "gdi/screen.h"
 
@@ -29,80 +27,128 @@ constexpr size_t PALETTE_COLOURS = 256;
 constexpr int PALETTE_SLOT_BITS = 9;
 constexpr size_t PALETTE_SLOTS = size_t{1} << PALETTE_SLOT_BITS;  // twice the colours: a short probe
 
-// Writes rows (palette indices, or RGB when palette is empty) to file;
-// false on any failure. Nothing with a destructor lives in this frame:
-// libpng leaves it by longjmp on an error.
-bool writePng(FILE* file, png_uint_32 width, png_uint_32 height, png_bytepp rows, const png_color* palette,
-              int colours) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return false;
-  png_infop info = png_create_info_struct(png);
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, width, height, 8, colours ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (colours) png_set_PLTE(png, info, palette, colours);
-  // The indices are made from the palette itself: libpng need not check them.
-  if (colours) png_set_check_for_invalid_index(png, 0);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, colours ? PNG_FILTER_UP : PNG_FILTER_SUB);
-  png_set_compression_level(png, Z_BEST_SPEED);
-  png_set_compression_strategy(png, Z_RLE);
-  png_write_info(png, info);
-  png_write_image(png, rows);
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
+constexpr uint8_t FILTER_SUB = 1, FILTER_UP = 2;
+constexpr uint8_t COLOUR_RGB = 2, COLOUR_PALETTE = 3;
+constexpr uint32_t MAX_IDAT_BYTES = uint32_t{1} << 20;
 
-// The pixels as palette indices; false when they hold more than 256
-// colours.
-bool toPalette(const ScreenCapture& s, std::vector<png_byte>& out, std::vector<png_color>& palette) {
+// The filtered rows of a palette image (each row its filter byte, then the
+// indices less the row above's) and the palette in the order the colours
+// were met; false when the pixels hold more than 256 colours.
+bool paletteRows(const ScreenCapture& s, std::vector<uint8_t>& out, std::vector<COLORREF>& colours) {
   size_t width = s.width, height = s.height;
-  std::vector<COLORREF> colours;
+  colours.clear();
   // The colours met so far by a hash of their value (a slot holds an index
-  // + 1, 0 when free), in the order they were met.
+  // + 1, 0 when free).
   uint16_t slots[PALETTE_SLOTS] = {};
-  auto indexOf = [&](COLORREF c) -> std::optional<png_byte> {
+  auto indexOf = [&](COLORREF c) -> std::optional<uint8_t> {
     uint32_t h = static_cast<uint32_t>(c * 2654435761u) >> (32 - PALETTE_SLOT_BITS);
     for (;; h = (h + 1) & (PALETTE_SLOTS - 1)) {
       if (slots[h] == 0) break;
-      if (colours[slots[h] - 1] == c) return static_cast<png_byte>(slots[h] - 1);
+      if (colours[slots[h] - 1] == c) return static_cast<uint8_t>(slots[h] - 1);
     }
     if (colours.size() == PALETTE_COLOURS) return std::nullopt;
     colours.push_back(c);
     slots[h] = static_cast<uint16_t>(colours.size());
-    return static_cast<png_byte>(colours.size() - 1);
+    return static_cast<uint8_t>(colours.size() - 1);
   };
-  out.resize(width * height);
+  out.resize((width + 1) * height);
+  // The indices of the row above and of this one.
+  std::vector<uint8_t> above(width, 0), here(width);
   COLORREF last = 0;
-  png_byte lastIndex = 0;
+  uint8_t lastIndex = 0;
   bool any = false;
   for (size_t y = 0; y < height; ++y) {
     const COLORREF* in = s.pixels.data() + y * width;
-    png_byte* row = out.data() + y * width;
-    // Most rows of a screen repeat the row above: its indices, unlooked-at.
+    uint8_t* row = out.data() + y * (width + 1);
+    row[0] = FILTER_UP;
+    // A row that repeats the row above: its indices are the same, so its
+    // filtered bytes are all zero.
     if (y > 0 && std::memcmp(in, in - width, width * sizeof(COLORREF)) == 0) {
-      std::memcpy(row, row - width, width);
+      std::memset(row + 1, 0, width);
       continue;
     }
     for (size_t x = 0; x < width; ++x) {
       COLORREF c = in[x];
       if (!any || c != last) {
-        std::optional<png_byte> index = indexOf(c);
+        std::optional<uint8_t> index = indexOf(c);
         if (!index) return false;
         last = c;
         lastIndex = *index;
         any = true;
       }
-      row[x] = lastIndex;
+      here[x] = lastIndex;
+      row[1 + x] = static_cast<uint8_t>(lastIndex - above[x]);
+    }
+    above.swap(here);
+  }
+  return true;
+}
+
+// The filtered rows of an RGB image: each row its filter byte, then each
+// byte less the same colour's byte of the pixel to its left.
+void rgbRows(const ScreenCapture& s, std::vector<uint8_t>& out) {
+  size_t width = s.width, height = s.height, rowBytes = width * 3 + 1;
+  out.resize(rowBytes * height);
+  for (size_t y = 0; y < height; ++y) {
+    uint8_t* row = out.data() + y * rowBytes;
+    row[0] = FILTER_SUB;
+    const COLORREF* in = s.pixels.data() + y * width;
+    uint8_t left[3] = {0, 0, 0};
+    for (size_t x = 0; x < width; ++x) {
+      COLORREF c = in[x];
+      uint8_t rgb[3] = {GetRValue(c), GetGValue(c), GetBValue(c)};
+      for (int i = 0; i < 3; ++i) {
+        row[1 + 3 * x + i] = static_cast<uint8_t>(rgb[i] - left[i]);
+        left[i] = rgb[i];
+      }
     }
   }
-  palette.clear();
-  for (COLORREF c : colours) palette.push_back(png_color{GetRValue(c), GetGValue(c), GetBValue(c)});
-  return true;
+}
+
+void putBigEndian(std::vector<uint8_t>& out, uint32_t v) {
+  for (int i = 3; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// Appends a chunk: its length, type, data and the CRC of type and data.
+void putChunk(std::vector<uint8_t>& out, const char (&type)[5], const uint8_t* data, uint32_t size) {
+  putBigEndian(out, size);
+  size_t typeAt = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data, data + size);
+  uLong crc = crc32(0, out.data() + typeAt, static_cast<uInt>(size + 4));
+  putBigEndian(out, static_cast<uint32_t>(crc));
+}
+
+// The whole PNG file of a capture.
+std::vector<uint8_t> pngBytes(const ScreenCapture& capture) {
+  std::vector<uint8_t> rows;
+  std::vector<COLORREF> colours;
+  bool indexed = paletteRows(capture, rows, colours);
+  if (!indexed) rgbRows(capture, rows);
+  std::vector<uint8_t> stream;
+  deflateRuns(rows.data(), rows.size(), stream);
+  rows = {};
+
+  static constexpr uint8_t SIGNATURE[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> png(SIGNATURE, SIGNATURE + sizeof SIGNATURE);
+  png.reserve(stream.size() + 3 * colours.size() + 128);
+  std::vector<uint8_t> header;
+  putBigEndian(header, static_cast<uint32_t>(capture.width));
+  putBigEndian(header, static_cast<uint32_t>(capture.height));
+  uint8_t rest[] = {8, indexed ? COLOUR_PALETTE : COLOUR_RGB, 0, 0, 0};  // depth, type, deflate, filters, no interlace
+  header.insert(header.end(), rest, rest + sizeof rest);
+  putChunk(png, "IHDR", header.data(), static_cast<uint32_t>(header.size()));
+  if (indexed) {
+    std::vector<uint8_t> palette;
+    for (COLORREF c : colours) palette.insert(palette.end(), {GetRValue(c), GetGValue(c), GetBValue(c)});
+    putChunk(png, "PLTE", palette.data(), static_cast<uint32_t>(palette.size()));
+  }
+  for (size_t at = 0; at < stream.size(); at += MAX_IDAT_BYTES) {
+    uint32_t n = static_cast<uint32_t>(std::min<size_t>(MAX_IDAT_BYTES, stream.size() - at));
+    putChunk(png, "IDAT", stream.data() + at, n);
+  }
+  putChunk(png, "IEND", nullptr, 0);
+  return png;
 }
 
 }  // namespace
@@ -129,31 +175,10 @@ std::optional<ScreenCapture> captureScreen(const RECT* crop, ScreenCapture reuse
 }
 
 bool writeCapturePng(const ScreenCapture& capture, const std::filesystem::path& file) {
-  size_t width = capture.width, height = capture.height;
-  std::vector<png_byte> pixels;
-  std::vector<png_color> palette;
-  bool indexed = toPalette(capture, pixels, palette);
-  size_t rowBytes = indexed ? width : width * 3;
-  if (!indexed) {
-    palette.clear();
-    pixels.resize(width * height * 3);
-    for (size_t y = 0; y < height; ++y) {
-      png_bytep out = pixels.data() + y * rowBytes;
-      const COLORREF* in = capture.pixels.data() + y * width;
-      for (size_t x = 0; x < width; ++x, out += 3) {
-        COLORREF c = in[x];
-        out[0] = GetRValue(c);
-        out[1] = GetGValue(c);
-        out[2] = GetBValue(c);
-      }
-    }
-  }
-  std::vector<png_bytep> rows(height);
-  for (size_t y = 0; y < height; ++y) rows[y] = pixels.data() + y * rowBytes;
+  std::vector<uint8_t> png = pngBytes(capture);
   FILE* f = std::fopen(file.c_str(), "wb");
   if (!f) return false;
-  bool ok = writePng(f, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), rows.data(),
-                     palette.data(), static_cast<int>(palette.size()));
+  bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
   ok = std::fclose(f) == 0 && ok;
   if (!ok) {
     std::error_code ec;

@@ -91,8 +91,9 @@ uint64_t getPixelCalls();
 // it is carried out; an empty function removes it.
 void setGetPixelObserver(std::function<void(HDC, int, int)> observer);
 
-// Writes the screen, or the part of it inside crop, as an 8-bit RGB PNG and
-// emits the event `screenshot` {"path": file as given}. False when the crop
+// Writes the screen, or the part of it inside crop, as a PNG (of palette
+// indices when it holds at most 256 colours, else of 8-bit RGB) and emits
+// the event `screenshot` {"path": file as given}. False when the crop
 // holds no pixel of the screen or the file cannot be written (no event).
 bool writeScreenshot(const std::filesystem::path& file, const RECT* crop = nullptr);
 

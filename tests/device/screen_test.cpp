@@ -3,6 +3,8 @@
 #include <png.h>
 
 #include <climits>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "device_fixture.h"
@@ -344,6 +346,42 @@ TEST_F(ScreenTest, ScreenshotRoundTripsThroughPng) {
   EXPECT_FALSE(dev::writeScreenshot(root() / "none.png", &empty));
   EXPECT_FALSE(dev::writeScreenshot(root() / "no-such-folder" / "x.png"));
   EXPECT_EQ(eventsNamed("screenshot").size(), 2u);
+}
+
+// A screenshot holds every pixel as the screen stores it, whether the
+// screen has few colours (written as palette indices, each row against the
+// one above) or more than 256 (written as RGB, each pixel against its left
+// neighbour); rows that repeat the row above and rows that do not mix.
+TEST_F(ScreenTest, ScreenshotHoldsEveryPixelWithFewColoursOrMany) {
+  struct Case {
+    int colours;
+    int pngColourType;  // the IHDR's: 3 palette, 2 RGB
+  } cases[] = {{2, 3}, {256, 3}, {257, 2}, {5000, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.colours);
+    makeDevice(120, 90, 24);
+    dev::PixelWriter w = dev::pixelWriter();
+    for (int y = 0; y < 90; ++y)
+      for (int x = 0; x < 120; ++x) {
+        // Bands of repeated rows, and the colours cycling along the others.
+        int band = y / 6, n = (y % 6 < 3 ? band : y * 120 + x) % c.colours;
+        w.set(x, y, RGB(n & 0xFF, (n >> 8) * 40, 255 - (n & 0xFF)));
+      }
+    auto file = root() / "shot.png";
+    ASSERT_TRUE(dev::writeScreenshot(file));
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 25u);
+    EXPECT_EQ(bytes[25], c.pngColourType);
+    Picture shot;
+    ASSERT_TRUE(readPng(file, shot));
+    ASSERT_EQ(shot.width, 120u);
+    ASSERT_EQ(shot.height, 90u);
+    int wrong = 0;
+    for (int y = 0; y < 90; ++y)
+      for (int x = 0; x < 120; ++x) wrong += shot.at(x, y) != dev::screenPixel(x, y);
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 // Only the window a context was taken for releases it: any other window
