@@ -7,6 +7,10 @@
 // runs (deflate_runs.h), in the few chunks a PNG needs.
 #include <zlib.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -31,11 +35,21 @@ constexpr uint8_t FILTER_SUB = 1, FILTER_UP = 2;
 constexpr uint8_t COLOUR_RGB = 2, COLOUR_PALETTE = 3;
 constexpr uint32_t MAX_IDAT_BYTES = uint32_t{1} << 20;
 
+// The pixels of a screen region: its first row at `first`, each row
+// `stride` pixels after the one before.
+struct Region {
+  const COLORREF* first;
+  size_t stride, width, height;
+  const COLORREF* row(size_t y) const { return first + y * stride; }
+};
+
 // The filtered rows of a palette image (each row its filter byte, then the
 // indices less the row above's) and the palette in the order the colours
-// were met; false when the pixels hold more than 256 colours.
-bool paletteRows(const ScreenCapture& s, std::vector<uint8_t>& out, std::vector<COLORREF>& colours) {
-  size_t width = s.width, height = s.height;
+// were met; false when the pixels hold more than 256 colours. A pixel the
+// same as the one above it filters to 0 without its colour looked up: most
+// of a screen is such pixels, and its rows are often whole such rows.
+bool paletteRows(const Region& r, std::vector<uint8_t>& out, std::vector<COLORREF>& colours) {
+  size_t width = r.width;
   colours.clear();
   // The colours met so far by a hash of their value (a slot holds an index
   // + 1, 0 when free).
@@ -51,50 +65,67 @@ bool paletteRows(const ScreenCapture& s, std::vector<uint8_t>& out, std::vector<
     slots[h] = static_cast<uint16_t>(colours.size());
     return static_cast<uint8_t>(colours.size() - 1);
   };
-  out.resize((width + 1) * height);
-  // The indices of the row above and of this one.
-  std::vector<uint8_t> above(width, 0), here(width);
   COLORREF last = 0;
   uint8_t lastIndex = 0;
   bool any = false;
-  for (size_t y = 0; y < height; ++y) {
-    const COLORREF* in = s.pixels.data() + y * width;
+  // The indices of the row above, then of this one (0 above the first).
+  std::vector<uint8_t> indices(width, 0);
+  // Gives pixel x of a row colour c: its index less the one above; false
+  // past 256 colours.
+  auto set = [&](uint8_t* row, size_t x, COLORREF c) {
+    if (!any || c != last) {
+      std::optional<uint8_t> index = indexOf(c);
+      if (!index) return false;
+      last = c;
+      lastIndex = *index;
+      any = true;
+    }
+    row[1 + x] = static_cast<uint8_t>(lastIndex - indices[x]);
+    indices[x] = lastIndex;
+    return true;
+  };
+  out.resize((width + 1) * r.height);
+  for (size_t y = 0; y < r.height; ++y) {
+    const COLORREF* in = r.row(y);
     uint8_t* row = out.data() + y * (width + 1);
     row[0] = FILTER_UP;
-    // A row that repeats the row above: its indices are the same, so its
-    // filtered bytes are all zero.
-    if (y > 0 && std::memcmp(in, in - width, width * sizeof(COLORREF)) == 0) {
-      std::memset(row + 1, 0, width);
+    std::memset(row + 1, 0, width);
+    if (y == 0) {
+      for (size_t x = 0; x < width; ++x)
+        if (!set(row, x, in[x])) return false;
       continue;
     }
-    for (size_t x = 0; x < width; ++x) {
-      COLORREF c = in[x];
-      if (!any || c != last) {
-        std::optional<uint8_t> index = indexOf(c);
-        if (!index) return false;
-        last = c;
-        lastIndex = *index;
-        any = true;
-      }
-      here[x] = lastIndex;
-      row[1 + x] = static_cast<uint8_t>(lastIndex - above[x]);
+    const COLORREF* up = r.row(y - 1);
+    if (std::memcmp(in, up, width * sizeof(COLORREF)) == 0) continue;
+    size_t x = 0;
+#ifdef __SSE2__
+    for (; x + 4 <= width; x += 4) {
+      __m128i here, above;
+      std::memcpy(&here, in + x, sizeof here);
+      std::memcpy(&above, up + x, sizeof above);
+      int same = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(here, above)));
+      if (same == 0xF) continue;
+      for (size_t i = 0; i < 4; ++i)
+        if (!(same & (1 << i)) && !set(row, x + i, in[x + i])) return false;
     }
-    above.swap(here);
+#endif
+    for (; x < width; ++x)
+      if (in[x] != up[x] && !set(row, x, in[x])) return false;
   }
   return true;
 }
 
 // The filtered rows of an RGB image: each row its filter byte, then each
 // byte less the same colour's byte of the pixel to its left.
-void rgbRows(const ScreenCapture& s, std::vector<uint8_t>& out) {
-  size_t width = s.width, height = s.height, rowBytes = width * 3 + 1;
-  out.resize(rowBytes * height);
-  for (size_t y = 0; y < height; ++y) {
+void rgbRows(const Region& r, std::vector<uint8_t>& out) {
+  size_t rowBytes = r.width * 3 + 1;
+  out.resize(rowBytes * r.height);
+  for (size_t y = 0; y < r.height; ++y) {
     uint8_t* row = out.data() + y * rowBytes;
     row[0] = FILTER_SUB;
-    const COLORREF* in = s.pixels.data() + y * width;
+    const COLORREF* in = r.row(y);
     uint8_t left[3] = {0, 0, 0};
-    for (size_t x = 0; x < width; ++x) {
+    for (size_t x = 0; x < r.width; ++x) {
       COLORREF c = in[x];
       uint8_t rgb[3] = {GetRValue(c), GetGValue(c), GetBValue(c)};
       for (int i = 0; i < 3; ++i) {
@@ -121,17 +152,13 @@ void putChunk(std::vector<uint8_t>& out, const char (&type)[5], const uint8_t* d
 
 // The whole PNG file of a capture.
 std::vector<uint8_t> pngBytes(const ScreenCapture& capture) {
-  std::vector<uint8_t> rows;
-  std::vector<COLORREF> colours;
-  bool indexed = paletteRows(capture, rows, colours);
-  if (!indexed) rgbRows(capture, rows);
   std::vector<uint8_t> stream;
-  deflateRuns(rows.data(), rows.size(), stream);
-  rows = {};
+  deflateRuns(capture.rows.data(), capture.rows.size(), stream);
+  bool indexed = !capture.palette.empty();
 
   static constexpr uint8_t SIGNATURE[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<uint8_t> png(SIGNATURE, SIGNATURE + sizeof SIGNATURE);
-  png.reserve(stream.size() + 3 * colours.size() + 128);
+  png.reserve(stream.size() + 3 * capture.palette.size() + 128);
   std::vector<uint8_t> header;
   putBigEndian(header, static_cast<uint32_t>(capture.width));
   putBigEndian(header, static_cast<uint32_t>(capture.height));
@@ -140,7 +167,7 @@ std::vector<uint8_t> pngBytes(const ScreenCapture& capture) {
   putChunk(png, "IHDR", header.data(), static_cast<uint32_t>(header.size()));
   if (indexed) {
     std::vector<uint8_t> palette;
-    for (COLORREF c : colours) palette.insert(palette.end(), {GetRValue(c), GetGValue(c), GetBValue(c)});
+    for (COLORREF c : capture.palette) palette.insert(palette.end(), {GetRValue(c), GetGValue(c), GetBValue(c)});
     putChunk(png, "PLTE", palette.data(), static_cast<uint32_t>(palette.size()));
   }
   for (size_t at = 0; at < stream.size(); at += MAX_IDAT_BYTES) {
@@ -165,11 +192,12 @@ std::optional<ScreenCapture> captureScreen(const RECT* crop, ScreenCapture reuse
   if (left >= right || top >= bottom) return std::nullopt;
   ScreenCapture c = std::move(reuse);
   c.width = static_cast<size_t>(right - left), c.height = static_cast<size_t>(bottom - top);
-  c.pixels.resize(c.width * c.height);
-  for (size_t y = 0; y < c.height; ++y) {
-    const COLORREF* in = s.pixels.data() + (static_cast<size_t>(top) + y) * static_cast<size_t>(s.width) +
-                         static_cast<size_t>(left);
-    std::copy(in, in + c.width, c.pixels.data() + y * c.width);
+  size_t stride = static_cast<size_t>(s.width);
+  Region region{s.pixels.data() + static_cast<size_t>(top) * stride + static_cast<size_t>(left), stride, c.width,
+                c.height};
+  if (!paletteRows(region, c.rows, c.palette)) {
+    c.palette.clear();
+    rgbRows(region, c.rows);
   }
   return c;
 }

@@ -99,12 +99,18 @@ bool writeScreenshot(const std::filesystem::path& file, const RECT* crop = nullp
 
 // The screen, or the part of it inside crop, as it is now (none when the
 // crop holds no pixel of it), and such a capture written as writeScreenshot
-// writes it, without an event and without the device: any thread may.
+// writes it, without an event and without the device: any thread may. A
+// capture is the PNG's image before deflating, so that the thread that
+// writes it has only that left to do: each row a filter byte and the
+// filtered bytes. With at most 256 colours these are palette indices, each
+// less the one above it (a row like the row above is all zeros), else 8-bit
+// RGB, each byte less the one of the pixel to its left.
 struct ScreenCapture {
   size_t width = 0, height = 0;
-  std::vector<COLORREF> pixels;  // row-major
+  std::vector<uint8_t> rows;
+  std::vector<COLORREF> palette;  // in the order the colours were met; empty for RGB
 };
-// The screen (or crop of it) now; its pixels go into reuse's room.
+// The screen (or crop of it) now; its rows go into reuse's room.
 std::optional<ScreenCapture> captureScreen(const RECT* crop = nullptr, ScreenCapture reuse = {});
 bool writeCapturePng(const ScreenCapture& capture, const std::filesystem::path& file);
 

@@ -21,7 +21,7 @@
 
 namespace sim {
 
-// The pixels of captures waiting or being written at most (one always
+// The bytes of captures waiting or being written at most (one always
 // may): the drive waits when the thread is this far behind, which bounds
 // the memory they hold. As many spare captures as a drive can have in use
 // at once are made with the first, and a written capture is handed back
@@ -39,7 +39,7 @@ class ScreenshotWriter {
   // Queues the capture for file; tag comes back from finish() if the file
   // could not be written.
   void add(dev::ScreenCapture capture, std::filesystem::path file, size_t tag);
-  // A written capture to fill again (its pixels' room kept), or an empty
+  // A written capture to fill again (its rows' room kept), or an empty
   // one.
   dev::ScreenCapture spare();
   // Waits until every queued file is written and lets the spare captures
