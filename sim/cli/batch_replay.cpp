@@ -1,12 +1,14 @@
 // batch_replay.cpp - the drives of a batch as child processes of this
 // runner (the same executable, `replay` with one track each), the longest
-// track first, a new drive the moment one ends; then the index page from
-// each drive's summary.json.
+// track first, a new drive the moment one ends, drives that share cores
+// taking turns on them; then the index page from each drive's summary.json.
 #include "cli/batch_replay.h"
 
 #include <fcntl.h>
 #include <sched.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -95,6 +97,43 @@ pid_t startDrive(const std::filesystem::path& exe, const BatchReplay& batch, con
   return failed ? -1 : pid;
 }
 
+// The CPUs this process may run on; none when they cannot be read.
+std::vector<int> usableCpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  std::vector<int> cpus;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
+  return cpus;
+}
+
+struct Running {
+  size_t drive;
+  std::chrono::steady_clock::time_point started;
+  int pidfd;  // readable once the drive has ended; -1 when it could not be had
+};
+
+// Puts each running drive on its core for this turn, or (cpus empty) back
+// on every CPU of the batch. A drive that has just ended is passed over.
+void placeDrives(const std::map<pid_t, Running>& running, const std::vector<int>& cpus, const cpu_set_t& all,
+                 uint64_t turn) {
+  size_t position = 0;
+  for (const auto& [pid, r] : running) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    if (!cpus.empty()) CPU_SET(cpus[sharedCore(position++, running.size(), cpus.size(), turn)], &one);
+    sched_setaffinity(pid, sizeof(cpu_set_t), cpus.empty() ? &all : &one);
+  }
+}
+
+// Sleeps until a running drive ends or timeoutMs pass.
+void awaitAnEnd(const std::map<pid_t, Running>& running, int timeoutMs) {
+  std::vector<pollfd> fds;
+  for (const auto& entry : running) fds.push_back(pollfd{entry.second.pidfd, POLLIN, 0});
+  poll(fds.data(), fds.size(), timeoutMs);
+}
+
 std::string secondsText(double s) {
   char t[32];
   std::snprintf(t, sizeof t, "%.2f s", s);
@@ -160,6 +199,11 @@ unsigned drivesToRun(unsigned jobs, unsigned cores, size_t left) {
 
 bool screenshotThread(unsigned atOnce, unsigned cores) { return 2 * static_cast<uint64_t>(atOnce) <= cores; }
 
+size_t sharedCore(size_t position, size_t running, size_t cores, uint64_t turn) {
+  if (running == 0 || cores == 0) return 0;
+  return static_cast<size_t>((position + turn % running) % running) % cores;
+}
+
 std::vector<std::filesystem::path> batchTracks(const std::vector<std::string>& tracks) {
   std::vector<std::filesystem::path> out;
   for (const std::string& t : tracks) {
@@ -214,7 +258,15 @@ int runBatchReplay(const BatchReplay& batch, CliStreams io) {
   std::vector<size_t> order = startOrder(tracks);
   using Clock = std::chrono::steady_clock;
   auto started = Clock::now();
-  std::map<pid_t, std::pair<size_t, Clock::time_point>> running;
+  std::map<pid_t, Running> running;
+  // Drives that share cores take turns on them; their ends are then met
+  // through their pidfds (where the kernel gives none, the kernel places
+  // the drives).
+  std::vector<int> cpus = usableCpus();
+  cpu_set_t all;
+  sched_getaffinity(0, sizeof all, &all);
+  bool canTakeTurns = !cpus.empty(), placed = false;
+  uint64_t turn = 0;
   size_t next = 0;
   while (next < order.size() || !running.empty()) {
     while (next < order.size()) {
@@ -222,24 +274,41 @@ int runBatchReplay(const BatchReplay& batch, CliStreams io) {
       if (running.size() >= atOnce) break;
       size_t i = order[next++];
       pid_t pid = startDrive(exe, batch, drives[i], batch.screenshotThreads && screenshotThread(atOnce, cores));
-      if (pid < 0) drives[i].exitCode = -1;
-      else running[pid] = {i, Clock::now()};
+      if (pid < 0) {
+        drives[i].exitCode = -1;
+        continue;
+      }
+      int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+      if (pidfd < 0) canTakeTurns = false;
+      running[pid] = {i, Clock::now(), pidfd};
     }
     if (running.empty()) continue;
+    bool takingTurns = canTakeTurns && running.size() > cpus.size();
+    if (takingTurns) placeDrives(running, cpus, all, turn++);
+    else if (placed) placeDrives(running, {}, all, 0);
+    placed = takingTurns;
     int status = 0;
-    pid_t pid = waitpid(-1, &status, 0);
+    pid_t pid = waitpid(-1, &status, takingTurns ? WNOHANG : 0);
+    if (pid == 0) {
+      awaitAnEnd(running, SHARE_TURN_MS);
+      continue;
+    }
     if (pid < 0) {
       if (errno == EINTR) continue;
       // No child left to wait for although some are counted as running:
       // they cannot be told apart any more, so none of them counts as done.
-      for (const auto& child : running) drives[child.second.first].exitCode = -1;
+      for (const auto& child : running) {
+        drives[child.second.drive].exitCode = -1;
+        if (child.second.pidfd >= 0) close(child.second.pidfd);
+      }
       running.clear();
       continue;
     }
     auto it = running.find(pid);
     if (it == running.end()) continue;
-    Drive& d = drives[it->second.first];
-    d.wallSeconds = std::chrono::duration<double>(Clock::now() - it->second.second).count();
+    Drive& d = drives[it->second.drive];
+    d.wallSeconds = std::chrono::duration<double>(Clock::now() - it->second.started).count();
+    if (it->second.pidfd >= 0) close(it->second.pidfd);
     d.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     running.erase(it);
     std::ifstream in(batch.outDir / d.name / "summary.json");

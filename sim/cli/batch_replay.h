@@ -4,10 +4,13 @@
 // each with a device of its own, and writes DIR/NAME/ per drive (its
 // report, screenshots, device files, summary.json and replay.log) and
 // DIR/index.html with a row per drive. The longest tracks start first; by
-// default the last drives start together so that no core idles at the end.
+// default the last drives start together so that no core idles at the end,
+// taking turns on the cores they share.
 #ifndef VTALARM_SIM_CLI_BATCH_REPLAY_H
 #define VTALARM_SIM_CLI_BATCH_REPLAY_H
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -40,6 +43,19 @@ unsigned drivesToRun(unsigned jobs, unsigned cores, size_t left);
 // drives fill the cores between them, and a second thread a drive would
 // only take turns with the other drives.
 bool screenshotThread(unsigned atOnce, unsigned cores);
+
+// While more drives run than there are cores, the batch turns which of
+// them share a core every SHARE_TURN_MS, so that they all go at the same
+// pace and end together. Left to itself, the kernel keeps the same drives
+// two to a core all along, and those end half as late again as the others:
+// 16 drives on 15 cores took one and a half drives' time, not 16/15.
+inline constexpr int SHARE_TURN_MS = 10;
+
+// The core (an index into the usable CPUs) of the drive at `position` of
+// `running` drives on `cores` cores at turn `turn`: the drives move on a
+// position a turn, and position p is on core p mod cores, so over
+// `running` turns every drive spends as long sharing a core as any other.
+size_t sharedCore(size_t position, size_t running, size_t cores, uint64_t turn);
 
 // The order the drives start in (indexes into tracks): the biggest file,
 // the longest drive, first; equal sizes in the order given.

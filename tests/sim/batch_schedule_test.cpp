@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "cli/batch_replay.h"
@@ -71,4 +72,33 @@ TEST(BatchSchedule, coresAreThoseTheProcessMayRunOn) {
   unsigned cores = sim::usableCores();
   sched_setaffinity(0, sizeof all, &all);
   EXPECT_EQ(cores, 2u);
+}
+
+// Drives that share the cores take turns: at every turn each core has its
+// share of them (none idles, none has two more than another), and over as
+// many turns as drives every drive has spent as many turns sharing a core
+// as every other.
+TEST(BatchSchedule, drivesSharingCoresTakeTurnsOnThem) {
+  struct Case {
+    size_t running, cores;
+  };
+  const Case cases[] = {{16, 15}, {3, 2}, {10, 6}, {5, 1}, {40, 15}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.running << " drives on " << c.cores << " cores");
+    std::vector<size_t> sharingTurns(c.running, 0);
+    for (uint64_t turn = 1000; turn < 1000 + c.running; ++turn) {
+      std::vector<size_t> onCore(c.cores, 0);
+      for (size_t p = 0; p < c.running; ++p) {
+        size_t core = sim::sharedCore(p, c.running, c.cores, turn);
+        ASSERT_LT(core, c.cores);
+        ++onCore[core];
+      }
+      auto [least, most] = std::minmax_element(onCore.begin(), onCore.end());
+      EXPECT_GE(*least, 1u);
+      EXPECT_LE(*most - *least, 1u);
+      for (size_t p = 0; p < c.running; ++p) sharingTurns[p] += onCore[sim::sharedCore(p, c.running, c.cores, turn)];
+    }
+    EXPECT_EQ(*std::min_element(sharingTurns.begin(), sharingTurns.end()),
+              *std::max_element(sharingTurns.begin(), sharingTurns.end()));
+  }
 }
