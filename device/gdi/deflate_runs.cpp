@@ -27,6 +27,10 @@ constexpr int MAX_CODE_BITS = 15;
 constexpr int MAX_CODE_LENGTH_BITS = 7;
 constexpr size_t MIN_RUN = 3, MAX_RUN = 258;
 constexpr uint32_t ADLER_MOD = 65521;
+// Bytes summed between two reductions of the sums: from below ADLER_MOD,
+// 2^22 bytes of at most 255 (a run counts as its bytes, and a run ends at
+// most MAX_RUN bytes past the span) keep them far below 2^64.
+constexpr size_t ADLER_SPAN = size_t{1} << 22;
 
 constexpr std::array<uint16_t, LENGTH_CODES> LENGTH_BASE = {3,  4,  5,  6,  7,  8,  9,  10,  11,  13,
                                                             15, 17, 19, 23, 27, 31, 35, 43,  51,  59,
@@ -75,7 +79,10 @@ class BitWriter {
     count_ += count;
     if (count_ >= 32) {
       if (out_.size() - pos_ < 4) out_.resize(out_.size() * 2 + 64);
-      for (int i = 0; i < 4; ++i) out_[pos_++] = static_cast<uint8_t>(acc_ >> (8 * i));
+      uint8_t bytes[4] = {static_cast<uint8_t>(acc_), static_cast<uint8_t>(acc_ >> 8), static_cast<uint8_t>(acc_ >> 16),
+                          static_cast<uint8_t>(acc_ >> 24)};
+      std::memcpy(out_.data() + pos_, bytes, 4);
+      pos_ += 4;
       acc_ >>= 32;
       count_ -= 32;
     }
@@ -180,32 +187,37 @@ void limitedCodeLengths(const uint32_t* frequencies, size_t count, int maxBits, 
     uint64_t weight;
     ptrdiff_t leaf;
   };
-  std::vector<std::vector<Item>> levels(static_cast<size_t>(maxBits));
-  for (size_t i = 0; i < m; ++i) levels[0].push_back({leaves[i].weight, static_cast<ptrdiff_t>(i)});
-  for (size_t l = 1; l < levels.size(); ++l) {
-    const std::vector<Item>& below = levels[l - 1];
-    std::vector<Item>& here = levels[l];
-    here.reserve(m + below.size() / 2);
-    size_t leaf = 0, pair = 0, pairs = below.size() / 2;
+  // Every level in one block: a level holds fewer than 2m items.
+  size_t levelRoom = 2 * m;
+  std::vector<Item> items(static_cast<size_t>(maxBits) * levelRoom);
+  std::vector<size_t> levelSize(static_cast<size_t>(maxBits));
+  auto level = [&](size_t l) { return items.data() + l * levelRoom; };
+  for (size_t i = 0; i < m; ++i) level(0)[i] = {leaves[i].weight, static_cast<ptrdiff_t>(i)};
+  levelSize[0] = m;
+  for (size_t l = 1; l < levelSize.size(); ++l) {
+    const Item* below = level(l - 1);
+    Item* here = level(l);
+    size_t n = 0, leaf = 0, pair = 0, pairs = levelSize[l - 1] / 2;
     while (leaf < m || pair < pairs) {
       uint64_t packed = pair < pairs ? below[2 * pair].weight + below[2 * pair + 1].weight : 0;
       if (pair == pairs || (leaf < m && leaves[leaf].weight <= packed)) {
-        here.push_back({leaves[leaf].weight, static_cast<ptrdiff_t>(leaf)});
+        here[n++] = {leaves[leaf].weight, static_cast<ptrdiff_t>(leaf)};
         ++leaf;
       } else {
-        here.push_back({packed, -1});
+        here[n++] = {packed, -1};
         ++pair;
       }
     }
+    levelSize[l] = n;
   }
   // The first 2m - 2 items of the top level make the code: a leaf's length
   // is how often it is among them once every package taken is opened into
   // the two items below it (always a prefix of the level below).
   size_t take = 2 * m - 2;
-  for (size_t l = levels.size(); l-- > 0;) {
+  for (size_t l = levelSize.size(); l-- > 0;) {
     size_t packages = 0;
     for (size_t i = 0; i < take; ++i) {
-      const Item& item = levels[l][i];
+      const Item& item = level(l)[i];
       if (item.leaf < 0)
         ++packages;
       else
@@ -221,26 +233,36 @@ void deflateRuns(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
   tokens.reserve(size / 8 + 64);
   std::array<uint32_t, LITERAL_LENGTH_SYMBOLS> frequencies{};
   uint32_t runs = 0;
-  uint64_t a = 1, s = 0;  // Adler-32
+  // Adler-32's two sums, reduced once ADLER_SPAN bytes have gone into them
+  // unreduced (they cannot then have reached 2^64).
+  uint64_t a = 1, s = 0;
+  const uint8_t* reduceAt = data + std::min(size, ADLER_SPAN);
   const uint8_t* end = data + size;
   for (const uint8_t* p = data; p < end;) {
     uint8_t b = *p++;
     tokens.push_back(b);
     ++frequencies[b];
-    a = (a + b) % ADLER_MOD;
-    s = (s + a) % ADLER_MOD;
+    a += b;
+    s += a;
     size_t run = runOf(p, end, b);
     while (run >= MIN_RUN) {
       size_t n = std::min(run, MAX_RUN);
       tokens.push_back(static_cast<uint16_t>(LITERALS + n));
       ++frequencies[257 + LENGTH_CODE[n]];
       ++runs;
-      s = (s + n * a + b * (n * (n + 1) / 2)) % ADLER_MOD;
-      a = (a + n * b) % ADLER_MOD;
+      s += n * a + b * (n * (n + 1) / 2);
+      a += n * b;
       p += n;
       run -= n;
     }
+    if (p >= reduceAt) {
+      a %= ADLER_MOD;
+      s %= ADLER_MOD;
+      reduceAt = p + std::min(static_cast<size_t>(end - p), ADLER_SPAN);
+    }
   }
+  a %= ADLER_MOD;
+  s %= ADLER_MOD;
   frequencies[END_OF_BLOCK] = 1;
 
   std::array<uint8_t, LITERAL_LENGTH_SYMBOLS + DISTANCE_SYMBOLS> lengths{};

@@ -32,6 +32,10 @@ TEST(DeflateRunsTest, ZlibInflatesTheData) {
     for (uint8_t& b : v) b = random() % oneIn == 0 ? static_cast<uint8_t>(random()) : 0;
     return v;
   };
+  // Megabytes of the byte that makes the checksum's sums grow fastest,
+  // past the span after which they are reduced.
+  std::vector<uint8_t> longAndHigh(5 << 20, 0xFF);
+  for (size_t i = 0; i < longAndHigh.size(); i += 1000) longAndHigh[i] = static_cast<uint8_t>(random());
   std::vector<uint8_t> everyByte(512);
   std::iota(everyByte.begin(), everyByte.end(), 0);
   struct Case {
@@ -46,6 +50,7 @@ TEST(DeflateRunsTest, ZlibInflatesTheData) {
       {"one past the longest run", repeated(260, 9)},
       {"two past", repeated(261, 9)},
       {"long run of a non-zero byte", repeated(100000, 0xFF)},
+      {"megabytes of high bytes", longAndHigh},
       {"every byte value, twice", everyByte},
       {"incompressible", noise(70000, 1)},
       {"sparse", noise(200000, 50)},
