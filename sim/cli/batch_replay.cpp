@@ -264,6 +264,7 @@ int runBatchReplay(const BatchReplay& batch, CliStreams io) {
   // the drives).
   std::vector<int> cpus = usableCpus();
   cpu_set_t all;
+  CPU_ZERO(&all);
   sched_getaffinity(0, sizeof all, &all);
   bool canTakeTurns = !cpus.empty(), placed = false;
   uint64_t turn = 0;
