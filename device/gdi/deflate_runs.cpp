@@ -69,36 +69,38 @@ size_t runOf(const uint8_t* p, const uint8_t* end, uint8_t b) {
   return static_cast<size_t>(q - p);
 }
 
-// Writes bits least significant first, as deflate packs them.
+// Writes bits least significant first, as deflate packs them, into room
+// made beforehand: at most `room` bytes, which the caller has worked out.
 class BitWriter {
  public:
-  // Room for about `expected` bytes is made at once; more as needed.
-  BitWriter(std::vector<uint8_t>& out, size_t expected) : out_(out), pos_(out.size()) { out_.resize(pos_ + expected); }
-  void put(uint32_t bits, int count) {
+  BitWriter(std::vector<uint8_t>& out, size_t room) : out_(out), start_(out.size()) {
+    out_.resize(start_ + room);
+    at_ = out_.data() + start_;
+  }
+  [[gnu::always_inline]] void put(uint32_t bits, unsigned count) {
     acc_ |= static_cast<uint64_t>(bits) << count_;
     count_ += count;
     if (count_ >= 32) {
-      if (out_.size() - pos_ < 4) out_.resize(out_.size() * 2 + 64);
       uint8_t bytes[4] = {static_cast<uint8_t>(acc_), static_cast<uint8_t>(acc_ >> 8), static_cast<uint8_t>(acc_ >> 16),
                           static_cast<uint8_t>(acc_ >> 24)};
-      std::memcpy(out_.data() + pos_, bytes, 4);
-      pos_ += 4;
+      std::memcpy(at_, bytes, 4);
+      at_ += 4;
       acc_ >>= 32;
       count_ -= 32;
     }
   }
   // The last bits, padded to a byte; the output cut to what was written.
   void finish() {
-    out_.resize(pos_);
-    for (; count_ > 0; count_ -= 8, acc_ >>= 8) out_.push_back(static_cast<uint8_t>(acc_));
-    count_ = 0;
+    for (; count_ > 0; count_ = count_ > 8 ? count_ - 8 : 0, acc_ >>= 8) *at_++ = static_cast<uint8_t>(acc_);
+    out_.resize(static_cast<size_t>(at_ - out_.data()));
   }
 
  private:
   std::vector<uint8_t>& out_;
-  size_t pos_;
+  size_t start_;
+  uint8_t* at_ = nullptr;
   uint64_t acc_ = 0;
-  int count_ = 0;
+  unsigned count_ = 0;
 };
 
 // Canonical codes for lengths, bit-reversed for the writer.
@@ -244,7 +246,8 @@ void deflateRuns(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
     ++frequencies[b];
     a += b;
     s += a;
-    size_t run = runOf(p, end, b);
+    // Most literals are followed by another byte: no run to look for.
+    size_t run = p + MIN_RUN <= end && p[0] == b && p[1] == b && p[2] == b ? runOf(p, end, b) : 0;
     while (run >= MIN_RUN) {
       size_t n = std::min(run, MAX_RUN);
       tokens.push_back(static_cast<uint16_t>(LITERALS + n));
@@ -309,7 +312,9 @@ void deflateRuns(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
 
   out.push_back(0x78);  // deflate, 32 KiB window
   out.push_back(0x01);  // fastest level, no dictionary; the pair is a multiple of 31
-  BitWriter bits(out, tokens.size() + 1024);
+  // A token takes at most 15 + 5 + 1 bits, the header (its lengths, the
+  // code-length code, the lengths themselves) well under 1 KiB.
+  BitWriter bits(out, 3 * tokens.size() + 1024);
   bits.put(1, 1);  // the last block
   bits.put(2, 2);  // dynamic Huffman codes
   bits.put(static_cast<uint32_t>(literalCodes - 257), 5);
