@@ -5,7 +5,8 @@
 //                  their peak memory (the median of five runs) and the
 //                  ratio of the two
 //   batchReplay    16 one-hour drives as one batch, against one alone, on
-//                  all cores and on a count of CPUs that divides 16
+//                  all cores and on a count of CPUs that divides 16 (the
+//                  median of five runs of each)
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -90,6 +91,9 @@ BENCHMARK(replayMemory)->Unit(benchmark::kSecond)->Iterations(1);
 namespace {
 
 constexpr int BATCH_DRIVES = 16;
+// A single drive and a batch each take a fraction of a second: one run
+// of either moves by a tenth from the next.
+constexpr int BATCH_RUNS = 5;
 constexpr int DIVISOR_CORES[] = {16, 8, 4, 2, 1};  // CPU counts that split 16 drives evenly
 
 // The CPUs this process may run on.
@@ -147,7 +151,6 @@ std::pair<double, double> cpuIdleAndTotal(const std::vector<int>& cpus) {
 }
 
 // A runner process timed as a whole, with the CPU time it and its drives
-// used.
 // used, and the share of the time that `cpus` stood idle meanwhile.
 struct TimedRun {
   bench::ChildRun run;
@@ -168,7 +171,9 @@ TimedRun timedRun(const std::vector<std::string>& args, const std::vector<int>& 
 
 // 16 one-hour drives (each starting further round the circle) as one batch
 // replay with the default --jobs, against one drive alone on the same CPUs
-// in the same run. batchToIdeal is the batch's wall time over the single
+// in the same run, each the median of BATCH_RUNS runs taken in turn (the
+// figures below are those of the median runs). batchToIdeal is the
+// batch's wall time over the single
 // drive's wall time x 16 / cores (1 would be a perfect spread); it is the
 // product of three figures that say where the time went:
 //   cpuPerDriveToSingle  CPU time a drive takes in the batch over alone
@@ -209,20 +214,39 @@ void batchReplay(benchmark::State& state, bool dividing16) {
   std::string single = (dir.path() / "tracks" / "drive-1.gpx").string();
   double load[1] = {0};
   getloadavg(load, 1);
-  TimedRun one, batch, oneACore;
+  // Each is run BATCH_RUNS times, in turn, into folders of their own; the
+  // run of the median wall time is the one reported.
+  std::vector<TimedRun> ones, batches, oneACores;
+  bool failed = false;
   for (auto _ : state) {
     PinnedTo pinned(cpus);
-    one = timedRun({"replay", "--points", points, "--track", single, "--out", (dir.path() / "one").string()}, cpus);
-    batch = timedRun(
-        {"replay", "--points", points, "--track", (dir.path() / "tracks").string(), "--out", (dir.path() / "all").string()},
-        cpus);
-    if (!dividing16)
-      oneACore = timedRun({"replay", "--points", points, "--track", (dir.path() / "tracks").string(), "--out",
-                           (dir.path() / "rounds").string(), "--jobs", std::to_string(cpus.size())},
-                          cpus);
+    for (int r = 0; r < BATCH_RUNS; ++r) {
+      std::string n = std::to_string(r + 1);
+      ones.push_back(
+          timedRun({"replay", "--points", points, "--track", single, "--out", (dir.path() / ("one-" + n)).string()}, cpus));
+      batches.push_back(timedRun({"replay", "--points", points, "--track", (dir.path() / "tracks").string(), "--out",
+                                  (dir.path() / ("all-" + n)).string()},
+                                 cpus));
+      if (!dividing16)
+        oneACores.push_back(timedRun({"replay", "--points", points, "--track", (dir.path() / "tracks").string(),
+                                      "--out", (dir.path() / ("rounds-" + n)).string(), "--jobs",
+                                      std::to_string(cpus.size())},
+                                     cpus));
+    }
   }
-  if (one.run.exitCode != 0 || batch.run.exitCode != 0 || (!dividing16 && oneACore.run.exitCode != 0))
+  for (const std::vector<TimedRun>* runs : {&ones, &batches, &oneACores})
+    for (const TimedRun& t : *runs) failed |= t.run.exitCode != 0;
+  if (failed || ones.empty()) {
     state.SkipWithError("a replay failed");
+    return;
+  }
+  auto median = [](std::vector<TimedRun> runs) {
+    if (runs.empty()) return TimedRun{};
+    std::sort(runs.begin(), runs.end(),
+              [](const TimedRun& a, const TimedRun& b) { return a.run.wallSeconds < b.run.wallSeconds; });
+    return runs[runs.size() / 2];
+  };
+  TimedRun one = median(ones), batch = median(batches), oneACore = median(oneACores);
   double cores = static_cast<double>(cpus.size());
   double rounds = std::ceil(BATCH_DRIVES / cores);
   state.counters["roundsBound"] = rounds / (BATCH_DRIVES / cores);
