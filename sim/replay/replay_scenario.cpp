@@ -117,14 +117,14 @@ Json replayScenarioSetUp(const Track& track, const ReplayOptions& options) {
 ReplayTrackSteps::ReplayTrackSteps(const Track& track) : track_(track), startMs_(replayTrackStartMs(track)) {}
 
 size_t ReplayTrackSteps::count() const {
-  const std::vector<TrackPoint>& pts = track_.points;
+  const TrackPoints& pts = track_.points;
   size_t n = 0;
   for (size_t i = 0; i < pts.size(); ++i) n += track_.startsSegment(i) ? 2 : 1;
   return n;
 }
 
 std::optional<Json> ReplayTrackSteps::next() {
-  const std::vector<TrackPoint>& pts = track_.points;
+  const TrackPoints& pts = track_.points;
   if (pending_) {
     Json step = std::move(*pending_);
     pending_.reset();

@@ -332,7 +332,7 @@ void writeRoutePlotSvg(std::ostream& out, const Track& track, ReplayDatum datum,
   // The route's vertices, converted as they are needed: a long track's
   // copy would be the biggest thing the plot holds.
   struct Route {
-    const std::vector<TrackPoint>& points;
+    const TrackPoints& points;
     ReplayDatum datum;
     size_t size() const { return points.size(); }
     bool empty() const { return points.empty(); }

@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "programs/host/host_readout.h"
+#include "track/track_points.h"
 
 namespace sim {
 
@@ -72,18 +73,10 @@ inline constexpr int64_t TRACK_CLOCK_MARGIN_MS = 60'000;
 
 enum class TrackFormat { Gpx, Csv };
 
-// A long track holds many: 12 bytes each (a track lasts at most
-// MAX_TRACK_MS, which its times since the first point fit in 32 bits).
-struct TrackPoint {
-  int32_t ms = 0;    // since the track's first point
-  int32_t lon = 0;   // arc-milliseconds, in the file's own datum
-  int32_t lat = 0;
-};
-
 struct Track {
   std::string file;  // as named in messages
   TrackFormat format = TrackFormat::Csv;
-  std::vector<TrackPoint> points;  // at least one
+  TrackPoints points;  // at least one
   // The index of each segment's first point past the first segment's, in
   // order (0, the first point's, may stand first or not): a new segment
   // follows a loss of fix.
