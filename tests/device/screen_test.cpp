@@ -351,7 +351,8 @@ TEST_F(ScreenTest, ScreenshotRoundTripsThroughPng) {
 // A screenshot holds every pixel as the screen stores it, whether the
 // screen has few colours (written as palette indices, each row against the
 // one above) or more than 256 (written as RGB, each pixel against its left
-// neighbour); rows that repeat the row above and rows that do not mix.
+// neighbour); rows that repeat the row above and rows that do not mix,
+// and a crop as small as one pixel is written as well as the whole.
 TEST_F(ScreenTest, ScreenshotHoldsEveryPixelWithFewColoursOrMany) {
   struct Case {
     int colours;
@@ -373,14 +374,22 @@ TEST_F(ScreenTest, ScreenshotHoldsEveryPixelWithFewColoursOrMany) {
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GT(bytes.size(), 25u);
     EXPECT_EQ(bytes[25], c.pngColourType);
-    Picture shot;
-    ASSERT_TRUE(readPng(file, shot));
-    ASSERT_EQ(shot.width, 120u);
-    ASSERT_EQ(shot.height, 90u);
-    int wrong = 0;
-    for (int y = 0; y < 90; ++y)
-      for (int x = 0; x < 120; ++x) wrong += shot.at(x, y) != dev::screenPixel(x, y);
-    EXPECT_EQ(wrong, 0);
+    // The whole screen, and parts of it down to a pixel.
+    for (RECT crop : {RECT{0, 0, 120, 90}, RECT{7, 3, 8, 4}, RECT{0, 0, 1, 90}, RECT{0, 40, 120, 41}, RECT{5, 5, 10, 8}}) {
+      SCOPED_TRACE(testing::Message() << crop.left << "," << crop.top << " - " << crop.right << "," << crop.bottom);
+      auto part = root() / "part.png";
+      ASSERT_TRUE(dev::writeScreenshot(part, &crop));
+      Picture shot;
+      ASSERT_TRUE(readPng(part, shot));
+      ASSERT_EQ(shot.width, static_cast<png_uint_32>(crop.right - crop.left));
+      ASSERT_EQ(shot.height, static_cast<png_uint_32>(crop.bottom - crop.top));
+      int wrong = 0;
+      for (int y = crop.top; y < crop.bottom; ++y)
+        for (int x = crop.left; x < crop.right; ++x)
+          wrong += shot.at(static_cast<png_uint_32>(x - crop.left), static_cast<png_uint_32>(y - crop.top)) !=
+                   dev::screenPixel(x, y);
+      EXPECT_EQ(wrong, 0);
+    }
   }
 }
 
