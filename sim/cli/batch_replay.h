@@ -51,11 +51,24 @@ bool screenshotThread(unsigned atOnce, unsigned cores);
 // 16 drives on 15 cores took one and a half drives' time, not 16/15.
 inline constexpr int SHARE_TURN_MS = 10;
 
-// The core (an index into the usable CPUs) of the drive at `position` of
-// `running` drives on `cores` cores at turn `turn`: the drives move on a
-// position a turn, and position p is on core p mod cores, so over
-// `running` turns every drive spends as long sharing a core as any other.
-size_t sharedCore(size_t position, size_t running, size_t cores, uint64_t turn);
+// A drive taking turns on the cores: its core (an index into the usable
+// CPUs; NO_CORE before it has one) and the turns it has spent sharing one.
+inline constexpr size_t NO_CORE = SIZE_MAX;
+struct CoreTurn {
+  size_t core = NO_CORE;
+  uint64_t sharedTurns = 0;
+};
+
+// The drives' cores for the next turn. A drive without a core goes to the
+// core with the fewest; no core is left with two more than another. Then,
+// when `period` (a whole SHARE_TURN_MS has passed), the drive that has
+// spent the most turns on a core with more drives than the fewest changes
+// places with the one on a core with the fewest that has spent the least
+// (when that is fewer), and every drive that now shares such a core counts
+// a turn. So two drives move a turn, not all of them, and over as many
+// turns as drives each has spent about as long sharing as any other.
+// Gives the indexes of the drives whose core changed.
+std::vector<size_t> takeTurn(std::vector<CoreTurn>& drives, size_t cores, bool period);
 
 // The order the drives start in (indexes into tracks): the biggest file,
 // the longest drive, first; equal sizes in the order given.

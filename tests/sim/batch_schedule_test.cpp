@@ -74,31 +74,44 @@ TEST(BatchSchedule, coresAreThoseTheProcessMayRunOn) {
   EXPECT_EQ(cores, 2u);
 }
 
-// Drives that share the cores take turns: at every turn each core has its
-// share of them (none idles, none has two more than another), and over as
-// many turns as drives every drive has spent as many turns sharing a core
-// as every other.
+// Drives that share the cores take turns: at every turn no core has two
+// more drives than another and at most two drives move, once every drive
+// has its core; over as many turns as drives, each has spent about as many
+// turns sharing a core as any other; and when drives end, the rest even
+// out over the cores.
 TEST(BatchSchedule, drivesSharingCoresTakeTurnsOnThem) {
   struct Case {
     size_t running, cores;
   };
-  const Case cases[] = {{16, 15}, {3, 2}, {10, 6}, {5, 1}, {40, 15}};
+  const Case cases[] = {{16, 15}, {3, 2}, {10, 6}, {5, 1}, {29, 15}, {40, 15}, {30, 15}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.running << " drives on " << c.cores << " cores");
-    std::vector<size_t> sharingTurns(c.running, 0);
-    for (uint64_t turn = 1000; turn < 1000 + c.running; ++turn) {
+    std::vector<sim::CoreTurn> drives(c.running);
+    std::vector<size_t> moved = sim::takeTurn(drives, c.cores, true);
+    EXPECT_EQ(moved.size(), c.running) << "every drive gets a core";
+    auto spread = [&] {
       std::vector<size_t> onCore(c.cores, 0);
-      for (size_t p = 0; p < c.running; ++p) {
-        size_t core = sim::sharedCore(p, c.running, c.cores, turn);
-        ASSERT_LT(core, c.cores);
-        ++onCore[core];
+      for (const sim::CoreTurn& d : drives) {
+        EXPECT_LT(d.core, c.cores);
+        if (d.core < c.cores) ++onCore[d.core];
       }
       auto [least, most] = std::minmax_element(onCore.begin(), onCore.end());
-      EXPECT_GE(*least, 1u);
-      EXPECT_LE(*most - *least, 1u);
-      for (size_t p = 0; p < c.running; ++p) sharingTurns[p] += onCore[sim::sharedCore(p, c.running, c.cores, turn)];
+      return *most - *least;
+    };
+    EXPECT_LE(spread(), 1u);
+    for (size_t turn = 0; turn < 4 * c.running; ++turn) {
+      EXPECT_LE(sim::takeTurn(drives, c.cores, true).size(), 2u);
+      EXPECT_LE(spread(), 1u);
     }
-    EXPECT_EQ(*std::min_element(sharingTurns.begin(), sharingTurns.end()),
-              *std::max_element(sharingTurns.begin(), sharingTurns.end()));
+    auto [least, most] = std::minmax_element(drives.begin(), drives.end(), [](const sim::CoreTurn& a, const sim::CoreTurn& b) {
+      return a.sharedTurns < b.sharedTurns;
+    });
+    EXPECT_LE(most->sharedTurns - least->sharedTurns, 2u);
+    // Between two periods nothing moves.
+    EXPECT_TRUE(sim::takeTurn(drives, c.cores, false).empty());
+    // A third of the drives end: the others spread over the cores again.
+    drives.resize(c.running - c.running / 3);
+    sim::takeTurn(drives, c.cores, false);
+    EXPECT_LE(spread(), 1u);
   }
 }
