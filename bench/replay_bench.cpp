@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "cli/batch_replay.h"
 #include "drive_fixture.h"
 #include "replay/replay.h"
 #include "track/track_reader.h"
@@ -95,17 +96,6 @@ constexpr int BATCH_DRIVES = 16;
 // of either moves by a tenth from the next.
 constexpr int BATCH_RUNS = 5;
 constexpr int DIVISOR_CORES[] = {16, 8, 4, 2, 1};  // CPU counts that split 16 drives evenly
-
-// The CPUs this process may run on.
-std::vector<int> usableCpus() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  std::vector<int> cpus;
-  if (sched_getaffinity(0, sizeof set, &set) == 0)
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-      if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
-  return cpus;
-}
 
 // Holds this thread, and so the runners it starts and theirs, to `cpus`
 // while it lives.
@@ -192,7 +182,7 @@ TimedRun timedRun(const std::vector<std::string>& args, const std::vector<int>& 
 // (--jobs cores) in the same run, oneACoreToIdeal, against the default
 // that starts the last drives together.
 void batchReplay(benchmark::State& state, bool dividing16) {
-  std::vector<int> cpus = usableCpus();
+  std::vector<int> cpus = sim::usableCpus();
   if (cpus.empty()) {
     state.SkipWithError("cannot read the CPUs this process may run on");
     return;

@@ -97,17 +97,6 @@ pid_t startDrive(const std::filesystem::path& exe, const BatchReplay& batch, con
   return failed ? -1 : pid;
 }
 
-// The CPUs this process may run on; none when they cannot be read.
-std::vector<int> usableCpus() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  std::vector<int> cpus;
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-    if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
-  return cpus;
-}
-
 struct Running {
   size_t drive;
   std::chrono::steady_clock::time_point started;
@@ -184,6 +173,16 @@ std::string writeIndex(const BatchReplay& batch, const std::vector<Drive>& drive
 }
 
 }  // namespace
+
+std::vector<int> usableCpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  std::vector<int> cpus;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
+  return cpus;
+}
 
 unsigned usableCores() {
   cpu_set_t set;

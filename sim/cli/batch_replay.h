@@ -30,6 +30,8 @@ struct BatchReplay {
 // The cores this process may run on (its affinity, as a job scheduler or
 // taskset leaves it), at least 1.
 unsigned usableCores();
+// The CPUs themselves, by number; none when they cannot be read.
+std::vector<int> usableCpus();
 
 // How many drives may run at once with `left` drives not yet ended
 // (running or waiting): `jobs` when given; otherwise one a core, and all
