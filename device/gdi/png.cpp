@@ -5,6 +5,8 @@
 // the one above, and then filter to a run of zeros), else as 8-bit RGB
 // filtered against the left neighbour; either way deflated as literals and
 // runs (deflate_runs.h), in the few chunks a PNG needs.
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #ifdef __SSE2__
@@ -12,8 +14,8 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -204,10 +206,19 @@ std::optional<ScreenCapture> captureScreen(const RECT* crop, ScreenCapture reuse
 
 bool writeCapturePng(const ScreenCapture& capture, const std::filesystem::path& file) {
   std::vector<uint8_t> png = pngBytes(capture);
-  FILE* f = std::fopen(file.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-  ok = std::fclose(f) == 0 && ok;
+  // The file's bytes are all at hand: one write, without a stream's buffer
+  // (a thousand screenshots; a stream adds a status call and two buffers to
+  // each).
+  int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = true;
+  for (size_t at = 0; ok && at < png.size();) {
+    ssize_t n = write(fd, png.data() + at, png.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) at += static_cast<size_t>(n);
+  }
+  ok = close(fd) == 0 && ok;
   if (!ok) {
     std::error_code ec;
     std::filesystem::remove(file, ec);
