@@ -204,24 +204,28 @@ void batchReplay(benchmark::State& state, bool dividing16) {
   std::string single = (dir.path() / "tracks" / "drive-1.gpx").string();
   double load[1] = {0};
   getloadavg(load, 1);
-  // Each is run BATCH_RUNS times, in turn, into folders of their own; the
-  // run of the median wall time is the one reported.
+  // Each is run BATCH_RUNS times, in turn; the run of the median wall time
+  // is the one reported.
   std::vector<TimedRun> ones, batches, oneACores;
   bool failed = false;
   for (auto _ : state) {
     PinnedTo pinned(cpus);
     for (int r = 0; r < BATCH_RUNS; ++r) {
-      std::string n = std::to_string(r + 1);
-      ones.push_back(
-          timedRun({"replay", "--points", points, "--track", single, "--out", (dir.path() / ("one-" + n)).string()}, cpus));
-      batches.push_back(timedRun({"replay", "--points", points, "--track", (dir.path() / "tracks").string(), "--out",
-                                  (dir.path() / ("all-" + n)).string()},
-                                 cpus));
+      // Each run's output is removed once it is timed: the next run would
+      // otherwise share the machine with the writing back of its files.
+      auto timedInto = [&](std::vector<std::string> args, const std::string& out) {
+        std::filesystem::path folder = dir.path() / out;
+        args.insert(args.end(), {"--out", folder.string()});
+        TimedRun t = timedRun(args, cpus);
+        std::filesystem::remove_all(folder);
+        return t;
+      };
+      ones.push_back(timedInto({"replay", "--points", points, "--track", single}, "one"));
+      std::string tracks = (dir.path() / "tracks").string();
+      batches.push_back(timedInto({"replay", "--points", points, "--track", tracks}, "all"));
       if (!dividing16)
-        oneACores.push_back(timedRun({"replay", "--points", points, "--track", (dir.path() / "tracks").string(),
-                                      "--out", (dir.path() / ("rounds-" + n)).string(), "--jobs",
-                                      std::to_string(cpus.size())},
-                                     cpus));
+        oneACores.push_back(
+            timedInto({"replay", "--points", points, "--track", tracks, "--jobs", std::to_string(cpus.size())}, "rounds"));
     }
   }
   for (const std::vector<TimedRun>* runs : {&ones, &batches, &oneACores})
