@@ -28,8 +28,8 @@ constexpr int MAX_CODE_LENGTH_BITS = 7;
 constexpr size_t MIN_RUN = 3, MAX_RUN = 258;
 constexpr uint32_t ADLER_MOD = 65521;
 // Bytes summed between two reductions of the sums: from below ADLER_MOD,
-// 2^22 bytes of at most 255 (a run counts as its bytes, and a run ends at
-// most MAX_RUN bytes past the span) keep them far below 2^64.
+// 2^22 bytes of at most 255 (and at most MAX_RUN past them: a run is
+// summed a piece at a time) keep them far below 2^64.
 constexpr size_t ADLER_SPAN = size_t{1} << 22;
 
 constexpr std::array<uint16_t, LENGTH_CODES> LENGTH_BASE = {3,  4,  5,  6,  7,  8,  9,  10,  11,  13,
@@ -240,6 +240,11 @@ void deflateRuns(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
   uint64_t a = 1, s = 0;
   const uint8_t* reduceAt = data + std::min(size, ADLER_SPAN);
   const uint8_t* end = data + size;
+  auto reduce = [&](const uint8_t* at) {
+    a %= ADLER_MOD;
+    s %= ADLER_MOD;
+    reduceAt = at + std::min(static_cast<size_t>(end - at), ADLER_SPAN);
+  };
   for (const uint8_t* p = data; p < end;) {
     uint8_t b = *p++;
     tokens.push_back(b);
@@ -257,12 +262,9 @@ void deflateRuns(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
       a += n * b;
       p += n;
       run -= n;
+      if (p >= reduceAt) reduce(p);
     }
-    if (p >= reduceAt) {
-      a %= ADLER_MOD;
-      s %= ADLER_MOD;
-      reduceAt = p + std::min(static_cast<size_t>(end - p), ADLER_SPAN);
-    }
+    if (p >= reduceAt) reduce(p);
   }
   a %= ADLER_MOD;
   s %= ADLER_MOD;

@@ -14,7 +14,7 @@
 namespace dev {
 
 // Appends the zlib stream (header, one final deflate block, Adler-32) of
-// data[0, size) to out.
+// data[0, size) to out. size is below 4 GiB (a screen is at most 50 MB).
 void deflateRuns(const uint8_t* data, size_t size, std::vector<uint8_t>& out);
 
 // The lengths of an optimal prefix code for count symbols of the given

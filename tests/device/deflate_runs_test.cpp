@@ -51,6 +51,7 @@ TEST(DeflateRunsTest, ZlibInflatesTheData) {
       {"two past", repeated(261, 9)},
       {"long run of a non-zero byte", repeated(100000, 0xFF)},
       {"megabytes of high bytes", longAndHigh},
+      {"one run of megabytes", repeated(5 << 20, 0xFF)},
       {"every byte value, twice", everyByte},
       {"incompressible", noise(70000, 1)},
       {"sparse", noise(200000, 50)},
