@@ -205,6 +205,11 @@ std::optional<ScreenCapture> captureScreen(const RECT* crop, ScreenCapture reuse
 }
 
 bool writeCapturePng(const ScreenCapture& capture, const std::filesystem::path& file) {
+  // A PNG has at least a pixel, and its rows are whole.
+  size_t pixelBytes = capture.palette.empty() ? 3 : 1;
+  if (capture.width == 0 || capture.height == 0 || capture.palette.size() > PALETTE_COLOURS ||
+      capture.rows.size() != capture.height * (capture.width * pixelBytes + 1))
+    return false;
   std::vector<uint8_t> png = pngBytes(capture);
   // The file's bytes are all at hand: one write, without a stream's buffer
   // (a thousand screenshots; a stream adds a status call and two buffers to

@@ -112,6 +112,8 @@ struct ScreenCapture {
 };
 // The screen (or crop of it) now; its rows go into reuse's room.
 std::optional<ScreenCapture> captureScreen(const RECT* crop = nullptr, ScreenCapture reuse = {});
+// False when the capture holds no whole picture (no pixel, or rows cut
+// short) or the file cannot be written; no file is left then.
 bool writeCapturePng(const ScreenCapture& capture, const std::filesystem::path& file);
 
 }  // namespace dev

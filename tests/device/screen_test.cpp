@@ -345,6 +345,13 @@ TEST_F(ScreenTest, ScreenshotRoundTripsThroughPng) {
   RECT empty{500, 0, 600, 10};
   EXPECT_FALSE(dev::writeScreenshot(root() / "none.png", &empty));
   EXPECT_FALSE(dev::writeScreenshot(root() / "no-such-folder" / "x.png"));
+  // A capture that holds no picture is no file.
+  dev::ScreenCapture none;
+  EXPECT_FALSE(dev::writeCapturePng(none, root() / "none.png"));
+  dev::ScreenCapture shortRows = *dev::captureScreen();
+  shortRows.rows.pop_back();
+  EXPECT_FALSE(dev::writeCapturePng(shortRows, root() / "none.png"));
+  EXPECT_FALSE(std::filesystem::exists(root() / "none.png"));
   EXPECT_EQ(eventsNamed("screenshot").size(), 2u);
 }
 
