@@ -185,9 +185,8 @@ std::vector<int> usableCpus() {
 }
 
 unsigned usableCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  std::vector<int> cpus = usableCpus();
+  if (!cpus.empty()) return static_cast<unsigned>(cpus.size());
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
