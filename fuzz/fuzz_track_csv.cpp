@@ -6,6 +6,7 @@
 // start at the first point and go forward, each holding a point.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "track/track_reader.h"
@@ -32,13 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
   if (track.points.front().ms != 0) fail("the first point is not at 0", track.points.front());
-  const sim::TrackPoint* previous = nullptr;
-  for (const sim::TrackPoint& p : track.points) {
+  // Points are read back by value: the one before is kept as a copy.
+  std::optional<sim::TrackPoint> previous;
+  for (sim::TrackPoint p : track.points) {
     if (p.ms < 0 || p.ms > sim::MAX_TRACK_MS) fail("time outside the track's length", p);
     if (p.lon < sim::TRACK_MIN_LON || p.lon > sim::TRACK_MAX_LON) fail("longitude outside the range", p);
     if (p.lat < sim::TRACK_MIN_LAT || p.lat > sim::TRACK_MAX_LAT) fail("latitude outside the range", p);
     if (previous && p.ms < previous->ms) fail("time goes back", p);
-    previous = &p;
+    previous = p;
   }
   const std::vector<uint32_t>& starts = track.segmentStarts;
   for (size_t k = 0; k < starts.size(); ++k)

@@ -86,11 +86,11 @@ int64_t between(int64_t from, int64_t to, uint64_t elapsed, uint64_t duration) {
 // been scheduled at the start (sequence numbers from firstSeq on), so a
 // long track holds no more than its points.
 void scheduleTrackPoint(const Track* track, uint64_t origin, uint64_t firstSeq, uint64_t generation, size_t k) {
-  const TrackPoint& p = track->points[k];
+  TrackPoint p = track->points[k];
   dev::device().scheduleInSequence(origin + static_cast<uint64_t>(p.ms), firstSeq + k, 0, "drive",
                                    [track, origin, firstSeq, generation, k] {
                                      if (driveState().generation != generation) return;
-                                     const TrackPoint& here = track->points[k];
+                                     TrackPoint here = track->points[k];
                                      host::setHostPosition(here.lon, here.lat);
                                      if (k + 1 < track->points.size())
                                        scheduleTrackPoint(track, origin, firstSeq, generation, k + 1);

@@ -5,7 +5,7 @@
 // 1 Hz moving less than a kilometre) keeps each point as three 16-bit
 // offsets from that first point, 6 bytes instead of 12; any other block
 // keeps its points whole. Every point reads back exactly as it was put in,
-// in constant time.
+// in constant time, and by value: there is no stored point to point at.
 #ifndef VTALARM_SIM_TRACK_TRACK_POINTS_H
 #define VTALARM_SIM_TRACK_TRACK_POINTS_H
 

@@ -34,7 +34,7 @@ std::vector<Shown> playAndLook(const sim::Scenario& scenario, const sim::Track& 
   std::vector<Shown> seen;
   sim::RunOptions options;
   options.beforeStart = [&] {
-    for (const sim::TrackPoint& p : track.points) {
+    for (sim::TrackPoint p : track.points) {
       uint64_t after = static_cast<uint64_t>(p.ms);
       dev::device().schedule(origin + after + LOOK_AFTER_MS, 0, "look", [&seen, after] {
         const host::HostState& h = host::hostState();

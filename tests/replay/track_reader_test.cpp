@@ -221,7 +221,7 @@ TEST(TrackReader, gpxFileReadInPiecesAsItsWholeText) {
   ASSERT_EQ(read.points.size(), whole.points.size());
   EXPECT_EQ(read.points.size(), 5000u);
   for (size_t i = 0; i < whole.points.size(); ++i) {
-    const sim::TrackPoint &a = read.points[i], &b = whole.points[i];
+    sim::TrackPoint a = read.points[i], b = whole.points[i];
     ASSERT_TRUE(a.ms == b.ms && a.lon == b.lon && a.lat == b.lat) << "point " << i;
   }
   EXPECT_EQ(read.segmentStarts, whole.segmentStarts);

@@ -85,7 +85,7 @@ TEST(Cli, startGivesATrackTimedInSecondsItsClock) {
   sim::Track demo = sim::readTrackFile(source("scenarios/demo/demo.gpx"));
   std::ofstream csv(dir.path() / "drive.csv");
   csv << "time,lon,lat\n";
-  for (const sim::TrackPoint& p : demo.points) csv << p.ms / 1000.0 << "," << p.lon << "," << p.lat << "\n";
+  for (sim::TrackPoint p : demo.points) csv << p.ms / 1000.0 << "," << p.lon << "," << p.lat << "\n";
   csv.close();
   std::vector<std::string> args = {"replay", "--points", source("scenarios/demo/demo.rcm"), "--track",
                                    (dir.path() / "drive.csv").string(), "--out", (dir.path() / "out").string()};
