@@ -1,11 +1,11 @@
 // screenshot_writer.h - a replay's alert screenshots written beside the
-// device: the screen is copied at the alert's moment (its event goes out
-// then, in its place among the others) and turned into a PNG file on a
-// thread of its own while the drive goes on, or at once by the drive
-// itself when the writer is made without a thread (a batch whose drives
-// fill the cores: a second thread a drive would only take turns with the
-// others). The files are the ones writeScreenshot writes, either way and
-// whatever the order the thread gets to them in.
+// device: the screen is captured at the alert's moment, as the PNG's rows
+// (its event goes out then, in its place among the others), and deflated
+// into a PNG file on a thread of its own while the drive goes on, or at
+// once by the drive itself when the writer is made without a thread (a
+// batch whose drives fill the cores: a second thread a drive would only
+// take turns with the others). The files are the ones writeScreenshot
+// writes, either way and whatever the order the thread gets to them in.
 #ifndef VTALARM_SIM_SCREENSHOT_WRITER_H
 #define VTALARM_SIM_SCREENSHOT_WRITER_H
 
