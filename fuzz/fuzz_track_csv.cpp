@@ -1,24 +1,11 @@
 // fuzz_track_csv.cpp - the runner's CSV track reader on any text:
 // parseCsvTrack either gives a track or throws TrackError; any other
 // exception is a finding. A track it gives must keep what the reader
-// promises: at least one point, times from 0 that never go back and stay
-// within MAX_TRACK_MS, positions inside the accepted range, segments that
-// start at the first point and go forward, each holding a point.
-#include <cstdio>
-#include <cstdlib>
-#include <optional>
+// promises (track_checks.h).
 #include <string>
 
 #include "track/track_reader.h"
-
-namespace {
-
-void fail(const char* what, const sim::TrackPoint& p) {
-  std::fprintf(stderr, "%s: ms %lld lon %d lat %d\n", what, static_cast<long long>(p.ms), p.lon, p.lat);
-  std::abort();
-}
-
-}  // namespace
+#include "track_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
@@ -28,25 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const sim::TrackError&) {
     return 0;
   }
-  if (track.points.empty()) {
-    std::fprintf(stderr, "a track without points\n");
-    std::abort();
-  }
-  if (track.points.front().ms != 0) fail("the first point is not at 0", track.points.front());
-  // Points are read back by value: the one before is kept as a copy.
-  std::optional<sim::TrackPoint> previous;
-  for (sim::TrackPoint p : track.points) {
-    if (p.ms < 0 || p.ms > sim::MAX_TRACK_MS) fail("time outside the track's length", p);
-    if (p.lon < sim::TRACK_MIN_LON || p.lon > sim::TRACK_MAX_LON) fail("longitude outside the range", p);
-    if (p.lat < sim::TRACK_MIN_LAT || p.lat > sim::TRACK_MAX_LAT) fail("latitude outside the range", p);
-    if (previous && p.ms < previous->ms) fail("time goes back", p);
-    previous = p;
-  }
-  const std::vector<uint32_t>& starts = track.segmentStarts;
-  for (size_t k = 0; k < starts.size(); ++k)
-    if ((k == 0 && starts[k] != 0) || (k > 0 && starts[k] <= starts[k - 1]) || starts[k] >= track.points.size()) {
-      std::fprintf(stderr, "segment %zu starts at point %u of %zu\n", k, starts[k], track.points.size());
-      std::abort();
-    }
+  fuzzsupport::checkTrackPromises(track);
   return 0;
 }
