@@ -346,7 +346,7 @@ class GpxReader {
     if (!t)
       throw TrackError(at(p.timeLine) + ": <" + p.timeName + ">: expected a date-time like \"2009-12-18T01:30:05Z\", got \"" +
                        p.timeText + "\"");
-    collector_.add(where, p.line, deviceLocalMs(*t), true, *lon, *lat, p.lon, p.lat, segment_, p.timeText);
+    collector_.add(where, p.line, deviceLocalMs(*t, UnzonedTime::Utc), true, *lon, *lat, p.lon, p.lat, segment_, p.timeText);
     segmentHasPoints_ = true;
   }
 

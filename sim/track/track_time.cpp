@@ -120,7 +120,9 @@ std::optional<TrackTime> parseIsoDateTime(std::string_view text) {
   return t;
 }
 
-int64_t deviceLocalMs(const TrackTime& t) { return t.zoned ? t.ms + DEVICE_ZONE_OFFSET_MS : t.ms; }
+int64_t deviceLocalMs(const TrackTime& t, UnzonedTime unzoned) {
+  return t.zoned || unzoned == UnzonedTime::Utc ? t.ms + DEVICE_ZONE_OFFSET_MS : t.ms;
+}
 
 std::string isoLocalText(int64_t localMs) { return clockText(localMs, 'T'); }
 

@@ -3,7 +3,8 @@
 //
 // The device is a Japanese handheld and keeps Japan Standard Time (UTC+9,
 // no daylight saving): a time written with a zone (Z or +hh:mm) is moved to
-// it; a time without one is taken as the device's local time as it stands.
+// it. A time without one is what its format makes it: UTC in GPX (the
+// format defines its times so), the device's local time as it stands in CSV.
 #ifndef VTALARM_SIM_TRACK_TIME_H
 #define VTALARM_SIM_TRACK_TIME_H
 
@@ -31,8 +32,11 @@ struct TrackTime {
 // do not exist and years outside TRACK_MIN_YEAR..TRACK_MAX_YEAR.
 std::optional<TrackTime> parseIsoDateTime(std::string_view text);
 
+// What a time written without a zone is.
+enum class UnzonedTime { Local, Utc };
+
 // The moment on the device's local clock.
-int64_t deviceLocalMs(const TrackTime& t);
+int64_t deviceLocalMs(const TrackTime& t, UnzonedTime unzoned = UnzonedTime::Local);
 
 // "2009-12-18T10:30:05" (the device's localTime form; the fraction is cut).
 std::string isoLocalText(int64_t localMs);

@@ -46,6 +46,19 @@ TEST(TrackReader, gpxPointsSegmentsAndZones) {
   EXPECT_EQ(*t.startLocalMs % 1000, 250);
 }
 
+// A time without a zone is UTC in GPX, which defines its times so, and the
+// device's own clock in CSV: the same text, 9 hours apart on the device.
+TEST(TrackReader, unzonedTimesFollowTheirFormat) {
+  sim::Track gpx = sim::parseGpxTrack(
+      "<gpx><trk><trkseg><trkpt lat=\"35.5\" lon=\"139.25\"><time>2009-12-18T01:30:00</time></trkpt>"
+      "</trkseg></trk></gpx>",
+      "a.gpx");
+  sim::Track csv = sim::parseCsvTrack("2009-12-18T01:30:00,139.25,35.5\n", "a.csv");
+  ASSERT_TRUE(gpx.startLocalMs && csv.startLocalMs);
+  EXPECT_EQ(sim::localClockText(*gpx.startLocalMs), "2009-12-18 10:30:00");
+  EXPECT_EQ(sim::localClockText(*csv.startLocalMs), "2009-12-18 01:30:00");
+}
+
 // What a receiver writes besides the points does not stop the reader:
 // names in Shift_JIS (no UTF-8), comments and CDATA, elements nested where
 // no point is looked for, blank text before a point's time.
