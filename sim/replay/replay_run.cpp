@@ -43,13 +43,12 @@
 #include "scenario/scenario.h"
 #include "steps/steps.h"
 #include "track/track_time.h"
+#include "wtext.h"
 
 namespace sim {
 
 namespace {
 
-constexpr const char* ALARM_SOUND_PREFIX = "\\Windows\\Alarm";
-constexpr const char* ALARM_SOUND_SUFFIX = ".wav";
 // Progress is looked at this often, in parts of the whole run.
 constexpr uint64_t PROGRESS_CHECKS = 1000;
 
@@ -60,15 +59,8 @@ std::string fieldText(const WCHAR (&field)[N]) {
   return dev::utf8(std::u16string(field, n));
 }
 
-// The n of "\Windows\Alarm<n>.wav", or 0.
-int alarmLevel(const std::string& path) {
-  std::string prefix = ALARM_SOUND_PREFIX, suffix = ALARM_SOUND_SUFFIX;
-  if (path.size() != prefix.size() + 1 + suffix.size() || path.compare(0, prefix.size(), prefix) != 0 ||
-      path.compare(prefix.size() + 1, suffix.size(), suffix) != 0)
-    return 0;
-  char digit = path[prefix.size()];
-  return digit >= '1' && digit <= '9' ? digit - '0' : 0;
-}
+// The level of an alarm sound's path, by the tool's own rule, or 0.
+int alarmLevel(const std::string& path) { return alarmSoundLevel(wtext::utf16(path).c_str()); }
 
 std::string withoutLineEnd(std::string line) {
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
@@ -333,15 +325,19 @@ Step replayStep(Json&& json, size_t index) {
 
 }  // namespace
 
-// "\Windows\Alarm<n>.wav" of the alert's level, as a text that lasts (a
-// drive's thousands of alerts share them).
+// The sound the tool plays for the alert's level (ALARM_SOUND_FORMAT), as a
+// text that lasts (a drive's thousands of alerts share them).
 std::string_view ReplayAlert::sound() const {
   static const std::vector<std::string> SOUNDS = [] {
-    std::vector<std::string> sounds(10);
-    for (int n = 1; n <= 9; ++n) sounds[static_cast<size_t>(n)] = ALARM_SOUND_PREFIX + std::to_string(n) + ALARM_SOUND_SUFFIX;
+    std::vector<std::string> sounds(HIGHEST_ALARM_LEVEL + 1);
+    for (int n = LOWEST_ALARM_LEVEL; n <= HIGHEST_ALARM_LEVEL; ++n) {
+      WCHAR path[32];
+      wsprintfW(path, ALARM_SOUND_FORMAT, n);
+      sounds[static_cast<size_t>(n)] = wtext::utf8(path);
+    }
     return sounds;
   }();
-  return SOUNDS[level >= 1 && level <= 9 ? static_cast<size_t>(level) : 0];
+  return SOUNDS[level >= LOWEST_ALARM_LEVEL && level <= HIGHEST_ALARM_LEVEL ? static_cast<size_t>(level) : 0];
 }
 
 std::filesystem::path alertScreenshot(const std::filesystem::path& outDir, const ReplayAlert& a) {

@@ -6,7 +6,9 @@
 #include <functional>
 #include <map>
 
+#include "alarm/alarm_rules.h"
 #include "files/shown_text.h"
+#include "wtext.h"
 
 namespace sim {
 
@@ -144,8 +146,6 @@ std::string eventLine(const Json& event) { return event.dump(-1, ' ', false, Jso
 
 namespace {
 
-const char* ALARM_SOUND = "\\Windows\\Alarm";
-
 const std::vector<std::pair<std::string, std::string>>& legends() {
   static const std::vector<std::pair<std::string, std::string>> table = {
       {"label", "a label of the tool's window changed: which (coord, file, folder) and its text"},
@@ -208,7 +208,7 @@ std::string timelineLegend(const std::string& kind) {
 
 std::string timelineLines(const Json& event, TimelineView& view) {
   std::string kind = event.contains("event") ? plain(event["event"]) : "?";
-  bool alert = kind == "sound" && field(event, "path").rfind(ALARM_SOUND, 0) == 0;
+  bool alert = kind == "sound" && alarmSoundLevel(wtext::utf16(field(event, "path")).c_str()) != 0;
   if (alert) ++view.alerts;
   if (kind == "box") ++view.boxes;
   if (kind == "file") remember(view.filesWritten, field(event, "path"));

@@ -99,3 +99,15 @@ int ladderSteps(int style, LadderStep* steps) {
 }
 
 int bannerStyle(int style) { return style == STYLE_DOUBLE || style == STYLE_TRIPLE ? BANNER_RED : BANNER_WHITE; }
+
+const WCHAR* const ALARM_SOUND_FORMAT = TEXT("\\Windows\\Alarm%d.wav");
+
+int alarmSoundLevel(const WCHAR* path) {
+  const int SOUND_PATH_UNITS = 32;
+  WCHAR sound[SOUND_PATH_UNITS];
+  for (int level = LOWEST_ALARM_LEVEL; level <= HIGHEST_ALARM_LEVEL; ++level) {
+    wsprintfW(sound, ALARM_SOUND_FORMAT, level);
+    if (wcscmp(sound, path) == 0) return level;
+  }
+  return 0;
+}

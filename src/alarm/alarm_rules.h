@@ -35,6 +35,13 @@ const int MAX_LADDER_STEPS = 24;
 const int LOWEST_ALARM_LEVEL = 1;
 const int HIGHEST_ALARM_LEVEL = 4;
 
+// The sound a step of a level plays: this format filled with the level,
+// "\\Windows\\Alarm<level>.wav".
+extern const WCHAR* const ALARM_SOUND_FORMAT;
+// The level of an alarm sound's path, LOWEST_ALARM_LEVEL to
+// HIGHEST_ALARM_LEVEL, or 0 when the path is no sound of an alarm.
+int alarmSoundLevel(const WCHAR* path);
+
 // Fills `steps` (room for MAX_LADDER_STEPS) with the ladder of a style,
 // widest first, the order the proximity pass tries them in; gives their
 // number. An unknown style has the plain ladder.

@@ -45,7 +45,8 @@ const double LONG_LIMIT = 2147483648.0;  // 2^31, the first double above it
 const int ALERT_FORMAT_UNITS = POINT_ROW_UNITS + 16;
 const int SOUND_PATH_UNITS = 32;
 
-const WCHAR* const ALARM_SOUND_FORMAT = TEXT("\\Windows\\Alarm%d.wav");
+// Every row a pass evaluates has its entry in lastDistance.
+static_assert(MAX_EVALUATED_ROWS < LAST_DISTANCE_COUNT, "lastDistance holds every evaluated row");
 
 // The pass in progress: the alarm level of its last firing, and the
 // ladder of every style.

@@ -11,7 +11,7 @@
 #define TEXT_FIELD_UNITS 256   // 255 units and a terminator
 #define PATH_FIELD_UNITS 128   // 127 units and a terminator
 #define ALERT_TEXT_UNITS 64    // 63 units and a terminator
-#define LAST_DISTANCE_COUNT 301
+#define LAST_DISTANCE_COUNT 301      // lastDistance's entries: the evaluated rows (MAX_EVALUATED_ROWS) and one
 
 struct AppStateRecord {
   /* Start-up and environment discovery (app/startup). */

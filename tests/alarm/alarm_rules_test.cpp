@@ -1,6 +1,6 @@
 // alarm_rules_test.cpp - the alarm's rules as the proximity pass, the banner
 // and the report take them: the style a name's marks select, the shape of
-// every style's ladder and each style's banner.
+// every style's ladder, each style's banner and the sound of each level.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -59,6 +59,26 @@ TEST(AlarmRules, bannerOfEachStyle) {
   EXPECT_EQ(bannerStyle(STYLE_DOUBLE), BANNER_RED);
   EXPECT_EQ(bannerStyle(STYLE_TRIPLE), BANNER_RED);
   EXPECT_EQ(bannerStyle(STYLE_COUNT), BANNER_WHITE);
+}
+
+TEST(AlarmRules, alarmSoundsAndTheirLevels) {
+  struct Case {
+    const char16_t* path;
+    int level;
+  } cases[] = {
+      {u"\\Windows\\Alarm1.wav", 1},  {u"\\Windows\\Alarm4.wav", 4},   {u"\\Windows\\Alarm5.wav", 0},
+      {u"\\Windows\\Alarm0.wav", 0},  {u"\\Windows\\Alarm1.WAV", 0},   {u"\\Windows\\Alarm1.wav.bak", 0},
+      {u"\\Windows\\Alarm.wav", 0},   {u"\\Windows\\Infbeg.wav", 0},   {u"", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    EXPECT_EQ(alarmSoundLevel(c.path), c.level);
+  }
+  for (int level = LOWEST_ALARM_LEVEL; level <= HIGHEST_ALARM_LEVEL; ++level) {
+    WCHAR path[32];
+    wsprintfW(path, ALARM_SOUND_FORMAT, level);
+    EXPECT_EQ(alarmSoundLevel(path), level);
+  }
 }
 
 }  // namespace
