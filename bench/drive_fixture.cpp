@@ -1,14 +1,13 @@
-// drive_fixture.cpp - the generated drive, the scratch folder and timed
-// child runs of the runner.
+// drive_fixture.cpp - the generated drive, the scratch folder and whole
+// processes timed from outside.
 #include "drive_fixture.h"
 
-#include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -87,27 +86,34 @@ std::filesystem::path ScratchFolder::write(const std::string& name, const std::s
   return file;
 }
 
-ChildRun runSim(const std::vector<std::string>& args) {
-  std::vector<std::string> all{VTA_SIM_PATH};
+ChildRun runProcess(const std::string& program, const std::vector<std::string>& args) {
+  static const ScratchFolder results;
+  std::string result = (results.path() / "usage").string();
+  std::vector<std::string> all{VTA_BENCH_CHILD_PATH, result, program};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   ChildRun run;
-  auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
-  int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed) return run;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return run;
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return run;
-  run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return run;
+  std::ifstream in(result);
+  long long wallUs = 0, peakKb = 0, userUs = 0, sysUs = 0;
+  if (!(in >> run.exitCode >> wallUs >> peakKb >> userUs >> sysUs)) return ChildRun{};
+  run.wallSeconds = static_cast<double>(wallUs) / 1e6;
+  run.peakMB = static_cast<double>(peakKb) / 1024.0;
+  run.cpuSeconds = static_cast<double>(userUs + sysUs) / 1e6;
   return run;
+}
+
+ChildRun runSim(const std::vector<std::string>& args) { return runProcess(VTA_SIM_PATH, args); }
+
+ChildRun medianRun(std::vector<ChildRun> runs) {
+  if (runs.empty()) return ChildRun{};
+  std::sort(runs.begin(), runs.end(), [](const ChildRun& a, const ChildRun& b) { return a.wallSeconds < b.wallSeconds; });
+  return runs[runs.size() / 2];
 }
 
 }  // namespace bench

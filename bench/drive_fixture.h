@@ -2,7 +2,7 @@
 // track at one point a second (a car going round a 45 km circle about
 // Tokyo at 54 km/h) and 300 points beside that road (plain, "!!" and "!!!"
 // in turn); a scratch folder that goes with the benchmark; and a child
-// process of the runner timed as a whole.
+// process timed as a whole.
 #ifndef VTALARM_BENCH_DRIVE_FIXTURE_H
 #define VTALARM_BENCH_DRIVE_FIXTURE_H
 
@@ -34,14 +34,23 @@ class ScratchFolder {
   std::filesystem::path path_;
 };
 
+// A whole process as seen from outside: its exit, wall time, peak
+// resident memory and CPU time.
 struct ChildRun {
   int exitCode = -1;
   double wallSeconds = 0;
+  double peakMB = 0;
+  double cpuSeconds = 0;  // user and system
 };
 
-// Runs the runner built beside the benchmarks with args, its output
-// discarded, and waits for it.
+// Runs program with args, its output discarded, and waits for it; started
+// through the small vtalarm-bench-child, so that its peak memory is its own.
+ChildRun runProcess(const std::string& program, const std::vector<std::string>& args);
+// The same for the runner built beside the benchmarks.
 ChildRun runSim(const std::vector<std::string>& args);
+
+// The run of the median wall time among runs.
+ChildRun medianRun(std::vector<ChildRun> runs);
 
 }  // namespace bench
 

@@ -5,6 +5,11 @@
 // one byte per step with fgetc and seeks back nine bytes behind every
 // candidate pair, so it is far slower than the block read; the second
 // ratio shows how much of that is the byte stream itself.
+//
+// pointsCommand is what a user waits for: `vtalarm-sim points FILE` on the
+// same file as a whole process started from outside (its wall time and
+// peak memory, the median of POINTS_RUNS), against `dd bs=64K` reading the
+// file once to /dev/null, also a whole process, taken in turn with it.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -20,6 +25,7 @@
 #include "kernel/processes.h"
 #include "kernel/storage.h"
 #include "points/point_file.h"
+#include "drive_fixture.h"
 #include "run/rcm_writer.h"
 
 namespace {
@@ -29,6 +35,7 @@ constexpr size_t READ_BLOCK = 64 * 1024;
 constexpr int PLANTED = 300;
 constexpr const char16_t* FILE_PATH = u"\\My Documents\\big.rcm";
 constexpr const char16_t* BENCH_EXE = u"\\Windows\\pointsbench.exe";
+constexpr const char* DD_PATH = "/bin/dd";
 
 std::function<void()> g_body;
 
@@ -149,5 +156,38 @@ void loadPointFileBench(benchmark::State& state) {
   });
 }
 BENCHMARK(loadPointFileBench)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+constexpr int POINTS_RUNS = 11;
+
+void pointsCommand(benchmark::State& state) {
+  bench::ScratchFolder dir;
+  std::vector<sim::RcmRecord> planted;
+  for (int i = 0; i < PLANTED; ++i) {
+    sim::RcmRecord r;
+    r.name = "地点" + std::to_string(i);
+    r.lon = 460000000 + i * 199999;
+    r.lat = 90000000 + i * 149999;
+    planted.push_back(r);
+  }
+  std::string file = dir.write("big.rcm", sim::randomRcmFile(FILE_BYTES, 20091218, planted)).string();
+  std::vector<bench::ChildRun> points, reads;
+  for (auto _ : state) {
+    for (int i = 0; i < POINTS_RUNS; ++i) {
+      points.push_back(bench::runSim({"points", file}));
+      reads.push_back(bench::runProcess(DD_PATH, {"if=" + file, "of=/dev/null", "bs=64K"}));
+    }
+  }
+  for (size_t i = 0; i < points.size(); ++i)
+    if (points[i].exitCode != 0 || reads[i].exitCode != 0) {
+      state.SkipWithError("points or dd failed");
+      return;
+    }
+  bench::ChildRun p = bench::medianRun(points), r = bench::medianRun(reads);
+  state.counters["process_ms"] = p.wallSeconds * 1000;
+  state.counters["process_peakMB"] = p.peakMB;
+  state.counters["read_ms"] = r.wallSeconds * 1000;
+  state.counters["processToRead"] = p.wallSeconds / r.wallSeconds;
+}
+BENCHMARK(pointsCommand)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -1,6 +1,10 @@
 // replay_bench.cpp - replays end to end past the 300 points of the drive
 // fixture, with every alert's screenshot and the report:
-//   replayHour     a 1-hour track in this process: device time / wall time
+//   replayHour     a 1-hour track: device time / wall time in this process
+//                  (deviceToWall, the replay alone) and as a whole
+//                  `vtalarm-sim replay` process started from outside
+//                  (process_deviceToWall: reading the track and the
+//                  points, the report and every file; process_peakMB)
 //   replayMemory   1-hour and 10-hour replays as whole runner processes:
 //                  their peak memory (the median of five runs) and the
 //                  ratio of the two
@@ -35,13 +39,25 @@ void replayHour(benchmark::State& state) {
   options.outDir = dir.path() / "out";
   sim::ReplayResult result;
   double wall = 0;
+  std::vector<bench::ChildRun> processes;
+  auto whole = [&] {
+    return bench::runSim({"replay", "--points", options.points.string(), "--track", gpx.string(), "--out",
+                          (dir.path() / "process").string()});
+  };
   for (auto _ : state) {
     result = sim::runReplay(track, options);
     wall += result.wallSeconds;
+    processes.push_back(whole());
   }
   if (result.status != 0) state.SkipWithError(result.problem.c_str());
+  for (const bench::ChildRun& p : processes)
+    if (p.exitCode != 0) state.SkipWithError("the whole replay failed");
+  bench::ChildRun process = bench::medianRun(processes);
   double iterations = static_cast<double>(state.iterations());
-  state.counters["deviceToWall"] = static_cast<double>(result.deviceMs) / 1000.0 / (wall / iterations);
+  double deviceS = static_cast<double>(result.deviceMs) / 1000.0;
+  state.counters["deviceToWall"] = deviceS / (wall / iterations);
+  state.counters["process_deviceToWall"] = deviceS / process.wallSeconds;
+  state.counters["process_peakMB"] = process.peakMB;
   state.counters["alerts"] = static_cast<double>(result.alerts.size());
   state.counters["logLines"] = static_cast<double>(result.trackLog.lines);
 }

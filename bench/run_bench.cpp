@@ -2,12 +2,24 @@
 // drive fixture, one device hour, with the track log on:
 //   runDriving   the host's read-outs move along the track every second
 //   runStill     the read-outs stay at the track's first point
-//   runStartUp   a whole runner process playing a 1-second scenario
-// Each reports device time / wall time (start-up: milliseconds a run).
+//   runStartUp   a whole runner process playing a 1-second scenario,
+//                against `vtalarm-sim --version`
+// Each reports device time / wall time in this process (deviceToWall) and
+// as a whole `vtalarm-sim run` process started from outside
+// (process_deviceToWall, its peak memory process_peakMB), beside the limit
+// the tool's own work allows: toolTick_us is what the tool's timer message
+// takes on average in the in-process run (its reads of the screen, the
+// proximity pass over the 300 rows, the banner, its track log line, with
+// the device calls they make), toolOnly_deviceToWall the device time over
+// wall time a run would reach if it cost nothing but that, and
+// processToToolOnly the whole process's share of it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
 
+#include "core/device.h"
 #include "drive_fixture.h"
 #include "replay/replay.h"
 #include "run/run.h"
@@ -17,11 +29,15 @@
 namespace {
 
 constexpr int HOUR_S = 3600;
-constexpr int START_UP_RUNS = 15;
+constexpr int PROCESS_RUNS = 3;
+constexpr int START_UP_RUNS = 21;
+// The tool's main window, and when its timer is surely running.
+constexpr const char16_t* TOOL_WINDOW_CLASS = u"VTALM";
+constexpr uint64_t TOOL_TIMED_FROM_MS = 2000;
 
 // The replay's own scenario for the hour, played as `run` plays one; when
 // still, its timeline stops after the host's first position.
-sim::Scenario hourScenario(const bench::ScratchFolder& dir, bool still) {
+sim::Json hourScenario(const bench::ScratchFolder& dir, bool still) {
   sim::Track track = sim::readTrackFile(dir.write("drive.gpx", bench::driveGpx(HOUR_S)));
   sim::ReplayOptions options;
   options.points = dir.write("points.rcm", bench::drivePointsRcm());
@@ -32,15 +48,50 @@ sim::Scenario hourScenario(const bench::ScratchFolder& dir, bool still) {
     sim::Json& steps = json["timeline"];
     steps.erase(steps.begin() + static_cast<std::ptrdiff_t>(sim::REPLAY_SET_UP_STEPS + 1), steps.end());
   }
-  return sim::parseScenario(json.dump(), "bench.json", dir.path());
+  return json;
+}
+
+// The time the tool's window procedure spends on its timer messages.
+struct ToolTicks {
+  WNDPROC proc = nullptr;
+  double seconds = 0;
+  uint64_t ticks = 0;
+};
+ToolTicks g_ticks;
+
+LRESULT CALLBACK timedToolProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message != WM_TIMER) return g_ticks.proc(window, message, w, l);
+  auto start = std::chrono::steady_clock::now();
+  LRESULT r = g_ticks.proc(window, message, w, l);
+  g_ticks.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ++g_ticks.ticks;
+  return r;
+}
+
+// Once the tool runs, its main window's procedure is timed.
+void timeToolTicks() {
+  dev::Device& d = dev::device();
+  d.schedule(TOOL_TIMED_FROM_MS, 0, "bench: time the tool's ticks", [] {
+    for (auto& [handle, w] : dev::device().windows)
+      if (w->className == TOOL_WINDOW_CLASS && !w->destroyed && w->proc && w->proc != timedToolProc) {
+        g_ticks.proc = w->proc;
+        w->proc = timedToolProc;
+      }
+  });
 }
 
 void playHour(benchmark::State& state, bool still) {
   bench::ScratchFolder dir;
-  sim::Scenario scenario = hourScenario(dir, still);
+  sim::Json json = hourScenario(dir, still);
+  sim::Scenario scenario = sim::parseScenario(json.dump(), "bench.json", dir.path());
+  std::string file = dir.write("hour.json", json.dump()).string();
   sim::RunOptions options;
   options.outDir = dir.path() / "out";
+  options.keepEvents = false;
+  options.beforeStart = timeToolTicks;
+  g_ticks = ToolTicks{};
   double deviceS = 0, wallS = 0;
+  std::vector<bench::ChildRun> processes;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     sim::RunResult r = sim::runScenario(scenario, options);
@@ -48,10 +99,28 @@ void playHour(benchmark::State& state, bool still) {
     deviceS += static_cast<double>(r.deviceMs) / 1000.0;
     if (r.status != 0) {
       state.SkipWithError(r.problem.c_str());
-      break;
+      return;
     }
+    bench::ChildRun p = bench::runSim({"run", file, "--out", (dir.path() / "process").string()});
+    if (p.exitCode != 0) {
+      state.SkipWithError("the whole run failed");
+      return;
+    }
+    processes.push_back(p);
   }
+  while (processes.size() < PROCESS_RUNS)
+    processes.push_back(bench::runSim({"run", file, "--out", (dir.path() / "process").string()}));
+  bench::ChildRun process = bench::medianRun(processes);
+  double deviceRunS = deviceS / static_cast<double>(state.iterations());
+  double tickS = g_ticks.ticks ? g_ticks.seconds / static_cast<double>(g_ticks.ticks) : 0;
   state.counters["deviceToWall"] = deviceS / wallS;
+  state.counters["process_deviceToWall"] = deviceRunS / process.wallSeconds;
+  state.counters["process_peakMB"] = process.peakMB;
+  state.counters["toolTick_us"] = tickS * 1e6;
+  if (tickS > 0) {
+    state.counters["toolOnly_deviceToWall"] = 1.0 / tickS;
+    state.counters["processToToolOnly"] = deviceRunS / process.wallSeconds * tickS;
+  }
 }
 
 void runDriving(benchmark::State& state) { playHour(state, false); }
@@ -59,23 +128,32 @@ void runStill(benchmark::State& state) { playHour(state, true); }
 BENCHMARK(runDriving)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(runStill)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The median of several whole runs: the process starting, loading the
-// scenario, setting the device up, one device second, writing its events.
+// The medians of START_UP_RUNS whole runs, taken in turn with as many of
+// `vtalarm-sim --version`: the process starting, loading the scenario,
+// setting the device up, one device second, writing its events, against
+// the process starting alone. startUpToVersion is the ratio of the two.
 void runStartUp(benchmark::State& state) {
   bench::ScratchFolder dir;
   std::string scenario = dir.write("second.json", R"({"end": 1})").string();
   std::string events = (dir.path() / "events.jsonl").string();
-  std::vector<double> walls;
+  std::vector<bench::ChildRun> runs, versions;
   for (auto _ : state) {
-    walls.clear();
     for (int i = 0; i < START_UP_RUNS; ++i) {
       bench::ChildRun r = bench::runSim({"run", scenario, "--events", events, "--out", (dir.path() / "out").string()});
-      if (r.exitCode != 0) state.SkipWithError("the 1-second run failed");
-      walls.push_back(r.wallSeconds);
+      bench::ChildRun v = bench::runSim({"--version"});
+      if (r.exitCode != 0 || v.exitCode != 0) {
+        state.SkipWithError("the 1-second run or --version failed");
+        return;
+      }
+      runs.push_back(r);
+      versions.push_back(v);
     }
   }
-  std::sort(walls.begin(), walls.end());
-  state.counters["startUp_ms"] = walls[walls.size() / 2] * 1000.0;
+  bench::ChildRun run = bench::medianRun(runs), version = bench::medianRun(versions);
+  state.counters["startUp_ms"] = run.wallSeconds * 1000.0;
+  state.counters["version_ms"] = version.wallSeconds * 1000.0;
+  state.counters["startUpToVersion"] = run.wallSeconds / version.wallSeconds;
+  state.counters["startUp_peakMB"] = run.peakMB;
 }
 BENCHMARK(runStartUp)->Unit(benchmark::kMillisecond)->Iterations(1);
 
