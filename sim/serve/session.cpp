@@ -12,6 +12,7 @@
 #include "gdi/screen.h"
 #include "input/input.h"
 #include "programs/host/host.h"
+#include "replay/replay.h"
 #include "run/run.h"
 #include "serve/screen_png.h"
 #include "steps/steps.h"
@@ -386,6 +387,13 @@ void ServeSession::applyInput(const Json& input, std::string& refusal) {
   step->execute(s, *live_->run);
 }
 
+Json servedPoints(const std::vector<std::u16string>& rows) {
+  Json points = Json::array();
+  for (const std::u16string& row : rows)
+    if (std::optional<ReplayPoint> p = pointFromRow(dev::utf8(row))) points.push_back({p->name, p->lon, p->lat});
+  return points;
+}
+
 Json ServeSession::stateJson() {
   dev::Device& d = dev::device();
   Json s;
@@ -424,15 +432,7 @@ Json ServeSession::stateJson() {
   if (tool && tool->running) {
     for (auto& [v, w] : d.windows) {
       if (w->destroyed || w->pid != toolPid_ || !dev::sameName(w->className, dev::LISTBOX_CLASS)) continue;
-      for (const std::u16string& row : dev::listRows(w->handle)) {
-        std::string text = dev::utf8(row);
-        size_t c2 = text.rfind(','), c1 = c2 == std::string::npos || c2 == 0 ? std::string::npos : text.rfind(',', c2 - 1);
-        if (c1 == std::string::npos) continue;
-        try {
-          points.push_back({text.substr(0, c1), std::stol(text.substr(c1 + 1, c2 - c1 - 1)), std::stol(text.substr(c2 + 1))});
-        } catch (const std::exception&) {
-        }
-      }
+      points = servedPoints(dev::listRows(w->handle));
       break;
     }
   }

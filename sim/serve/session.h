@@ -37,6 +37,9 @@ inline constexpr uint64_t SERVE_SLICE_MS = 50;
 inline constexpr uint64_t SERVE_MAX_SPEED_SLICE_MS = 1000;
 // The screen is copied for the page at most this often (wall time).
 inline constexpr std::chrono::milliseconds SERVE_FRAME_INTERVAL{16};
+// The points the page plots, [name, lon, lat], from the tool's list rows:
+// split as the tool splits them, so a row the tool skips is not shown.
+Json servedPoints(const std::vector<std::u16string>& rows);
 // The speeds a session offers; 0 is "max" (no pacing).
 inline constexpr int SERVE_SPEEDS[] = {1, 2, 5, 10, 60, 0};
 // The page is sent at most this many of the latest events when it connects.

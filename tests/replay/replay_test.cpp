@@ -15,6 +15,7 @@
 #include "replay/replay.h"
 #include "files/base64.h"
 #include "report/report_html.h"
+#include "serve/session.h"
 #include "track/track_reader.h"
 #include "track/track_time.h"
 
@@ -279,9 +280,9 @@ TEST(ReplayReport, legendNamesEveryPointStyle) {
     EXPECT_NE(html.find(style), std::string::npos) << style;
 }
 
-// The report's points are the rows as the tool splits them: from the right,
-// decimal numbers of up to 10 digits and nothing else; the style is the
-// alarm's.
+// The report's and the served page's points are the rows as the tool splits
+// them: from the right, decimal numbers of up to 10 digits and nothing else;
+// the style is the alarm's.
 TEST(ReplayReport, pointRowsSplitAsTheToolSplitsThem) {
   struct Case {
     const char* row;
@@ -295,6 +296,8 @@ TEST(ReplayReport, pointRowsSplitAsTheToolSplitsThem) {
       {",1,2", "", 1, 2, 0},
       {"a,+1,2", nullptr, 0, 0, 0},
       {"a, 1,2", nullptr, 0, 0, 0},
+      {"x,1-2,3", nullptr, 0, 0, 0},
+      {"x,1, 2", nullptr, 0, 0, 0},
       {"a,1,2 ", nullptr, 0, 0, 0},
       {"a,12345678901,2", nullptr, 0, 0, 0},
       {"a,1.5,2", nullptr, 0, 0, 0},
@@ -312,6 +315,14 @@ TEST(ReplayReport, pointRowsSplitAsTheToolSplitsThem) {
     EXPECT_EQ(p->lat, c.lat);
     EXPECT_EQ(p->style, c.style);
   }
+  // The served page plots the rows the tool takes, and no other.
+  std::vector<std::u16string> rows;
+  sim::Json taken = sim::Json::array();
+  for (const Case& c : cases) {
+    rows.push_back(wtext::utf16(c.row));
+    if (c.name) taken.push_back({c.name, c.lon, c.lat});
+  }
+  EXPECT_EQ(sim::servedPoints(rows), taken);
 }
 
 TEST(ReplayReport, textHelpers) {
