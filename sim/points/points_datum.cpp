@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "app/app_state.h"
 #include "position/datum.h"
 #include "programs/host/host_readout.h"
 
@@ -36,16 +35,9 @@ std::optional<int32_t> arcMsFromDegrees(double degrees) {
 }
 
 ArcMsPosition tokyoFromWorld(ArcMsPosition world) {
-  // The tool converts its current position in place; whatever it held is
-  // put back afterwards.
-  LONG savedLon = AppState.currentLon, savedLat = AppState.currentLat;
-  AppState.currentLon = world.lon;
-  AppState.currentLat = world.lat;
-  convertToTokyoDatum();
-  ArcMsPosition tokyo{AppState.currentLon, AppState.currentLat};
-  AppState.currentLon = savedLon;
-  AppState.currentLat = savedLat;
-  return tokyo;
+  LONG lon = 0, lat = 0;
+  tokyoDatumOf(world.lon, world.lat, &lon, &lat);
+  return {lon, lat};
 }
 
 DegreesPosition worldDegreesFromTokyo(ArcMsPosition tokyo) {

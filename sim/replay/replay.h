@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "files/shown_text.h"
+#include "points/points_datum.h"
 #include "scenario/checker.h"
 #include "track/track_reader.h"
 
@@ -44,7 +45,8 @@ inline constexpr const char* REPLAY_DEFAULT_LOCAL_TIME = "2009-12-18T10:30:00";
 // thousand banners says all there is to see of them.
 inline constexpr size_t REPLAY_MAX_SCREENSHOTS = 1000;
 
-enum class ReplayDatum { World, Tokyo };
+// A track's datum: one of the two a point's position may be given in.
+using ReplayDatum = PointDatum;
 
 struct ReplayOptions {
   std::filesystem::path points;          // the custom information file (.rcm)
