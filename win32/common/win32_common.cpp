@@ -1,4 +1,5 @@
-// win32_common.cpp - text conversion and bitmap headers for drive/ and host/.
+// win32_common.cpp - text conversion, bitmap headers and box answers for
+// drive/, host/ and conformance/.
 #include "common/win32_common.h"
 
 std::string utf8(const std::wstring& text) {
@@ -26,4 +27,41 @@ BITMAPINFO topDownBitmapInfo(int width, int height) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   return info;
+}
+
+namespace {
+const int FILE_NAME_COMBO = 0x47C;  // the dialog's file name box, explorer style
+const int FILE_NAME_EDIT = 0x480;   // and in the older style
+
+struct FindBox {
+  DWORD pid;
+  HWND found;
+};
+
+BOOL CALLBACK findBox(HWND w, LPARAM p) {
+  FindBox* f = reinterpret_cast<FindBox*>(p);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  WCHAR cls[16];
+  if (pid == f->pid && IsWindowVisible(w) && GetClassNameW(w, cls, 16) && !wcscmp(cls, L"#32770")) {
+    f->found = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+}  // namespace
+
+HWND findBoxOf(DWORD pid) {
+  FindBox f{pid, nullptr};
+  EnumWindows(findBox, reinterpret_cast<LPARAM>(&f));
+  return f.found;
+}
+
+HWND fileNameBox(HWND dialog) {
+  HWND c = GetDlgItem(dialog, FILE_NAME_COMBO);
+  return c ? c : GetDlgItem(dialog, FILE_NAME_EDIT);
+}
+
+void clickButton(HWND box, int id) {
+  PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, id)));
 }

@@ -109,25 +109,12 @@ void startTool() {
   D.toolPid = pi.dwProcessId;
 }
 
-BOOL CALLBACK findDialog(HWND w, LPARAM found) {
-  DWORD pid = 0;
-  GetWindowThreadProcessId(w, &pid);
-  WCHAR cls[16];
-  if (pid == D.toolPid && IsWindowVisible(w) && GetClassNameW(w, cls, 16) && !wcscmp(cls, L"#32770")) {
-    *reinterpret_cast<bool*>(found) = true;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 // Polls until the tool shows its window and the file dialog of its start,
 // or the time-out passes: on the device the host starts only then.
 void waitForToolStart() {
   ULONGLONG until = GetTickCount64() + 20000;
   for (;;) {
-    bool dialog = false;
-    if (toolMainWindow()) EnumWindows(findDialog, reinterpret_cast<LPARAM>(&dialog));
-    if (dialog) return;
+    if (toolMainWindow() && findBoxOf(D.toolPid)) return;
     if (GetTickCount64() > until) fail("the tool's window and file dialog did not appear within 20 s");
     if (WaitForSingleObject(D.toolProcess, POLL_MS) == WAIT_OBJECT_0) fail("the tool ended at start");
   }

@@ -21,8 +21,6 @@
 
 namespace {
 
-const int FILE_NAME_COMBO = 0x47C;  // the dialog's file name box, explorer style
-const int FILE_NAME_EDIT = 0x480;   // and in the older style
 const double DEFAULT_AFTER_S = 1.0;
 
 std::map<int, std::wstring> labels;
@@ -78,26 +76,6 @@ void watchLabels() {
   }
 }
 
-struct FindBox {
-  HWND found = nullptr;
-};
-
-BOOL CALLBACK findToolDialog(HWND w, LPARAM p) {
-  DWORD pid = 0;
-  GetWindowThreadProcessId(w, &pid);
-  WCHAR cls[16];
-  if (pid == D.toolPid && IsWindowVisible(w) && GetClassNameW(w, cls, 16) && !wcscmp(cls, L"#32770")) {
-    reinterpret_cast<FindBox*>(p)->found = w;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-HWND fileNameBox(HWND dialog) {
-  HWND c = GetDlgItem(dialog, FILE_NAME_COMBO);
-  return c ? c : GetDlgItem(dialog, FILE_NAME_EDIT);
-}
-
 // The longest static text of a message box: its message.
 std::wstring boxText(HWND dialog) {
   std::wstring best;
@@ -121,10 +99,6 @@ int chooseAnswer(bool dialog, const std::wstring& text) {
   return -1;
 }
 
-void click(HWND dialog, int id) {
-  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-}
-
 void answerDialog(HWND dialog, const Json* entry) {
   std::wstring title = textOf(dialog);
   if (entry && entry->contains("pick")) {
@@ -132,10 +106,10 @@ void answerDialog(HWND dialog, const Json* entry) {
     HWND name = fileNameBox(dialog);
     std::wstring text = wide(pick);
     if (name) SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 2000, nullptr);
-    click(dialog, IDOK);
+    clickButton(dialog, IDOK);
     emit("dialog", {{"title", utf8(title)}, {"answer", pick}, {"opened", box.seenAt}});
   } else {
-    click(dialog, IDCANCEL);
+    clickButton(dialog, IDCANCEL);
     emit("dialog", {{"title", utf8(title)}, {"answer", "cancel"}, {"opened", box.seenAt}});
   }
 }
@@ -148,22 +122,21 @@ void answerBox(HWND dialog, const Json* entry) {
   else answer = GetDlgItem(dialog, IDYES) ? "yes" : GetDlgItem(dialog, IDOK) ? "ok" : "cancel";
   int id = answer == "yes" ? IDYES : answer == "no" ? IDNO : answer == "ok" ? IDOK : IDCANCEL;
   emit("box", {{"text", utf8(text)}, {"caption", utf8(caption)}, {"answer", answer}, {"opened", box.seenAt}});
-  click(dialog, id);
+  clickButton(dialog, id);
 }
 
 void watchBoxes() {
-  FindBox f;
-  EnumWindows(findToolDialog, reinterpret_cast<LPARAM>(&f));
-  if (!f.found) {
+  HWND found = findBoxOf(D.toolPid);
+  if (!found) {
     box = OpenWindow{};
     return;
   }
-  if (box.window != f.found) {
+  if (box.window != found) {
     box = OpenWindow{};
-    box.window = f.found;
+    box.window = found;
     box.seenAt = nowSeconds();
-    bool dialog = fileNameBox(f.found) != nullptr;
-    box.answerIndex = chooseAnswer(dialog, dialog ? L"" : boxText(f.found));
+    bool dialog = fileNameBox(found) != nullptr;
+    box.answerIndex = chooseAnswer(dialog, dialog ? L"" : boxText(found));
     if (box.answerIndex >= 0) D.answers[box.answerIndex].used = true;
   }
   if (box.answered) return;
@@ -172,8 +145,8 @@ void watchBoxes() {
   if (D.exiting) after = 0;
   if (nowSeconds() - box.seenAt < after) return;
   box.answered = true;
-  if (fileNameBox(f.found)) answerDialog(f.found, entry);
-  else answerBox(f.found, entry);
+  if (fileNameBox(found)) answerDialog(found, entry);
+  else answerBox(found, entry);
 }
 
 // A banner is told once it looks the same on two polls in a row, so that

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """run_wine.py - plays scenarios on the simulated device and under Wine and
-compares the two (compare.py). One Xvfb server and one Wine prefix serve
+compares the two (compare.py), after the conformance tables
+(conform.exe) have run under Wine. One Xvfb server and one Wine prefix serve
 the whole run; each scenario then gets a Wine virtual desktop of its
 screen size, the tool, the stand-in host and the driver installed on the
 prefix's drive C:, and the files its `device.files` lists, taken from the
@@ -22,6 +23,7 @@ import compare  # noqa: E402
 
 PREFIX_TIMEOUT_S = 120
 RUN_MARGIN_S = 60
+CONFORMANCE_TIMEOUT_S = 120
 TOOL_PATH = "\\Program Files\\vtalarm\\vtalarm.exe"
 HOST_PATH = "\\Program Files\\Tessarine\\VontraD10.exe"
 HOST_SIZE = 600_000  # the large edition, as the simulated device's default host
@@ -201,14 +203,44 @@ def play(wine, args, scenario_path, number):
     return True
 
 
+def conformance(wine, args):
+    """The conformance tables of tests/conformance/ under Wine (conform.exe): the
+    same checks the device's suite runs, with the device's known differences
+    holding here. One line, and the failing cases' reports."""
+    report = os.path.join(args.out, "conformance.txt")
+    if os.path.exists(report):
+        os.remove(report)
+    try:
+        code = wine.run(["wine", "explorer", "/desktop=conform,240x320",
+                         windows_path(os.path.join(args.win32, "conform.exe")), windows_path(report)],
+                        CONFORMANCE_TIMEOUT_S, "conformance.wine.log")
+    except subprocess.TimeoutExpired:
+        raise SetupError("the conformance tables did not end under Wine (see conformance.wine.log)") from None
+    finally:
+        wine.stop_server()
+    if not os.path.exists(report):
+        raise SetupError("conform.exe wrote no report (see conformance.wine.log)")
+    with open(report, encoding="utf-8", errors="replace") as f:
+        lines = f.read().splitlines()
+    cases = [line for line in lines if line[:5] in ("ok   ", "FAIL ")]
+    failed = [line[5:] for line in cases if line.startswith("FAIL")]
+    if failed or code != 0:
+        print(f"FAIL conformance: {', '.join(failed) or f'exit code {code}'} (report: {report})")
+        print("\n".join(line for line in lines if "FAIL" in line or line.startswith("      ") or "expected:" in line
+                        or "got:" in line))
+        return False
+    print(f"ok   conformance: the device's tables hold under Wine ({len(cases)} cases)")
+    return True
+
+
 def main():
     p = argparse.ArgumentParser(description="plays scenarios on the simulated device and under Wine, and compares them")
     p.add_argument("--sim", required=True, help="the vtalarm-sim executable")
-    p.add_argument("--win32", required=True, help="the folder of vtalarm.exe, VontraD10.exe and vtdrive.exe")
+    p.add_argument("--win32", required=True, help="the folder of vtalarm.exe, VontraD10.exe, vtdrive.exe and conform.exe")
     p.add_argument("--out", required=True, help="a folder for the runs (made when missing)")
     p.add_argument("scenarios", nargs="+")
     args = p.parse_args()
-    for exe in ("vtalarm.exe", "VontraD10.exe", "vtdrive.exe"):
+    for exe in ("vtalarm.exe", "VontraD10.exe", "vtdrive.exe", "conform.exe"):
         if not os.path.isfile(os.path.join(args.win32, exe)):
             print(f"run_wine: {os.path.join(args.win32, exe)} is missing (build win32/ first)", file=sys.stderr)
             return 2
@@ -225,6 +257,7 @@ def main():
         if os.path.isdir(wine.prefix):
             shutil.rmtree(wine.prefix)
         wine.make_prefix()
+        ok = conformance(wine, args)
         for i, s in enumerate(args.scenarios):
             try:
                 ok = play(wine, args, os.path.abspath(s), i) and ok
