@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -53,11 +54,14 @@ TEST(ServeRequestTest, HostOriginAndTokenAreChecked) {
     EXPECT_EQ(sim::requestRefusal(c.host, c.origin, c.token, TOKEN, 8080, c.needsToken).empty(), c.allowed) << c.what;
 }
 
-// Waits until the session's state satisfies done (or a few seconds pass).
+// Waits until the session's state satisfies done, or a minute of wall time
+// passes: a loaded machine or a sanitizer build is slow, and each change of
+// the state ends a wait early, so a count of waits would run out first.
 template <class F>
 bool waitFor(sim::ServeSession& s, F done) {
   uint64_t frame = 0, state = 0, events = 0;
-  for (int i = 0; i < 400; ++i) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (std::chrono::steady_clock::now() < deadline) {
     uint64_t version = 0;
     sim::ServeSnapshot snap = s.waitForChange(frame, state, events, std::chrono::milliseconds(20), &version);
     frame = snap.frame;
