@@ -67,13 +67,6 @@ double metresPerArcMsLon(double latArcMs) {
   return BESSEL_A / std::sqrt(1 - BESSEL_E2 * s * s) * std::cos(phi) * RADIANS_PER_ARC_MS;
 }
 
-double metresBetween(ArcMsPosition a, ArcMsPosition b) {
-  double mid = (static_cast<double>(a.lat) + b.lat) / 2;
-  double dy = (static_cast<double>(b.lat) - a.lat) * metresPerArcMsLat(mid);
-  double dx = (static_cast<double>(b.lon) - a.lon) * metresPerArcMsLon(mid);
-  return std::hypot(dx, dy);
-}
-
 DegreesPosition degreesOf(ArcMsPosition p) { return {p.lon / DEGREE_ARC_MS, p.lat / DEGREE_ARC_MS}; }
 
 }  // namespace sim

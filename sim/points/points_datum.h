@@ -37,11 +37,9 @@ ArcMsPosition tokyoFromWorld(ArcMsPosition world);
 DegreesPosition worldDegreesFromTokyo(ArcMsPosition tokyo);
 DegreesPosition degreesOf(ArcMsPosition p);
 
-// The distance in metres between two positions of the Tokyo datum, on its
-// ellipsoid (Bessel 1841), exact to well below a metre over the tens of
-// kilometres of a drive.
-double metresBetween(ArcMsPosition a, ArcMsPosition b);
-// Metres per arc-millisecond of latitude and of longitude at a latitude.
+// Metres per arc-millisecond of latitude and of longitude at a latitude of
+// the Tokyo datum (on its ellipsoid, Bessel 1841): a local scale, for
+// finding where a route passes nearest a point.
 double metresPerArcMsLat(double latArcMs);
 double metresPerArcMsLon(double latArcMs);
 

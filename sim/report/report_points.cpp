@@ -9,6 +9,7 @@
 
 #include "alarm/proximity.h"
 #include "points/tool_rows.h"
+#include "report/ground.h"
 #include "report/report_html.h"
 
 namespace sim {
@@ -33,6 +34,8 @@ std::vector<PointApproach> pointApproaches(const Track& track, ReplayDatum datum
   std::vector<PointApproach> out(points.size());
   // Metres per arc-millisecond of longitude and of latitude around each point.
   std::vector<std::pair<double, double>> scale(points.size());
+  // Where the closest approach lies, in those metres around the point.
+  std::vector<std::pair<double, double>> closestAt(points.size());
   for (size_t k = 0; k < points.size(); ++k) {
     out[k].watched = k < WATCHED_POINTS;
     out[k].closestMetres = INFINITY;
@@ -61,7 +64,7 @@ std::vector<PointApproach> pointApproaches(const Track& track, ReplayDatum datum
       double x0 = (static_cast<double>(here.lon) - pt.lon) * mx, y0 = (static_cast<double>(here.lat) - pt.lat) * my;
       if (mayBeCloser(a, x0 * x0 + y0 * y0)) {
         double d = std::hypot(x0, y0);
-        if (d < a.closestMetres) a.closestMetres = d, a.closestMs = track.points[i].ms;
+        if (d < a.closestMetres) a.closestMetres = d, a.closestMs = track.points[i].ms, closestAt[k] = {x0, y0};
       }
       if (!joined) continue;
       double x1 = (static_cast<double>(next.lon) - pt.lon) * mx, y1 = (static_cast<double>(next.lat) - pt.lat) * my;
@@ -73,6 +76,7 @@ std::vector<PointApproach> pointApproaches(const Track& track, ReplayDatum datum
       double dt = std::hypot(ex, ey);
       if (dt < a.closestMetres) {
         a.closestMetres = dt;
+        closestAt[k] = {ex, ey};
         a.closestMs = track.points[i].ms + std::llround(t * static_cast<double>(track.points[i + 1].ms - track.points[i].ms));
       }
     }
@@ -81,6 +85,11 @@ std::vector<PointApproach> pointApproaches(const Track& track, ReplayDatum datum
   for (size_t k = 0; k < points.size() && fixes; ++k) {
     const ReplayPoint& pt = points[k];
     PointApproach& a = out[k];
+    // The closest place found, measured on the ground.
+    auto [mx, my] = scale[k];
+    ArcMsPosition closest{static_cast<int32_t>(std::lround(pt.lon + closestAt[k].first / mx)),
+                          static_cast<int32_t>(std::lround(pt.lat + closestAt[k].second / my))};
+    a.closestMetres = groundMetres(closest, {pt.lon, pt.lat});
     a.startDistance = toolDistance(start.lon, start.lat, pt.lon, pt.lat);
     for (const LadderRing& r : ladderRings(pt.style))
       if (a.startDistance < r.threshold) {
@@ -96,7 +105,7 @@ std::vector<PointApproach> pointApproaches(const Track& track, ReplayDatum datum
 std::optional<double> alertMetres(const ReplayAlert& alert, const std::vector<ReplayPoint>& points) {
   if (alert.pointIndex < 0 || static_cast<size_t>(alert.pointIndex) >= points.size()) return std::nullopt;
   const ReplayPoint& p = points[static_cast<size_t>(alert.pointIndex)];
-  return metresBetween({alert.lon, alert.lat}, {p.lon, p.lat});
+  return groundMetres({alert.lon, alert.lat}, {p.lon, p.lat});
 }
 
 }  // namespace sim
