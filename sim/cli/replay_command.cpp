@@ -1,6 +1,6 @@
 // replay_command.cpp - `vtalarm-sim replay --points FILE.rcm --track TRACK
 // [--datum world|tokyo] [--screen 240x320|480x640] [--cleartype on|off]
-// [--out DIR] [--events FILE|-] [--start DATE-TIME]`: reads the track, replays it, prints the
+// [--out DIR] [--events FILE|-] [--start DATE-TIME] [--csv-encoding utf-8|cp932]`: reads the track, replays it, prints the
 // timeline of alerts and a one-line summary on standard output (standard
 // error when the events go to standard output) and writes DIR/report.html. A progress bar is drawn on standard error when it is a
 // terminal. A bad track or points file is reported with the file and the
@@ -41,6 +41,7 @@ struct ReplayArguments {
   std::string events;
   std::string start;
   std::string tiles;
+  std::string csvEncoding = "utf-8";
 };
 
 volatile std::sig_atomic_t g_interrupted = 0;
@@ -126,6 +127,7 @@ int replayCommand(const ReplayArguments& args, CliStreams io) {
   options.screenshotThread = args.screenshotThread == "on";
   options.outDir = std::filesystem::u8path(args.out);
   options.tiles = args.tiles;
+  options.csvCp932 = args.csvEncoding == "cp932";
   // Only the program's own streams: a caller that passes its own (a test)
   // keeps its own signal handling.
   bool ownStreams = &io.err == &std::cerr;
@@ -215,6 +217,10 @@ void addReplayCommand(CLI::App& app, CliStreams streams, CommandAction& action) 
                   "map tiles under the report's plot, from this server ({z}, {x}, {y} in the URL), loaded when the "
                   "page is viewed (it then learns where the drive went; default: none, the plain plot)")
       ->type_name("URL_TEMPLATE");
+  cmd->add_option("--csv-encoding", args->csvEncoding,
+                  "alerts.csv's encoding: utf-8 (with a byte order mark, which spreadsheet programs read as UTF-8) or "
+                  "cp932 (code page 932, for spreadsheet programs that read nothing else)")
+      ->check(CLI::IsMember({"utf-8", "cp932"}));
   cmd->callback([args, streams, &action] {
     action = [args, streams] {
       std::error_code ec;
@@ -236,6 +242,7 @@ void addReplayCommand(CLI::App& app, CliStreams streams, CommandAction& action) 
       if (!args->datum.empty()) b.passOn.insert(b.passOn.end(), {"--datum", args->datum});
       if (!args->start.empty()) b.passOn.insert(b.passOn.end(), {"--start", args->start});
       if (!args->tiles.empty()) b.passOn.insert(b.passOn.end(), {"--tiles", args->tiles});
+      if (args->csvEncoding != "utf-8") b.passOn.insert(b.passOn.end(), {"--csv-encoding", args->csvEncoding});
       return runBatchReplay(b, streams);
     };
   });

@@ -12,6 +12,7 @@
 #include <deque>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -65,6 +66,13 @@ struct ReplayOptions {
   std::ostream* progress = nullptr;      // a progress bar is drawn here, or none
   std::ostream* events = nullptr;        // JSON Lines of every event, or none
   std::string tiles;                     // a map tile URL template for the report, or none
+  // alerts.csv in code page 932 instead of UTF-8 with a byte order mark,
+  // for spreadsheet programs that read nothing else.
+  bool csvCp932 = false;
+  // A change made to the scenario's set-up (its JSON, before it is written
+  // and loaded), for drives played with more than the track: a box the
+  // user leaves open, the host's bottom bar gone, a failing call.
+  std::function<void(Json&)> adjustScenario;
   // Set (by a signal handler) to stop the replay early; it is looked at
   // once a second of device time.
   const volatile std::sig_atomic_t* interrupted = nullptr;
@@ -82,6 +90,7 @@ struct ReplayAlert {
   int pointIndex = -1;        // the list row that fired last
   int32_t lon = 0, lat = 0;   // the tool's position (Tokyo datum)
   uint32_t shot = 0;          // its screenshot's number (alertScreenshot), 0 when none was taken
+  bool bannerPainted = false; // the tool painted its banner on the alert's tick (the host's bottom bar was there)
   // The sound file played, "\Windows\Alarm<level>.wav".
   std::string_view sound() const;
 };
@@ -102,6 +111,21 @@ struct ReplayPoint {
   int style = 0;              // STYLE_PLAIN, ... of alarm/alarm_rules.h
 };
 
+// A ladder step of a point firing: the tool's crossing rule passed on one
+// of its passes (the sound and the banner name only the last step of a
+// pass, and only its last row).
+struct ReplayFiring {
+  uint64_t ms = 0;            // device time of the pass
+  int32_t lon = 0, lat = 0;   // the tool's position then (Tokyo datum)
+};
+
+// A box the tool had open: while it waits for an answer its ticks do not
+// run, so nothing is read and nothing alarms.
+struct ReplayBox {
+  uint64_t fromMs = 0, toMs = 0;  // toMs 0: still open when the run ended
+  std::string text;
+};
+
 struct TrackLogSummary {
   std::string devicePath;     // empty: no line was written
   std::filesystem::path file; // the file under DIR/device
@@ -116,6 +140,10 @@ struct ReplayResult {
   ReplayDatum datum = ReplayDatum::World;
   ReplayAlerts alerts;
   std::vector<ReplayPoint> points;
+  // By point (as `points`) and by ladder step (in the order of its
+  // ladder): every firing of that step.
+  std::vector<std::vector<std::vector<ReplayFiring>>> firings;
+  std::vector<ReplayBox> boxes;
   TrackLogSummary trackLog;
   uint64_t deviceMs = 0;      // device time played
   double wallSeconds = 0;

@@ -8,6 +8,12 @@
 //              tick, when the banner has been painted
 //   points     the rows of the tool's point list, as last filled
 //   track log  the lines appended to the log file
+//   firings    the tool's stored distance of each row, looked at four
+//              times a second: a change is a pass, and the steps whose
+//              threshold lies between the two values (the tool's own
+//              crossing rule) fired in it; a sound names only the last
+//   boxes      every box the tool opened, from its opening to its answer
+//   banners    whether each alert's banner was painted on its tick
 // and a progress bar follows the device's clock.
 //
 // A map program re-centres its map on every new fix, so whatever was
@@ -51,6 +57,9 @@ namespace {
 
 // Progress is looked at this often, in parts of the whole run.
 constexpr uint64_t PROGRESS_CHECKS = 1000;
+// The tool's stored distances are looked at this often: several times
+// between two of its once-a-second ticks.
+constexpr uint64_t FIRING_LOOK_MS = 250;
 
 template <size_t N>
 std::string fieldText(const WCHAR (&field)[N]) {
@@ -85,9 +94,29 @@ class Collector {
   void take(const Json& e) {
     const std::string& name = e["event"].get_ref<const std::string&>();
     if (name == "sound") sound(e);
-    else if (name == "banner") stylesPainted |= e.value("style", 0) == 1 ? 2 : 1;
+    else if (name == "banner") banner(e);
     else if (name == "list") list(e);
     else if (name == "file") logLine(e);
+    else if (name == "box") box(e);
+  }
+
+  // The rows' stored distances against those of the last look: the steps
+  // of each row whose threshold the change crossed inward fired.
+  void lookAtFirings() {
+    size_t rows = std::min(result_.points.size(), static_cast<size_t>(LAST_DISTANCE_COUNT - 1));
+    rows = std::min(rows, WATCHED_POINTS);
+    if (stored_.size() < rows) stored_.resize(rows, 0);
+    if (AppState.currentLon != 0 && AppState.currentLat != 0) here_ = {AppState.currentLon, AppState.currentLat};
+    for (size_t i = 0; i < rows; ++i) {
+      LONG n = AppState.lastDistance[i], prev = stored_[i];
+      if (n == prev) continue;
+      stored_[i] = n;
+      if (n >= prev) continue;
+      LadderStep steps[MAX_LADDER_STEPS];
+      int count = ladderSteps(result_.points[i].style, steps);
+      for (int k = 0; k < count; ++k)
+        if (prev > steps[k].threshold && n < steps[k].threshold) fired(i, static_cast<size_t>(k));
+    }
   }
 
   // Banner styles painted since the host's last repaint: 1 plain, 2 red.
@@ -123,6 +152,40 @@ class Collector {
     else d.schedule(d.now(), 0, "alert screenshot", shot);
   }
 
+  void banner(const Json& e) {
+    stylesPainted |= e.value("style", 0) == 1 ? 2 : 1;
+    if (!result_.alerts.empty() && result_.alerts.back().ms == dev::device().now()) result_.alerts.back().bannerPainted = true;
+  }
+
+  void box(const Json& e) {
+    uint64_t now = dev::device().now();
+    if (e.value("answer", Json()).is_null()) {
+      result_.boxes.push_back({now, 0, e.value("text", "")});
+      return;
+    }
+    for (auto it = result_.boxes.rbegin(); it != result_.boxes.rend(); ++it)
+      if (it->toMs == 0) {
+        it->toMs = now;
+        return;
+      }
+    result_.boxes.push_back({now, now, e.value("text", "")});
+  }
+
+  // The pass was the last alert's when it came since the last look (its
+  // time and position are the pass's own); else it fired no sound (a row
+  // before the one announced) and is placed at this look.
+  void fired(size_t row, size_t step) {
+    std::vector<std::vector<ReplayFiring>>& rowFirings = result_.firings[row];
+    if (rowFirings.size() <= step) rowFirings.resize(step + 1);
+    uint64_t now = dev::device().now();
+    ReplayFiring f{now, here_.first, here_.second};
+    if (!result_.alerts.empty() && result_.alerts.back().ms + FIRING_LOOK_MS > now) {
+      const ReplayAlert& a = result_.alerts.back();
+      f = {a.ms, a.lon, a.lat};
+    }
+    rowFirings[step].push_back(f);
+  }
+
   void takeScreenshot(size_t index) {
     ReplayAlert& a = result_.alerts[index];
     a.shot = static_cast<uint32_t>(index + 1);
@@ -145,6 +208,9 @@ class Collector {
     for (const Json& row : *rows)
       if (row.is_string())
         if (std::optional<ReplayPoint> p = pointFromRow(row.get<std::string>())) result_.points.push_back(*p);
+    // A load clears the tool's stored distances, and its firings start anew.
+    stored_.assign(std::min(result_.points.size(), WATCHED_POINTS), 0);
+    result_.firings.assign(result_.points.size(), {});
   }
 
   void logLine(const Json& e) {
@@ -170,7 +236,21 @@ class Collector {
   ReplayResult& result_;
   int64_t localStartMs_;
   ScreenshotWriter writer_;
+  std::vector<LONG> stored_;           // each row's distance at the last look
+  std::pair<int32_t, int32_t> here_;   // the tool's last position read
 };
+
+void scheduleFiringLooks(Collector& collector) {
+  struct Chain {
+    static void next(Collector& c, uint64_t at) {
+      dev::device().schedule(at, 0, "firing look", [&c, at] {
+        c.lookAtFirings();
+        next(c, at + FIRING_LOOK_MS);
+      });
+    }
+  };
+  Chain::next(collector, FIRING_LOOK_MS / 2);
+}
 
 // A repaint at every track point's time, in sequence numbers kept for them
 // all: one waits at a time and schedules the next as it runs.
@@ -360,6 +440,7 @@ std::optional<ReplayPoint> pointFromRow(const std::string& row) {
 
 ReplayResult runReplay(const Track& track, const ReplayOptions& options) {
   Json json = replayScenarioSetUp(track, options);
+  if (options.adjustScenario) options.adjustScenario(json);
   PointsFileCheck points = checkPointsFile(options.points, pathText(options.points));
   if (!points.problem.empty()) throw ReplayInputError(points.problem);
   std::vector<std::filesystem::path> inputs = {options.points, std::filesystem::path(track.file)};
@@ -412,6 +493,7 @@ ReplayResult runReplay(const Track& track, const ReplayOptions& options) {
     repaints.emplace(RepaintChain{track, collector, static_cast<uint64_t>(replayTrackStartMs(track)),
                                   d.reserveSequence(track.points.size())});
     repaints->schedule(0);
+    scheduleFiringLooks(collector);
     if (options.progress) scheduleProgress(bar, totalMs);
     if (options.interrupted) scheduleInterruptCheck(options.interrupted);
   };
@@ -433,7 +515,7 @@ ReplayResult runReplay(const Track& track, const ReplayOptions& options) {
   }
   // The report last: a report in the folder is one of a whole replay.
   if (options.report) {
-    for (std::string& problem : writeAlertFiles(options.outDir, result)) result.unwritten.push_back(std::move(problem));
+    for (std::string& problem : writeAlertFiles(options.outDir, track, result, options.csvCp932)) result.unwritten.push_back(std::move(problem));
     result.report = writeReplayReport(track, options, result, &result.reportProblem);
   }
   return result;

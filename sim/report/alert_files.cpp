@@ -2,15 +2,16 @@
 #include "report/alert_files.h"
 
 #include <cstdio>
-#include <sstream>
+#include <optional>
 
 #include "files/out_file.h"
 #include "files/shown_text.h"
 #include "points/points_datum.h"
 #include "points/waypoints.h"
+#include "report/alert_measures.h"
 #include "report/report_html.h"
-#include "report/report_points.h"
 #include "track/track_time.h"
+#include "wtext.h"
 
 namespace sim {
 
@@ -27,29 +28,46 @@ std::string number(const char* format, double v) {
   return t;
 }
 
+std::string maybe(const char* format, const std::optional<double>& v) { return v ? number(format, *v) : std::string(); }
+
+// A line in code page 932, the platform's table (iconv's CP932); a
+// character it lacks becomes "?".
+std::string cp932Line(const std::string& line) { return wtext::encodeCp932(wtext::utf16(line), "?"); }
+
 }  // namespace
 
-void writeAlertsCsv(std::ostream& out, const ReplayResult& r) {
-  out << ALERTS_CSV_HEADER << "\n";
-  for (const ReplayAlert& a : r.alerts) {
+void writeAlertsCsv(std::ostream& out, const Track& track, const ReplayResult& r, bool cp932) {
+  auto line = [&](const std::string& text) { out << (cp932 ? cp932Line(text) : text) << "\n"; };
+  if (!cp932) out << UTF8_BOM;
+  line(ALERTS_CSV_HEADER);
+  std::vector<AlertMeasures> measures = alertMeasures(track, r.datum, r);
+  for (size_t i = 0; i < r.alerts.size(); ++i) {
+    const ReplayAlert& a = r.alerts[i];
+    const AlertMeasures& m = measures[i];
     DegreesPosition w = worldDegreesFromTokyo({a.lon, a.lat});
-    std::optional<double> metres = alertMetres(a, r.points);
-    out << number("%.3f", static_cast<double>(a.ms) / 1000.0) << "," << isoLocalText(a.localMs) << ","
-        << csvField(pointName(r, a.pointIndex)) << "," << a.level << "," << csvField(a.text) << ","
-        << (metres ? number("%.1f", *metres) : std::string()) << "," << number("%.7f", w.lat) << ","
-        << number("%.7f", w.lon) << "\n";
+    line(number("%.3f", static_cast<double>(a.ms) / 1000.0) + "," + isoLocalText(a.localMs) + "," +
+         csvField(pointName(r, a.pointIndex)) + "," + std::to_string(a.level) + "," + csvField(a.text) + "," +
+         maybe("%.2f", m.metres) + "," + (m.toolDistance ? std::to_string(*m.toolDistance) : std::string()) + "," +
+         maybe("%.1f", m.speedKmh) + "," + maybe("%.1f", m.toClosestS) + "," + maybe("%.1f", m.toPointS) + "," +
+         number("%.7f", w.lat) + "," + number("%.7f", w.lon));
   }
 }
 
-void writeAlertsGpx(std::ostream& out, const ReplayResult& r) {
+void writeAlertsGpx(std::ostream& out, const Track& track, const ReplayResult& r) {
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          "<gpx version=\"1.1\" creator=\"vtalarm-sim replay\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+  std::vector<AlertMeasures> measures = alertMeasures(track, r.datum, r);
   for (size_t i = 0; i < r.alerts.size(); ++i) {
     const ReplayAlert& a = r.alerts[i];
+    const AlertMeasures& m = measures[i];
     DegreesPosition w = worldDegreesFromTokyo({a.lon, a.lat});
-    std::optional<double> metres = alertMetres(a, r.points);
     std::string desc = "level " + std::to_string(a.level);
-    if (metres) desc += ", " + number("%.0f", *metres) + " m from " + pointName(r, a.pointIndex);
+    if (m.metres)
+      desc += ", " + number("%.0f", *m.metres) + " m from " + pointName(r, a.pointIndex) + " (the tool measured " +
+              std::to_string(*m.toolDistance) + ")";
+    if (m.speedKmh) desc += ", " + number("%.0f", *m.speedKmh) + " km/h";
+    if (m.toClosestS) desc += ", " + number("%.0f", *m.toClosestS) + " s to the closest approach";
+    if (m.toPointS) desc += ", " + number("%.0f", *m.toPointS) + " s to the point at this speed";
     out << "  <wpt lat=\"" << number("%.7f", w.lat) << "\" lon=\"" << number("%.7f", w.lon) << "\"><time>"
         << isoLocalText(a.localMs - DEVICE_ZONE_OFFSET_MS) << "Z</time><name>"
         << htmlEscape("#" + std::to_string(i + 1) + " " + a.text) << "</name><desc>" << htmlEscape(desc)
@@ -58,27 +76,15 @@ void writeAlertsGpx(std::ostream& out, const ReplayResult& r) {
   out << "</gpx>\n";
 }
 
-std::string alertsCsv(const ReplayResult& r) {
-  std::ostringstream out;
-  writeAlertsCsv(out, r);
-  return out.str();
-}
-
-std::string alertsGpx(const ReplayResult& r) {
-  std::ostringstream out;
-  writeAlertsGpx(out, r);
-  return out.str();
-}
-
-std::vector<std::string> writeAlertFiles(const std::filesystem::path& dir, const ReplayResult& result) {
+std::vector<std::string> writeAlertFiles(const std::filesystem::path& dir, const Track& track, const ReplayResult& result,
+                                         bool csvCp932) {
   std::vector<std::string> problems;
-  using Writer = void (*)(std::ostream&, const ReplayResult&);
-  for (const std::pair<const char*, Writer>& file : {std::pair<const char*, Writer>{ALERTS_CSV_FILE, writeAlertsCsv},
-                                                     std::pair<const char*, Writer>{ALERTS_GPX_FILE, writeAlertsGpx}}) {
-    Writer write = file.second;
-    std::string failed = writeWholeFile(dir / file.first, [&](std::ostream& o) { write(o, result); });
-    if (!failed.empty()) problems.push_back(shownPath(dir / file.first) + ": writing failed: " + failed);
-  }
+  auto write = [&](const char* name, const std::function<void(std::ostream&)>& fill) {
+    std::string failed = writeWholeFile(dir / name, fill);
+    if (!failed.empty()) problems.push_back(shownPath(dir / name) + ": writing failed: " + failed);
+  };
+  write(ALERTS_CSV_FILE, [&](std::ostream& o) { writeAlertsCsv(o, track, result, csvCp932); });
+  write(ALERTS_GPX_FILE, [&](std::ostream& o) { writeAlertsGpx(o, track, result); });
   return problems;
 }
 

@@ -14,6 +14,7 @@
 #include "files/out_file.h"
 #include "points/tool_rows.h"
 #include "report/alert_files.h"
+#include "report/alert_measures.h"
 #include "report/report_points.h"
 #include "track/track_time.h"
 
@@ -230,33 +231,43 @@ std::string pointsSection(const Track& track, const ReplayResult& r) {
   return s + "</tbody></table></section>";
 }
 
-// The true distance from where the alert fired to its point.
-std::string distanceCell(const ReplayAlert& a, const ReplayResult& r) {
-  std::optional<double> m = alertMetres(a, r.points);
-  if (!m) return "";
-  char t[32];
-  std::snprintf(t, sizeof t, "%.0f m", *m);
+std::string fixed(const char* format, const std::optional<double>& v) {
+  if (!v) return "";
+  char t[48];
+  std::snprintf(t, sizeof t, format, *v);
   return t;
 }
 
 // Written row by row: a long drive's table is the biggest part of the page.
-void writeAlertsSection(std::ostream& out, const ReplayResult& r) {
+void writeAlertsSection(std::ostream& out, const Track& track, const ReplayResult& r) {
   out << "<section id=\"alerts\"><h2>Alerts (" << r.alerts.size() << ")</h2>";
   if (r.alerts.empty()) {
     out << "<p>No alert fired.</p></section>";
     return;
   }
-  out << "<table id=\"alert-table\"><thead><tr><th>#</th><th>Device time</th><th>Local time</th><th>Text</th>"
-         "<th>Distance</th><th>Level</th><th>Sound</th><th>Point</th></tr></thead><tbody>";
+  out << "<p class=\"sub\">Distance is on the ground (WGS84); the tool's is its own measure, the number its ladder "
+         "compares (units of about a tenth of a metre, a latitude difference counted more than a longitude one), so a "
+         "step fires where the tool's number crosses the step, which on the ground may be up to a tenth farther. "
+         "Warning: the seconds from the alert to the drive's closest approach to the point on that pass, as driven, "
+         "and the seconds the distance takes at the alert's speed.</p>"
+         "<table id=\"alert-table\"><thead><tr><th>#</th><th>Device time</th><th>Local time</th><th>Text</th>"
+         "<th>Distance</th><th>Tool's distance</th><th>Speed</th><th>To closest</th><th>To point</th><th>Level</th>"
+         "<th>Sound</th><th>Point</th></tr></thead><tbody>";
+  std::vector<AlertMeasures> measures = alertMeasures(track, r.datum, r);
   for (size_t i = 0; i < r.alerts.size(); ++i) {
     const ReplayAlert& a = r.alerts[i];
+    const AlertMeasures& m = measures[i];
     std::string n = std::to_string(i + 1);
     std::string numberCell = a.shot == 0 ? n : "<a href=\"#shot-" + n + "\">" + n + "</a>";
+    std::string tool = m.toolDistance ? std::to_string(*m.toolDistance) + " (" + std::to_string(*m.toolDistance / 10) + " m)" : "";
     out << "<tr class=\"alert\" id=\"alert-" << n << "\"><td class=\"num\">" << numberCell << "</td><td class=\"num\">"
         << deviceSeconds(a.ms) << "</td><td class=\"num\">" << htmlEscape(clockOfDay(a.localMs))
-        << "</td><td class=\"text\">" << htmlEscape(a.text) << "</td><td class=\"num dist\">" << distanceCell(a, r)
-        << "</td><td><span class=\"chip l" << a.level << "\">" << a.level << "</span></td><td><code>"
-        << htmlEscape(std::string(a.sound())) << "</code></td><td>" << htmlEscape(pointName(r, a.pointIndex)) << "</td></tr>";
+        << "</td><td class=\"text\">" << htmlEscape(a.text) << "</td><td class=\"num dist\">" << fixed("%.0f m", m.metres)
+        << "</td><td class=\"num tool\">" << tool << "</td><td class=\"num speed\">" << fixed("%.0f km/h", m.speedKmh)
+        << "</td><td class=\"num closest\">" << fixed("%.0f s", m.toClosestS) << "</td><td class=\"num topoint\">"
+        << fixed("%.0f s", m.toPointS) << "</td><td><span class=\"chip l" << a.level << "\">" << a.level
+        << "</span></td><td><code>" << htmlEscape(std::string(a.sound())) << "</code></td><td>"
+        << htmlEscape(pointName(r, a.pointIndex)) << "</td></tr>";
   }
   out << "</tbody></table></section>";
 }
@@ -348,7 +359,7 @@ void writeReplayReportHtml(std::ostream& out, const Track& track, const ReplayOp
   out << summarySection(track, options, result);
   writePlotSection(out, track, options, result);
   out << pointsSection(track, result);
-  writeAlertsSection(out, result);
+  writeAlertsSection(out, track, result);
   writeBannersSection(out, options, result);
   out << trackLogSection(options, result);
   out << "<footer>Written by vtalarm-sim replay.</footer></main></body></html>\n";

@@ -15,6 +15,7 @@
 #include "report/alert_files.h"
 #include "report/report_html.h"
 #include "report/report_points.h"
+#include "wtext.h"
 
 namespace {
 
@@ -48,29 +49,48 @@ TEST_F(DemoReplay, alertsAreWrittenAsCsvAndGpxBesideTheReport) {
   std::istringstream csv(readText(options.outDir / sim::ALERTS_CSV_FILE));
   std::string line;
   std::getline(csv, line);
-  EXPECT_EQ(line, sim::ALERTS_CSV_HEADER);
+  // A byte order mark first: spreadsheet programs take the file for UTF-8.
+  EXPECT_EQ(line, std::string(sim::UTF8_BOM) + sim::ALERTS_CSV_HEADER);
   size_t n = 0;
   while (std::getline(csv, line)) {
     ASSERT_LT(n, r.alerts.size());
     const sim::ReplayAlert& a = r.alerts[n++];
     std::vector<std::string> f = sim::splitCsvLine(line);
-    ASSERT_EQ(f.size(), 8u) << line;
+    ASSERT_EQ(f.size(), 12u) << line;
     EXPECT_EQ(f[4], a.text);
     EXPECT_EQ(std::stoi(f[3]), a.level);
     EXPECT_EQ(f[2], r.points[static_cast<size_t>(a.pointIndex)].name);
     // The true distance lies near the step's nominal distance: a "500m"
     // alert fires a little over 500 m out (the ladder's margin).
     double metres = std::stod(f[5]);
-    EXPECT_NEAR(metres, *sim::alertMetres(a, r.points), 0.05);
+    EXPECT_NEAR(metres, *sim::alertMetres(a, r.points), 0.005);
+    // The tool's own distance is the one its ladder compared: below the
+    // step's threshold (500m fires below 5500).
+    const sim::ReplayPoint& p = r.points[static_cast<size_t>(a.pointIndex)];
+    EXPECT_EQ(std::stoi(f[6]), sim::toolDistance(a.lon, a.lat, p.lon, p.lat));
+    if (a.text.rfind("500m ", 0) == 0) {
+      EXPECT_LT(std::stoi(f[6]), 5500) << line;
+    }
+    // km/h through Tokyo; none past the track's last fix, where it stands.
+    if (n < r.alerts.size()) {
+      EXPECT_NEAR(std::stod(f[7]), 32, 3) << line;
+    }
     if (a.text.rfind("500m ", 0) == 0) {
       EXPECT_TRUE(metres > 500 && metres < 600) << line;
     }
     // WGS84 degrees in central Tokyo (the Tokyo datum would be ~450 m off
     // to the north-west; the converted position agrees with the track).
-    EXPECT_NEAR(std::stod(f[6]), 35.67, 0.03);
-    EXPECT_NEAR(std::stod(f[7]), 139.74, 0.05);
+    EXPECT_NEAR(std::stod(f[10]), 35.67, 0.03);
+    EXPECT_NEAR(std::stod(f[11]), 139.74, 0.05);
   }
   EXPECT_EQ(n, r.alerts.size());
+  // In code page 932 for older spreadsheet programs: the same lines, no
+  // byte order mark, the names in the code page's bytes.
+  std::ostringstream cp932;
+  sim::writeAlertsCsv(cp932, track, r, true);
+  std::string utf8 = readText(options.outDir / sim::ALERTS_CSV_FILE);
+  EXPECT_EQ(wtext::utf8(wtext::decodeCp932(cp932.str())), utf8.substr(3));
+  EXPECT_EQ(cp932.str().find(r.points[0].name), std::string::npos);
   std::string gpx = readText(options.outDir / sim::ALERTS_GPX_FILE);
   size_t wpts = 0;
   for (size_t at = gpx.find("<wpt "); at != std::string::npos; at = gpx.find("<wpt ", at + 1)) ++wpts;

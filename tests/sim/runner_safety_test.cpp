@@ -403,7 +403,7 @@ TEST(CheckedWrites, WholeFilesGiveTheReasonTheyWereNotWritten) {
   EXPECT_EQ(readFile(dir.path() / "kept"), "new");
   EXPECT_FALSE(fs::exists(dir.path() / "kept.partial"));
   // The alert files say which could not be written.
-  std::vector<std::string> alerts = sim::writeAlertFiles(dir.path() / "file", sim::ReplayResult{});
+  std::vector<std::string> alerts = sim::writeAlertFiles(dir.path() / "file", sim::Track{}, sim::ReplayResult{});
   ASSERT_EQ(alerts.size(), 2u);
   EXPECT_EQ(alerts[0], (dir.path() / "file/alerts.csv").string() + ": writing failed: Not a directory");
   EXPECT_EQ(alerts[1], (dir.path() / "file/alerts.gpx").string() + ": writing failed: Not a directory");
