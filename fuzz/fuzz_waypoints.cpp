@@ -1,4 +1,4 @@
-// fuzz_waypoints.cpp - make-points' waypoint readers (GPX and CSV) and the
+// fuzz_waypoints.cpp - make-points' place readers (GPX, KML and CSV) and the
 // making of point records on any text: problems are messages, never
 // exceptions; every record made keeps what make-points promises (a name
 // that fits, coordinates inside the area the tool's reader accepts).
@@ -29,5 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
   check(sim::parseGpxWaypoints(text, "fuzz.gpx"));
   check(sim::parseCsvWaypoints(text, "fuzz.csv"));
+  check(sim::parseKmlWaypoints(text, "fuzz.kml"));
   return 0;
 }

@@ -10,23 +10,6 @@ namespace sim {
 
 namespace {
 
-// Code page 932 bytes back to UTF-8 (as the tool's reader would show them);
-// empty when they do not convert.
-std::optional<std::string> utf8FromCp932(const std::string& bytes) {
-  iconv_t cd = iconv_open("UTF-8", "CP932");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  std::string out(bytes.size() * 4 + 8, '\0');
-  char* in = const_cast<char*>(bytes.data());
-  size_t inLeft = bytes.size();
-  char* outp = out.data();
-  size_t outLeft = out.size();
-  size_t rc = iconv(cd, &in, &inLeft, &outp, &outLeft);
-  iconv_close(cd);
-  if (rc == static_cast<size_t>(-1)) return std::nullopt;
-  out.resize(out.size() - outLeft);
-  return out;
-}
-
 // The UTF-8 characters of a text (a broken byte stands alone).
 std::vector<std::string> characters(const std::string& text) {
   std::vector<std::string> out;
@@ -47,6 +30,21 @@ std::string degreesText(double v) {
 }
 
 }  // namespace
+
+std::optional<std::string> utf8FromCp932(const std::string& bytes) {
+  iconv_t cd = iconv_open("UTF-8", "CP932");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string out(bytes.size() * 4 + 8, '\0');
+  char* in = const_cast<char*>(bytes.data());
+  size_t inLeft = bytes.size();
+  char* outp = out.data();
+  size_t outLeft = out.size();
+  size_t rc = iconv(cd, &in, &inLeft, &outp, &outLeft);
+  iconv_close(cd);
+  if (rc == static_cast<size_t>(-1)) return std::nullopt;
+  out.resize(out.size() - outLeft);
+  return out;
+}
 
 std::string cp932Problem(const std::string& name) {
   try {
@@ -83,8 +81,9 @@ std::string nameProblem(const std::string& name) {
 
 MadePoints makePointRecords(const std::vector<Waypoint>& places, PointDatum datum, const std::string& name) {
   MadePoints out;
-  for (const Waypoint& w : places) {
-    std::string where = name + ":" + std::to_string(w.line) + ": ";
+  for (size_t i = 0; i < places.size(); ++i) {
+    const Waypoint& w = places[i];
+    std::string where = placeWhere(name, w) + ": ";
     std::string problem = nameProblem(w.name);
     if (!problem.empty()) {
       out.problems.push_back(where + problem);
@@ -104,6 +103,7 @@ MadePoints makePointRecords(const std::vector<Waypoint>& places, PointDatum datu
     r.lon = p.lon;
     r.lat = p.lat;
     out.records.push_back(r);
+    out.placeOf.push_back(i);
   }
   return out;
 }

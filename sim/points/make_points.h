@@ -10,6 +10,7 @@
 #ifndef VTALARM_SIM_POINTS_MAKE_POINTS_H
 #define VTALARM_SIM_POINTS_MAKE_POINTS_H
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ inline constexpr int32_t RECORD_MIN_LAT = 72000000, RECORD_MAX_LAT = 165000000;
 
 struct MadePoints {
   std::vector<RcmRecord> records;
+  std::vector<size_t> placeOf;        // for each record, the index of its place
   std::vector<std::string> problems;  // "FILE:LINE: ..."
 };
 
@@ -39,6 +41,9 @@ std::string nameProblem(const std::string& utf8Name);
 // Why a name cannot be written in code page 932 at all (the character it
 // lacks, or broken UTF-8); empty when it can.
 std::string cp932Problem(const std::string& utf8Name);
+// Code page 932 bytes as UTF-8 (as the tool's reader shows them); empty
+// when they do not convert.
+std::optional<std::string> utf8FromCp932(const std::string& bytes);
 // The longest name a record's length byte can give.
 inline constexpr size_t MAX_RECORD_NAME_BYTES = 255;
 

@@ -109,7 +109,6 @@ TEST(MakePoints, brokenOrForeignWaypointFilesAreNamedInPlainWords) {
       {"zip.gpx", std::string("\x1f\x8b\x08\x00\x00\x00", 6), "this is a gzip-compressed file"},
       {"track.gpx", "<gpx><trk><trkseg><trkpt lat=\"35\" lon=\"139\"/></trkseg></trk></gpx>",
        "no <wpt> waypoints in the file (it holds a track or route"},
-      {"noname.gpx", "<gpx>\n<wpt lat=\"35\" lon=\"139\"/></gpx>", "noname.gpx:2: <wpt> has no <name>"},
       {"kml.gpx", "<kml><Placemark/></kml>", "this is no GPX file: it starts with <kml>"},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,176 @@
+// kml_places.cpp - make-points' KML reader (placemarks with a point, read
+// as a stream of tags by expat) and the KML inside a KMZ archive (libzip).
+#include <expat.h>
+#include <zip.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "points/place_fields.h"
+#include "points/waypoints.h"
+
+namespace sim {
+
+namespace {
+
+// The biggest KML taken out of a KMZ archive.
+constexpr zip_uint64_t MAX_KML_BYTES = zip_uint64_t{256} << 20;
+
+const char* localName(const char* name) {
+  const char* colon = std::strrchr(name, ':');
+  return colon ? colon + 1 : name;
+}
+
+class KmlReader {
+ public:
+  KmlReader(WaypointFile& out, const std::string& name) : out_(out), name_(name) {}
+
+  void parse(const std::string& text) {
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    parser_ = parser;
+    XML_SetUserData(parser, this);
+    XML_SetElementHandler(parser, &KmlReader::start, &KmlReader::end);
+    XML_SetCharacterDataHandler(parser, &KmlReader::chars);
+    bool ok = XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) == XML_STATUS_OK;
+    if (!ok) {
+      XML_Error error = XML_GetErrorCode(parser);
+      size_t at = static_cast<size_t>(XML_GetCurrentByteIndex(parser));
+      bool atEnd = at >= text.size() || text.find_first_not_of(" \t\r\n", at + 1) == std::string::npos;
+      out_.points.clear();
+      out_.problems.clear();
+      out_.notes.clear();
+      out_.failure = name_ + ":" + std::to_string(XML_GetCurrentLineNumber(parser)) + ": " +
+                     (error == XML_ERROR_NO_ELEMENTS && !rootSeen_ ? std::string("the file holds no element")
+                      : atEnd && rootSeen_ ? std::string("the file ends inside an element (it may have been cut off)")
+                                           : std::string("not well-formed XML here: ") + XML_ErrorString(error));
+    }
+    XML_ParserFree(parser);
+    parser_ = nullptr;
+    if (ok && out_.points.empty() && out_.problems.empty())
+      out_.failure = name_ + (rootIsKml_ ? ": no <Placemark> with a <Point> in the file"
+                                         : ": this is no KML file: it does not start with <kml>");
+  }
+
+ private:
+  static void start(void* self, const XML_Char* name, const XML_Char**) {
+    static_cast<KmlReader*>(self)->opened(localName(name));
+  }
+  static void end(void* self, const XML_Char* name) { static_cast<KmlReader*>(self)->closed(localName(name)); }
+  static void chars(void* self, const XML_Char* s, int len) {
+    KmlReader* r = static_cast<KmlReader*>(self);
+    if (r->collecting_) r->text_.append(s, static_cast<size_t>(len));
+  }
+
+  void opened(const std::string& tag) {
+    if (!rootSeen_) rootIsKml_ = tag == "kml";
+    rootSeen_ = true;
+    ++depth_;
+    if (tag == "Placemark" && placemarkDepth_ == 0) {
+      placemarkDepth_ = depth_;
+      placemarkLine_ = static_cast<int>(XML_GetCurrentLineNumber(parser_));
+      label_.reset();
+      coordinates_.reset();
+      ++number_;
+    } else if (placemarkDepth_ != 0 && ((tag == "name" && depth_ == placemarkDepth_ + 1) ||
+                                        (tag == "coordinates" && inPoint_ && !coordinates_))) {
+      collecting_ = true;
+      text_.clear();
+    }
+    if (tag == "Point" && placemarkDepth_ != 0) inPoint_ = true;
+  }
+
+  void closed(const std::string& tag) {
+    if (collecting_ && tag == "name") label_ = trimmedField(text_);
+    if (collecting_ && tag == "coordinates") coordinates_ = trimmedField(text_);
+    collecting_ = false;
+    if (tag == "Point") inPoint_ = false;
+    if (tag == "Placemark" && depth_ == placemarkDepth_) {
+      placemarkDepth_ = 0;
+      placemark();
+    }
+    --depth_;
+  }
+
+  void placemark() {
+    std::string where = name_ + ":" + std::to_string(placemarkLine_);
+    if (!coordinates_) {
+      out_.notes.push_back(where + ": passed over: the <Placemark> holds no <Point>");
+      return;
+    }
+    // "lon,lat[,alt]": the first tuple of the blank-separated list.
+    std::string tuple = coordinates_->substr(0, coordinates_->find_first_of(" \t\r\n"));
+    std::vector<std::string> f = splitCsvLine(tuple);
+    if (f.size() < 2) {
+      out_.problems.push_back(where + ": the <coordinates> \"" + *coordinates_ + "\" are no \"lon,lat\"");
+      return;
+    }
+    std::string label = label_.value_or("");
+    if (label.empty()) {
+      label = madePlaceName(number_);
+      out_.notes.push_back(where + ": the <Placemark> has no <name>: named \"" + label + "\"");
+    }
+    addPlace(out_, where, placemarkLine_, label, f[1], f[0]);
+  }
+
+  WaypointFile& out_;
+  const std::string& name_;
+  XML_Parser parser_ = nullptr;
+  bool rootSeen_ = false, rootIsKml_ = false, inPoint_ = false, collecting_ = false;
+  int depth_ = 0, placemarkDepth_ = 0, placemarkLine_ = 0;
+  size_t number_ = 0;
+  std::string text_;
+  std::optional<std::string> label_, coordinates_;
+};
+
+}  // namespace
+
+WaypointFile parseKmlWaypoints(const std::string& text, const std::string& name) {
+  WaypointFile out;
+  KmlReader(out, name).parse(text);
+  return out;
+}
+
+std::optional<std::string> kmlOfKmz(const std::string& bytes, std::string* entry, std::string* problem) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+  if (!archive) {
+    *problem = std::string("this ZIP archive (KMZ) cannot be read: ") + zip_error_strerror(&error);
+    if (source) zip_source_free(source);
+    zip_error_fini(&error);
+    return std::nullopt;
+  }
+  zip_error_fini(&error);
+  std::unique_ptr<zip_t, void (*)(zip_t*)> closer(archive, [](zip_t* z) { zip_discard(z); });
+  zip_int64_t found = zip_name_locate(archive, "doc.kml", ZIP_FL_NOCASE);
+  for (zip_int64_t i = 0, n = zip_get_num_entries(archive, 0); found < 0 && i < n; ++i) {
+    const char* e = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
+    size_t len = e ? std::strlen(e) : 0;
+    if (len > 4 && lowerAscii(e + len - 4) == ".kml") found = i;
+  }
+  if (found < 0) {
+    *problem = "this ZIP archive holds no KML file (a KMZ holds doc.kml)";
+    return std::nullopt;
+  }
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(archive, static_cast<zip_uint64_t>(found), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+      st.size > MAX_KML_BYTES) {
+    *problem = "the KML file in this archive is too big or cannot be read";
+    return std::nullopt;
+  }
+  *entry = st.name;
+  std::string kml(static_cast<size_t>(st.size), '\0');
+  zip_file_t* f = zip_fopen_index(archive, static_cast<zip_uint64_t>(found), 0);
+  zip_int64_t got = f ? zip_fread(f, kml.data(), st.size) : -1;
+  if (f) zip_fclose(f);
+  if (got < 0 || static_cast<zip_uint64_t>(got) != st.size) {
+    *problem = "the KML file " + *entry + " in this archive cannot be read (damaged?)";
+    return std::nullopt;
+  }
+  return kml;
+}
+
+}  // namespace sim
