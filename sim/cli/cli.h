@@ -4,7 +4,7 @@
 //   vtalarm-sim run SCENARIO [--events FILE|-] [--out DIR]
 //   vtalarm-sim points FILE [--degrees [--datum world|tokyo]]
 //   vtalarm-sim replay --points FILE.rcm --track TRACK [options]
-//   vtalarm-sim make-points WAYPOINTS OUT.rcm [--datum world|tokyo]
+//   vtalarm-sim make-points PLACES OUT.rcm [--datum world|tokyo] [options]
 //   vtalarm-sim --version
 //   vtalarm-sim serve SCENARIO | --points FILE.rcm --track TRACK [options]
 // Exit codes: 0 done, 1 a problem while running, 2 a bad scenario or a bad
