@@ -10,7 +10,14 @@
 //   - File times are reported as zero: the device's clock is simulated and
 //     the host's file times would make runs differ.
 //   - Files carry FILE_ATTRIBUTE_ARCHIVE, plus FILE_ATTRIBUTE_READONLY when
-//     the host file is not writable; folders FILE_ATTRIBUTE_DIRECTORY.
+//     the host file is not writable; folders FILE_ATTRIBUTE_DIRECTORY. A
+//     file linked in by linkDeviceFile is the device's to write, as its
+//     copy would be, whatever the original's permissions.
+//   - A linked file stands in the device root as a link to the original
+//     until a program opens it to write (CreateFileW with GENERIC_WRITE or
+//     truncation, _wfopen in any mode but "r"): that open first puts a copy
+//     in the link's place, so the original is never written. A stream
+//     already reading the file then goes on reading the original.
 //   - Share modes are not enforced: every open is granted.
 //   - An injected fault fails the call as a missing file would
 //     (ERROR_FILE_NOT_FOUND); a CreateFileW that would create a file fails
@@ -25,6 +32,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <set>
 #include <unordered_map>
 
 #include "wtext.h"
@@ -64,6 +72,8 @@ struct StorageState {
   // and the runner's helpers below), and those forget the lot.
   std::unordered_map<std::u16string, KnownFolder> folders;
   uint64_t generation = nextGeneration();
+  // The host paths of the links linkDeviceFile made that are still links.
+  std::set<fs::path> linked;
 };
 
 StorageState& state() { return device().state<StorageState>(); }
@@ -196,6 +206,41 @@ bool childRemoved(const Resolved& folder, const std::u16string& name) {
   return isRemoved(wtext::foldCase(path + name));
 }
 
+bool isLinked(const fs::path& host) {
+  auto& linked = state().linked;
+  if (linked.empty() || !linked.count(host)) return false;
+  std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(host, ec))) return true;
+  linked.erase(host);  // replaced on the host meanwhile
+  return false;
+}
+
+void forgetLink(const fs::path& host) { state().linked.erase(host); }
+
+bool ownCopy(const fs::path& host) {
+  std::error_code ec;
+  if (!isLinked(host)) return true;
+  // The copy is made beside the link under a name no program can give
+  // (a tab), then put in its place: the link, never its target, goes.
+  fs::path copy = host;
+  copy += "\t.copy";
+  fs::remove(copy, ec);
+  if (!fs::copy_file(host, copy, ec) || ec) {
+    fs::remove(copy, ec);
+    return false;
+  }
+  fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+                  ec);
+  fs::rename(copy, host, ec);
+  if (ec) {
+    fs::remove(copy, ec);
+    return false;
+  }
+  forgetLink(host);
+  storageChanged();
+  return true;
+}
+
 bool invalidName(const std::u16string& name) {
   for (WCHAR c : name)
     if (c < 0x20 || std::u16string_view(u"<>:\"|?*").find(c) != std::u16string_view::npos) return true;
@@ -239,11 +284,30 @@ void writeDeviceFile(const std::u16string& devicePath, const std::string& bytes)
   std::error_code ec;
   storage::storageChanged();
   fs::create_directories(r.host.parent_path(), ec);
+  // A linked file is replaced, not written through.
+  if (storage::isLinked(r.host)) {
+    fs::remove(r.host, ec);
+    storage::forgetLink(r.host);
+  }
   std::ofstream out(r.host, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   // The last bytes reach the file at close: a failure there is a failure too.
   out.close();
   if (!out) throw std::runtime_error("cannot write file " + utf8(devicePath));
+}
+
+void linkDeviceFile(const std::u16string& devicePath, const fs::path& hostFile) {
+  Resolved r = resolve(devicePath);
+  if (r.parts.empty() || r.removed || r.isFolder() || !hostFile.is_absolute())
+    throw std::runtime_error("cannot link file " + utf8(devicePath));
+  std::error_code ec;
+  storage::storageChanged();
+  fs::create_directories(r.host.parent_path(), ec);
+  fs::remove(r.host, ec);
+  storage::forgetLink(r.host);
+  fs::create_symlink(hostFile, r.host, ec);
+  if (ec) throw std::runtime_error("cannot link file " + utf8(devicePath) + ": " + ec.message());
+  storage::state().linked.insert(r.host);
 }
 
 std::optional<std::string> readDeviceFile(const std::u16string& devicePath) {
@@ -291,6 +355,8 @@ DWORD attributesOf(const fs::path& p) {
   if (ec) return INVALID_FILE_ATTRIBUTES;
   if (fs::is_directory(s)) return FILE_ATTRIBUTE_DIRECTORY;
   DWORD a = FILE_ATTRIBUTE_ARCHIVE;
+  // A linked file is the device's to write, as its copy would be.
+  if (storage::isLinked(p)) return a;
   if ((s.permissions() & fs::perms::owner_write) == fs::perms::none) a |= FILE_ATTRIBUTE_READONLY;
   return a;
 }
@@ -479,9 +545,11 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD access, DWORD /*shareMode*/, LPSECURI
     return failWith(ERROR_FILE_EXISTS);
   }
   bool read = access & GENERIC_READ, write = access & GENERIC_WRITE;
+  bool truncates = existed && (creation == CREATE_ALWAYS || creation == TRUNCATE_EXISTING);
+  if (existed && (write || truncates) && !storage::ownCopy(r.host)) return failWith(ERROR_ACCESS_DENIED);
   int flags = read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;
   if (!existed) flags |= O_CREAT;
-  if (existed && (creation == CREATE_ALWAYS || creation == TRUNCATE_EXISTING)) {
+  if (truncates) {
     // Truncation needs the file writable even when the handle only reads.
     flags = (flags & ~O_ACCMODE) | (read ? O_RDWR : O_WRONLY) | O_TRUNC;
   }
@@ -591,6 +659,7 @@ BOOL DeleteFileW(LPCWSTR fileName) {
   }
   std::error_code ec;
   storage::storageChanged();
+  storage::forgetLink(r.host);
   if (r.isFolder() || !fs::remove(r.host, ec)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;

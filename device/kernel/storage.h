@@ -35,6 +35,14 @@ bool deviceFolderExists(const std::u16string& devicePath);
 // Writes a whole file, creating its folders; throws std::runtime_error when
 // the host refuses or the path lies in a removed folder.
 void writeDeviceFile(const std::u16string& devicePath, const std::string& bytes);
+// Puts the host file hostFile (a plain file, given by an absolute path) at
+// devicePath without copying it, creating its folders: the device root
+// holds a link to it, and the device reads through the link as it reads its
+// own files (names, case, attributes, the folder's list are those of a
+// copy). The first open that may write the file, or replace or truncate
+// it, turns the link into a copy first, so the original is never written.
+// Throws like writeDeviceFile.
+void linkDeviceFile(const std::u16string& devicePath, const std::filesystem::path& hostFile);
 // The bytes of a file, or null when there is none.
 std::optional<std::string> readDeviceFile(const std::u16string& devicePath);
 // Creates a folder and its parents; throws like writeDeviceFile.

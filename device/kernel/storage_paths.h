@@ -38,6 +38,15 @@ uint64_t storageGeneration();
 // True when the entry `name` of folder lies in a removed folder.
 bool childRemoved(const Resolved& folder, const std::u16string& name);
 
+// Before a write of the existing file at host: a file linked in by
+// linkDeviceFile becomes the device's own copy of what it links to (the
+// entry keeps its name). False when the copy cannot be made.
+bool ownCopy(const std::filesystem::path& host);
+// Whether host is a link linkDeviceFile made (and still a link); forgets one
+// whose entry goes.
+bool isLinked(const std::filesystem::path& host);
+void forgetLink(const std::filesystem::path& host);
+
 // True when name holds a character no file name may hold.
 bool invalidName(const std::u16string& name);
 

@@ -394,6 +394,10 @@ FILE* _wfopen(const WCHAR* fileName, const WCHAR* mode) {
       errno = ENOENT;
       return nullptr;
     }
+    if (r.exists() && m.writing && !storage::ownCopy(r.host)) {
+      errno = EACCES;
+      return nullptr;
+    }
     s->fd = ::open(r.host.c_str(), m.flags | O_CLOEXEC, 0644);
     if (s->fd < 0) return nullptr;  // errno from the host
     s->devicePath = r.devicePath();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -23,6 +24,7 @@ class Descriptor {
   ~Descriptor() {
     if (fd_ >= 0) ::close(fd_);
   }
+  Descriptor(Descriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   int get() const { return fd_; }
@@ -37,13 +39,11 @@ std::string sizeText(uint64_t bytes) {
   return std::to_string(bytes) + " bytes";
 }
 
-}  // namespace
-
-void readInputFilePieces(const std::filesystem::path& file, uint64_t maxBytes, const std::string& what,
-                         const std::function<void(uint64_t size)>& sized,
-                         const std::function<void(const char* data, size_t n)>& piece) {
-  std::string shown = shownPath(file);
-  auto failed = [&](const std::string& problem) { return InputFileError(shown, problem); };
+// The file opened for reading once it has passed the checks every read
+// needs; its size in size.
+Descriptor openInputFile(const std::filesystem::path& file, uint64_t maxBytes, const std::string& what,
+                         uint64_t& size) {
+  auto failed = [&](const std::string& problem) { return InputFileError(shownPath(file), problem); };
   // Without blocking: a pipe with no writer would hold the open itself,
   // and a file that looks plain but never ends would hold the read.
   Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -53,7 +53,42 @@ void readInputFilePieces(const std::filesystem::path& file, uint64_t maxBytes, c
   if (!S_ISREG(st.st_mode)) throw failed("not a file");
   if (static_cast<uint64_t>(st.st_size) > maxBytes)
     throw failed("larger than the " + sizeText(maxBytes) + " a " + what + " may have");
-  if (sized) sized(static_cast<uint64_t>(st.st_size));
+  size = static_cast<uint64_t>(st.st_size);
+  return fd;
+}
+
+}  // namespace
+
+CheckedInputFile checkInputFile(const std::filesystem::path& file, uint64_t maxBytes, const std::string& what,
+                                size_t headBytes) {
+  CheckedInputFile checked;
+  Descriptor fd = openInputFile(file, maxBytes, what, checked.size);
+  // The file that was opened, wherever its name's links led.
+  std::error_code ec;
+  checked.resolved = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd.get()), ec);
+  if (ec || !checked.resolved.is_absolute()) checked.resolved = std::filesystem::canonical(file, ec);
+  if (ec) throw InputFileError(shownPath(file), "cannot be read: " + ec.message());
+  checked.head.resize(static_cast<size_t>(std::min<uint64_t>(headBytes, checked.size)));
+  size_t got = 0;
+  while (got < checked.head.size()) {
+    ssize_t n = ::read(fd.get(), checked.head.data() + got, checked.head.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw InputFileError(shownPath(file), std::string("cannot be read: ") + std::strerror(errno));
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  checked.head.resize(got);
+  return checked;
+}
+
+void readInputFilePieces(const std::filesystem::path& file, uint64_t maxBytes, const std::string& what,
+                         const std::function<void(uint64_t size)>& sized,
+                         const std::function<void(const char* data, size_t n)>& piece) {
+  std::string shown = shownPath(file);
+  auto failed = [&](const std::string& problem) { return InputFileError(shown, problem); };
+  uint64_t size = 0;
+  Descriptor fd = openInputFile(file, maxBytes, what, size);
+  if (sized) sized(size);
   std::string buffer(READ_CHUNK_BYTES, '\0');
   uint64_t total = 0;
   for (;;) {

@@ -40,6 +40,18 @@ void readInputFilePieces(const std::filesystem::path& file, uint64_t maxBytes, c
                          const std::function<void(uint64_t size)>& sized,
                          const std::function<void(const char* data, size_t n)>& piece);
 
+// A file the user gave, checked as readInputFile checks it but not read,
+// for handing to the device as it stands.
+struct CheckedInputFile {
+  std::filesystem::path resolved;  // the file that was checked, links followed (absolute)
+  uint64_t size = 0;
+  std::string head;                // its first bytes, as many as were asked for
+};
+// Throws InputFileError as readInputFile does, but for a file that grows
+// past maxBytes after it was checked.
+CheckedInputFile checkInputFile(const std::filesystem::path& file, uint64_t maxBytes, const std::string& what,
+                                size_t headBytes = 0);
+
 // Whether the file lies in folder or below once links are resolved (both
 // must exist).
 bool liesInside(const std::filesystem::path& file, const std::filesystem::path& folder);

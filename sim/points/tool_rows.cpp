@@ -25,7 +25,7 @@ constexpr const char16_t* POINTS_DEVICE_PATH = u"\\My Documents\\points.rcm";
 
 std::vector<std::u16string> g_rows;
 
-// Runs the tool's reader on the device's copy of the file.
+// Runs the tool's reader on the file as the device holds it.
 int WINAPI readerEntry(HINSTANCE, HINSTANCE, LPWSTR, int) {
   resetAppState();
   HWND list = CreateWindowExW(0, dev::LISTBOX_CLASS, u"", WS_POPUP, 0, 0, 240, 200, nullptr, nullptr, nullptr,
@@ -58,8 +58,6 @@ class TempRoot {
   std::filesystem::path path_;
 };
 
-
-
 }  // namespace
 
 // The first bytes of what was read, for telling the file's kind.
@@ -67,9 +65,9 @@ constexpr size_t HEAD_BYTES = 4096;
 
 std::vector<std::string> toolPointRows(const std::filesystem::path& file, const std::string& name,
                                        std::string* head) {
-  std::string bytes;
+  CheckedInputFile checked;
   try {
-    bytes = readInputFile(file, MAX_COPIED_FILE_BYTES, "custom information file");
+    checked = checkInputFile(file, MAX_COPIED_FILE_BYTES, "custom information file", HEAD_BYTES);
   } catch (const InputFileError& e) {
     throw PointsReadError(name + ": " + e.problem);
   }
@@ -81,9 +79,9 @@ std::vector<std::string> toolPointRows(const std::filesystem::path& file, const 
     dev::Device device(config);
     dev::writeDeviceFile(READER_EXE, "MZ");
     dev::makeDeviceFolder(u"\\My Documents");
-    dev::writeDeviceFile(POINTS_DEVICE_PATH, bytes);
-    if (head) *head = bytes.substr(0, HEAD_BYTES);
-    std::string().swap(bytes);
+    // Linked, not copied: the reader only reads it.
+    dev::linkDeviceFile(POINTS_DEVICE_PATH, checked.resolved);
+    if (head) *head = std::move(checked.head);
     dev::Program reader;
     reader.name = "points reader";
     reader.matches = [](const std::u16string& n) { return dev::sameName(n, u"vtapoints.exe"); };

@@ -25,9 +25,10 @@ class PointsReadError : public std::runtime_error {
 };
 
 // The list rows (UTF-8) the tool's loadPointFile gives for the file, in
-// list order. `name` is the file as messages name it. The file is read
-// once, bounded and without blocking (files/input_file.h); its first bytes
-// go to *head when asked for. Throws PointsReadError.
+// list order. `name` is the file as messages name it. The file is checked
+// as every input is (files/input_file.h) and linked into the scratch
+// device, not copied, so only the tool's reader reads it whole; its first
+// bytes go to *head when asked for. Throws PointsReadError.
 std::vector<std::string> toolPointRows(const std::filesystem::path& file, const std::string& name,
                                        std::string* head = nullptr);
 

@@ -91,14 +91,6 @@ void claimScreenshots(const Scenario& scenario, const std::filesystem::path& out
   }
 }
 
-std::string readHostFile(const std::filesystem::path& file) {
-  try {
-    return readInputFile(file, MAX_COPIED_FILE_BYTES, "file copied onto the device");
-  } catch (const InputFileError& e) {
-    throw SetupProblem{e.what()};
-  }
-}
-
 void writeFile(const FileEntry& f) {
   std::u16string path = dev::utf16(f.path);
   switch (f.kind) {
@@ -112,13 +104,14 @@ void writeFile(const FileEntry& f) {
     }
     case FileEntry::Kind::Text: dev::writeDeviceFile(path, f.text); break;
     case FileEntry::Kind::From: {
-      std::string bytes;
+      // Linked, not copied: the device copies it only if a program writes it.
+      CheckedInputFile from;
       try {
-        bytes = readHostFile(f.from);
-      } catch (const SetupProblem& p) {
-        throw SetupProblem{f.place + ".from: " + p.text};
+        from = checkInputFile(f.from, MAX_COPIED_FILE_BYTES, "file copied onto the device");
+      } catch (const InputFileError& e) {
+        throw SetupProblem{f.place + ".from: " + e.what()};
       }
-      dev::writeDeviceFile(path, bytes);
+      dev::linkDeviceFile(path, from.resolved);
       break;
     }
     case FileEntry::Kind::Points:

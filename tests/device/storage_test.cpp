@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -235,6 +237,88 @@ TEST_F(StorageTest, WritingADeviceFileReportsAFailureAtClose) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   fs::create_symlink("/dev/full", root() / "full.bin");
   EXPECT_THROW(dev::writeDeviceFile(u"\\full.bin", "x"), std::runtime_error);
+}
+
+// A file linked in from outside the root reads, lists and looks as its copy
+// would; every way of opening it to write works on a copy put in the
+// link's place, and the original keeps its bytes.
+TEST_F(StorageTest, LinkedFilesAreCopiedOnlyWhenOpenedToWrite) {
+  fs::path outside = root().parent_path() / (root().filename().string() + "-original.rcm");
+  struct Removed {
+    fs::path file;
+    ~Removed() { fs::remove(file); }
+  } removed{outside};
+  const std::string ORIGINAL = "ABCDEF";
+  const struct {
+    const char* how;
+    std::function<bool()> write;
+    std::string after;  // the device's file afterwards
+  } cases[] = {
+      {"_wfopen r+", [] {
+         FILE* f = _wfopen(u"\\my documents\\POINTS.rcm", u"r+b");
+         bool ok = f && std::fputc('x', f) == 'x';
+         return f && std::fclose(f) == 0 && ok;
+       }, "xBCDEF"},
+      {"_wfopen a", [] {
+         FILE* f = _wfopen(u"\\My Documents\\points.rcm", u"ab");
+         bool ok = f && std::fputc('x', f) == 'x';
+         return f && std::fclose(f) == 0 && ok;
+       }, "ABCDEFx"},
+      {"_wfopen w", [] {
+         FILE* f = _wfopen(u"\\My Documents\\points.rcm", u"wb");
+         return f && std::fclose(f) == 0;
+       }, ""},
+      {"CreateFileW GENERIC_WRITE", [] {
+         HANDLE h = CreateFileW(u"\\My Documents\\points.rcm", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+         DWORD n = 0;
+         bool ok = h != INVALID_HANDLE_VALUE && WriteFile(h, "yz", 2, &n, nullptr);
+         return h != INVALID_HANDLE_VALUE && CloseHandle(h) && ok;
+       }, "yzCDEF"},
+      {"CreateFileW TRUNCATE_EXISTING", [] {
+         HANDLE h = CreateFileW(u"\\My Documents\\points.rcm", GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, 0, nullptr);
+         return h != INVALID_HANDLE_VALUE && CloseHandle(h);
+       }, ""},
+      {"writeDeviceFile", [] {
+         dev::writeDeviceFile(u"\\My Documents\\points.rcm", "new");
+         return true;
+       }, "new"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    { std::ofstream(outside, std::ios::binary) << ORIGINAL; }
+    fs::permissions(outside, fs::perms::owner_read | fs::perms::group_read);
+    dev::linkDeviceFile(u"\\My Documents\\points.rcm", outside);
+    EXPECT_TRUE(fs::is_symlink(root() / "My Documents" / "points.rcm"));
+    // Read as the device's own file, under any case, with its size and the
+    // attributes of a copy.
+    EXPECT_EQ(dev::readDeviceFile(u"\\MY DOCUMENTS\\Points.RCM"), ORIGINAL);
+    EXPECT_EQ(GetFileAttributesW(u"\\My Documents\\points.rcm"), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW(u"\\My Documents\\*.rcm", &found);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(std::u16string(found.cFileName), u"points.rcm");
+    EXPECT_EQ(found.nFileSizeLow, ORIGINAL.size());
+    FindClose(find);
+    FILE* reading = _wfopen(u"\\My Documents\\points.rcm", u"rb");
+    ASSERT_NE(reading, nullptr);
+    EXPECT_EQ(std::fgetc(reading), 'A');
+    EXPECT_TRUE(fs::is_symlink(root() / "My Documents" / "points.rcm")) << "reading made a copy";
+
+    EXPECT_TRUE(c.write());
+    EXPECT_FALSE(fs::is_symlink(root() / "My Documents" / "points.rcm"));
+    EXPECT_EQ(dev::readDeviceFile(u"\\My Documents\\points.rcm"), c.after);
+    std::ifstream in(outside, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), ORIGINAL);
+    // The stream opened before goes on reading the original.
+    EXPECT_EQ(std::fgetc(reading), 'B');
+    std::fclose(reading);
+    fs::permissions(outside, fs::perms::owner_read | fs::perms::owner_write);
+  }
+  // Deleting a linked file removes the link only.
+  dev::linkDeviceFile(u"\\My Documents\\points.rcm", outside);
+  EXPECT_TRUE(DeleteFileW(u"\\My Documents\\points.rcm"));
+  EXPECT_FALSE(dev::deviceFileExists(u"\\My Documents\\points.rcm"));
+  EXPECT_TRUE(fs::exists(outside));
 }
 
 // Paths are looked up once per folder; every change the device makes to its

@@ -131,6 +131,7 @@ TEST(DeviceSetUp, ScenarioFilesRegistryAndAnswersAreOnTheDevice) {
     EXPECT_EQ(dev::readDeviceFile(u"\\Storage Card\\zero.bin"), std::string(5000, '\0'));
     EXPECT_EQ(dev::readDeviceFile(u"\\My Documents\\a.txt"), "línea\r\n");
     EXPECT_EQ(dev::readDeviceFile(u"\\b.txt"), "from beside");
+    EXPECT_TRUE(std::filesystem::is_symlink(dev::hostPath(u"\\b.txt").value_or(""))) << "linked, not copied";
     EXPECT_TRUE(dev::deviceFileExists(u"\\Windows\\ticker.exe")) << "the program's file is made when not listed";
   };
   sim::RunResult r = sim::runScenario(s, options);
