@@ -2,9 +2,9 @@
 // file of random bytes with planted records, as a ratio to a plain
 // sequential read of the same file through the same device stream (64 KiB
 // blocks with fread), and to a loop of fgetc over the file. The reader takes
-// one byte per step with fgetc and seeks back nine bytes behind every
-// candidate pair, so it is far slower than the block read; the second
-// ratio shows how much of that is the byte stream itself.
+// the file in 64 KiB blocks and goes from one possible header to the next
+// with memchr; the second ratio shows what a reader taking every byte with
+// fgetc would cost.
 //
 // pointsCommand is what a user waits for: `vtalarm-sim points FILE` on the
 // same file as a whole process started from outside (its wall time and

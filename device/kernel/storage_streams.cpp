@@ -32,7 +32,7 @@
 // a byte read is the C library's inline step over that buffer nearly always.
 // deviceStreamSeek (what fseek is for the tool, see byte_read.h) moves back
 // or forth inside the bytes the buffer holds without dropping it, so a
-// reader stepping back a few bytes (as the point file's scan does) costs
+// reader stepping back a few bytes after reading ahead costs
 // neither a system call nor a refill; a seek elsewhere is the C library's
 // own and needs no system call either (the position is the stream's).
 // fgetws hands out a long line piece by piece from an offset into it, each

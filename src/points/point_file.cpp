@@ -1,8 +1,12 @@
 // point_file.cpp - the file dialog for the custom information file and its
-// reader: a byte-by-byte scanner that looks for the shape of a point record
-// (a 21-byte header, a length byte and a name, then the first coordinate
-// pair inside the box around Japan that is followed by bytes of a fixed
-// form) and adds one list row per point found, in file order.
+// reader: a scanner that takes the file byte by byte, in blocks read with
+// fread, and looks for the shape of a point record (a 21-byte header, a
+// length byte and a name, then the first coordinate pair inside the box
+// around Japan that is followed by bytes of a fixed form) and adds one list
+// row per point found, in file order. Outside every record, as most bytes
+// of a file are, it goes to the next byte that may start a header with
+// memchr over the block; the nine bytes that confirm a pair are looked at
+// where they stand in the block, kept across a refill.
 //
 // Choices made here:
 //   - Paths longer than rcmPath holds (127 units) are refused: the choice
@@ -44,6 +48,18 @@
 #define LAT_LOW 72000000
 #define LAT_HIGH 165000000
 #define LAST_BYTE_LIMIT 24
+#define SCAN_BLOCK_BYTES 65536     // what one fread of the file asks for
+
+// The file in blocks: bytes[at..end) are read and not yet taken. Room for
+// the few bytes kept ahead of a refill besides a whole block.
+typedef struct {
+  FILE* file;
+  size_t at;
+  size_t end;
+  BYTE bytes[SCAN_BLOCK_BYTES + LOOK_AHEAD_BYTES];
+} ScanSource;
+
+static ScanSource g_source;  // one scan at a time; too big for the stack
 
 // What the scan keeps between bytes besides its state (which lives apart,
 // in a variable of the loop, since it changes with nearly every byte).
@@ -108,11 +124,42 @@ static int nameBoundary(const char* name, int kept) {
   return i;
 }
 
+// Reads the next block after the bytes not yet taken. Gives 0 when the
+// file has no more (its end, or a failed read).
+static int refill(ScanSource* src) {
+  size_t left = src->end - src->at;
+  memmove(src->bytes, src->bytes + src->at, left);
+  src->at = 0;
+  src->end = left;
+  size_t n = fread(src->bytes + left, 1, SCAN_BLOCK_BYTES, src->file);
+  src->end += n;
+  return n > 0;
+}
+
+static int nextByte(ScanSource* src) {
+  if (src->at == src->end && !refill(src)) return EOF;
+  return src->bytes[src->at++];
+}
+
+// Takes the bytes up to and with the next RECORD_MARK; gives EOF when the
+// file ends first.
+static int skipToMark(ScanSource* src) {
+  for (;;) {
+    const BYTE* mark = (const BYTE*)memchr(src->bytes + src->at, RECORD_MARK, src->end - src->at);
+    if (mark) {
+      src->at = (size_t)(mark - src->bytes) + 1;
+      return RECORD_MARK;
+    }
+    src->at = src->end;
+    if (!refill(src)) return EOF;
+  }
+}
+
 // State 21: reads the name of `length` bytes. Gives 0 at the end of file.
-static int readPointName(FILE* file, PointScan* scan, int length) {
+static int readPointName(ScanSource* src, PointScan* scan, int length) {
   int kept = 0;
   for (int i = 0; i < length; ++i) {
-    int c = fgetc(file);
+    int c = nextByte(src);
     if (c == EOF) return 0;
     if (kept < NAME_BYTES - 1) scan->name[kept++] = (char)c;
   }
@@ -130,17 +177,13 @@ static int readPointName(FILE* file, PointScan* scan, int length) {
   return 1;
 }
 
-// The nine bytes behind a candidate pair, read and then given back. Gives
-// 1 when they confirm it, 0 when they do not, -1 when fewer than nine
-// bytes are left (the scan then ends).
-static int confirmPair(FILE* file) {
-  BYTE t[LOOK_AHEAD_BYTES];
-  for (int i = 0; i < LOOK_AHEAD_BYTES; ++i) {
-    int c = fgetc(file);
-    if (c == EOF) return -1;
-    t[i] = (BYTE)c;
-  }
-  fseek(file, -LOOK_AHEAD_BYTES, SEEK_CUR);
+// The nine bytes behind a candidate pair, looked at and left to be taken.
+// Gives 1 when they confirm it, 0 when they do not, -1 when fewer than
+// nine bytes are left (the scan then ends).
+static int confirmPair(ScanSource* src) {
+  while (src->end - src->at < LOOK_AHEAD_BYTES)
+    if (!refill(src)) return -1;
+  const BYTE* t = src->bytes + src->at;
   int first = t[2] == t[3] && (t[2] == 0x00 || t[2] == 0xFF);
   int second = t[6] == t[7] && (t[6] == 0x00 || t[6] == 0xFF);
   return first && second && t[8] < LAST_BYTE_LIMIT;
@@ -154,13 +197,13 @@ static void addPointRow(const PointScan* scan, LONG lon, LONG lat) {
 
 // State 22 with byte b: gives the next state, SCAN_ENDED when the scan
 // must end.
-static int searchCoordinates(FILE* file, PointScan* scan, int b) {
+static int searchCoordinates(ScanSource* src, PointScan* scan, int b) {
   memmove(scan->window, scan->window + 1, WINDOW_BYTES - 1);
   scan->window[WINDOW_BYTES - 1] = (BYTE)b;
   LONG lon = windowNumber(scan->window);
   LONG lat = windowNumber(scan->window + 4);
   if (lon <= LON_LOW || lon >= LON_HIGH || lat <= LAT_LOW || lat >= LAT_HIGH) return SCAN_COORDINATES;
-  int confirmed = confirmPair(file);
+  int confirmed = confirmPair(src);
   if (confirmed < 0) return SCAN_ENDED;
   if (!confirmed) return SCAN_COORDINATES;
   addPointRow(scan, lon, lat);
@@ -168,32 +211,29 @@ static int searchCoordinates(FILE* file, PointScan* scan, int b) {
   return b == RECORD_MARK ? 1 : 0;
 }
 
-static void scanPointFile(FILE* file) {
+static void scanPointFile(ScanSource* src) {
   PointScan scan;
   memset(&scan, 0, sizeof(scan));
   int state = 0;
   for (;;) {
-    int b = fgetc(file);
+    int b = nextByte(src);
     if (b == EOF) return;
     if (state == 0) {
-      // Outside every record, as most bytes of a file are: on to the next
-      // byte that may start a header, and on past one that the next byte
-      // shows to start none (that byte is looked at again as a first byte).
+      // Outside every record: on to the next byte that may start a header,
+      // and on past one that the next byte shows to start none (that byte
+      // is looked at again as a first byte).
       for (;;) {
-        while (b != RECORD_MARK) {
-          b = fgetc(file);
-          if (b == EOF) return;
-        }
-        b = fgetc(file);
+        if (b != RECORD_MARK && skipToMark(src) == EOF) return;
+        b = nextByte(src);
         if (b == EOF) return;
         if (headerByteFits(1, b)) break;
       }
       state = 2;
     } else if (state == SCAN_COORDINATES) {
-      state = searchCoordinates(file, &scan, b);
+      state = searchCoordinates(src, &scan, b);
       if (state == SCAN_ENDED) return;
     } else if (state == SCAN_NAME_LENGTH) {
-      if (!readPointName(file, &scan, b)) return;
+      if (!readPointName(src, &scan, b)) return;
       state = SCAN_COORDINATES;
     } else if (!headerByteFits(state, b)) {
       // A byte that breaks a header is looked at again as a first byte.
@@ -209,7 +249,11 @@ void loadPointFile(void) {
   FILE* file = _wfopen(AppState.rcmPath, TEXT("rb"));
   if (!file) return;
   SendMessageW(AppState.pointList, LB_RESETCONTENT, 0, 0);
-  scanPointFile(file);
+  g_source.file = file;
+  g_source.at = 0;
+  g_source.end = 0;
+  scanPointFile(&g_source);
+  g_source.file = NULL;
   fclose(file);
   SetWindowTextW(AppState.fileLabel, AppState.rcmPath);
 }

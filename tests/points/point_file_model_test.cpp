@@ -3,8 +3,8 @@
 // that fail late, long and odd names, pairs on the bounds, trailing bytes
 // that do not confirm) mixed with bytes the states react to. Each file is
 // loaded whole and cut at every length, and records are moved over the
-// ends of the stream's buffer, so that the nine bytes read ahead of a pair
-// (and read again after the step back) come from two fills of it. Each
+// ends of the reader's blocks (and the stream's buffer), so that the nine
+// bytes looked at ahead of a pair come from two reads of the file. Each
 // failing case is named by its random seed and its length.
 #include <gtest/gtest.h>
 

@@ -167,9 +167,9 @@ TEST_F(PointFileTest, FilesGiveTheirRows) {
   });
 }
 
-// The reader looks nine bytes ahead of a candidate pair and steps back;
-// around the end of the stream's first buffer full (64 KiB) the look-ahead
-// crosses into the next one. Filler in front moves the records over it.
+// The reader looks nine bytes ahead of a candidate pair; around the end of
+// its first block (64 KiB, as much as the stream's buffer holds) the
+// look-ahead crosses into the next one. Filler in front moves the records over it.
 TEST_F(PointFileTest, LookAheadAcrossTheStreamsBufferKeepsTheScanInStep) {
   const std::string records = file({record("a", 503999999, 128000000, [](RcmRecord& r) { r.lastByte = 24; }),
                                     record("b", 487000000, 124000000)});
