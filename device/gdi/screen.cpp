@@ -4,6 +4,7 @@
 #include "gdi/screen.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -28,6 +29,18 @@ constexpr int MAX_WINDOW_DEPTH = 64;
 struct Rect64 {
   int64_t left = 0, top = 0, right = 0, bottom = 0;
 };
+
+// Pixels [p, end) set to one colour, four a store: the compiler's own loop
+// for std::fill stores one pixel at a time, and painting is mostly fills.
+using FourPixels = COLORREF __attribute__((vector_size(16)));
+void fillPixels(COLORREF* p, COLORREF* end, COLORREF colour) {
+  const FourPixels four = {colour, colour, colour, colour};
+  for (; end - p >= 8; p += 8) {
+    std::memcpy(p, &four, sizeof four);
+    std::memcpy(p + 4, &four, sizeof four);
+  }
+  for (; p < end; ++p) *p = colour;
+}
 
 Rect64 intersect(const Rect64& a, const Rect64& b) {
   Rect64 r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
@@ -201,11 +214,11 @@ void fill(const Area& a, int64_t left, int64_t top, int64_t right, int64_t botto
     int64_t x = left;
     for (const Cover& c : covers) {
       if (y < c.top || y >= c.bottom) continue;
-      if (c.left > x) std::fill(row + x, row + std::min(c.left, right), colour);
+      if (c.left > x) fillPixels(row + x, row + std::min(c.left, right), colour);
       x = std::max(x, c.right);
       if (x >= right) break;
     }
-    if (x < right) std::fill(row + x, row + right, colour);
+    if (x < right) fillPixels(row + x, row + right, colour);
   }
 }
 
@@ -255,7 +268,7 @@ void copyScreenPixels(std::vector<COLORREF>& into) {
 
 void clearScreen(COLORREF colour) {
   gdi::ScreenState& s = state();
-  std::fill(s.pixels.begin(), s.pixels.end(), gdi::storedColour(s, colour));
+  gdi::fillPixels(s.pixels.data(), s.pixels.data() + s.pixels.size(), gdi::storedColour(s, colour));
 }
 
 RECT clientScreenRect(HWND window) {
