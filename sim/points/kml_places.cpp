@@ -1,10 +1,16 @@
 // kml_places.cpp - make-points' KML reader (placemarks with a point, read
 // as a stream of tags by expat) and the KML inside a KMZ archive (libzip).
+//
+// libzip is loaded when the first archive is read, not with the runner:
+// it brings a cryptography library whose loading alone would be most of
+// every other command's start-up.
+#include <dlfcn.h>
 #include <expat.h>
 #include <zip.h>
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "points/place_fields.h"
@@ -16,6 +22,64 @@ namespace {
 
 // The biggest KML taken out of a KMZ archive.
 constexpr zip_uint64_t MAX_KML_BYTES = zip_uint64_t{256} << 20;
+
+// The calls of libzip this reader makes, from the library loaded once.
+struct ZipCalls {
+  decltype(&zip_error_init) error_init = nullptr;
+  decltype(&zip_error_fini) error_fini = nullptr;
+  decltype(&zip_error_strerror) error_strerror = nullptr;
+  decltype(&zip_source_buffer_create) source_buffer_create = nullptr;
+  decltype(&zip_source_free) source_free = nullptr;
+  decltype(&zip_open_from_source) open_from_source = nullptr;
+  decltype(&zip_discard) discard = nullptr;
+  decltype(&zip_name_locate) name_locate = nullptr;
+  decltype(&zip_get_num_entries) get_num_entries = nullptr;
+  decltype(&zip_get_name) get_name = nullptr;
+  decltype(&zip_stat_init) stat_init = nullptr;
+  decltype(&zip_stat_index) stat_index = nullptr;
+  decltype(&zip_fopen_index) fopen_index = nullptr;
+  decltype(&zip_fread) fread = nullptr;
+  decltype(&zip_fclose) fclose = nullptr;
+  std::string problem;  // why there are none
+};
+
+const ZipCalls& zipCalls() {
+  static ZipCalls calls;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    void* lib = dlopen(VTA_LIBZIP_FILE, RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+      const char* why = dlerror();
+      calls.problem = std::string("cannot load libzip (") + (why ? why : VTA_LIBZIP_FILE) + ")";
+      return;
+    }
+    bool all = true;
+    auto take = [&](auto& call, const char* name) {
+      call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(lib, name));
+      all = all && call;
+    };
+    take(calls.error_init, "zip_error_init");
+    take(calls.error_fini, "zip_error_fini");
+    take(calls.error_strerror, "zip_error_strerror");
+    take(calls.source_buffer_create, "zip_source_buffer_create");
+    take(calls.source_free, "zip_source_free");
+    take(calls.open_from_source, "zip_open_from_source");
+    take(calls.discard, "zip_discard");
+    take(calls.name_locate, "zip_name_locate");
+    take(calls.get_num_entries, "zip_get_num_entries");
+    take(calls.get_name, "zip_get_name");
+    take(calls.stat_init, "zip_stat_init");
+    take(calls.stat_index, "zip_stat_index");
+    take(calls.fopen_index, "zip_fopen_index");
+    take(calls.fread, "zip_fread");
+    take(calls.fclose, "zip_fclose");
+    if (!all) {
+      calls = ZipCalls{};
+      calls.problem = std::string(VTA_LIBZIP_FILE) + " lacks a call of libzip this reader makes";
+    }
+  });
+  return calls;
+}
 
 const char* localName(const char* name) {
   const char* colon = std::strrchr(name, ':');
@@ -132,21 +196,26 @@ WaypointFile parseKmlWaypoints(const std::string& text, const std::string& name)
 }
 
 std::optional<std::string> kmlOfKmz(const std::string& bytes, std::string* entry, std::string* problem) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-  zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
-  if (!archive) {
-    *problem = std::string("this ZIP archive (KMZ) cannot be read: ") + zip_error_strerror(&error);
-    if (source) zip_source_free(source);
-    zip_error_fini(&error);
+  const ZipCalls& zip = zipCalls();
+  if (!zip.fclose) {
+    *problem = "this ZIP archive (KMZ) cannot be read: " + zip.problem;
     return std::nullopt;
   }
-  zip_error_fini(&error);
-  std::unique_ptr<zip_t, void (*)(zip_t*)> closer(archive, [](zip_t* z) { zip_discard(z); });
-  zip_int64_t found = zip_name_locate(archive, "doc.kml", ZIP_FL_NOCASE);
-  for (zip_int64_t i = 0, n = zip_get_num_entries(archive, 0); found < 0 && i < n; ++i) {
-    const char* e = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
+  zip_error_t error;
+  zip.error_init(&error);
+  zip_source_t* source = zip.source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  zip_t* archive = source ? zip.open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+  if (!archive) {
+    *problem = std::string("this ZIP archive (KMZ) cannot be read: ") + zip.error_strerror(&error);
+    if (source) zip.source_free(source);
+    zip.error_fini(&error);
+    return std::nullopt;
+  }
+  zip.error_fini(&error);
+  std::unique_ptr<zip_t, void (*)(zip_t*)> closer(archive, zip.discard);
+  zip_int64_t found = zip.name_locate(archive, "doc.kml", ZIP_FL_NOCASE);
+  for (zip_int64_t i = 0, n = zip.get_num_entries(archive, 0); found < 0 && i < n; ++i) {
+    const char* e = zip.get_name(archive, static_cast<zip_uint64_t>(i), 0);
     size_t len = e ? std::strlen(e) : 0;
     if (len > 4 && lowerAscii(e + len - 4) == ".kml") found = i;
   }
@@ -155,17 +224,17 @@ std::optional<std::string> kmlOfKmz(const std::string& bytes, std::string* entry
     return std::nullopt;
   }
   zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat_index(archive, static_cast<zip_uint64_t>(found), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+  zip.stat_init(&st);
+  if (zip.stat_index(archive, static_cast<zip_uint64_t>(found), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
       st.size > MAX_KML_BYTES) {
     *problem = "the KML file in this archive is too big or cannot be read";
     return std::nullopt;
   }
   *entry = st.name;
   std::string kml(static_cast<size_t>(st.size), '\0');
-  zip_file_t* f = zip_fopen_index(archive, static_cast<zip_uint64_t>(found), 0);
-  zip_int64_t got = f ? zip_fread(f, kml.data(), st.size) : -1;
-  if (f) zip_fclose(f);
+  zip_file_t* f = zip.fopen_index(archive, static_cast<zip_uint64_t>(found), 0);
+  zip_int64_t got = f ? zip.fread(f, kml.data(), st.size) : -1;
+  if (f) zip.fclose(f);
   if (got < 0 || static_cast<zip_uint64_t>(got) != st.size) {
     *problem = "the KML file " + *entry + " in this archive cannot be read (damaged?)";
     return std::nullopt;
