@@ -31,7 +31,7 @@ constexpr uintmax_t MIN_FILE_BYTES = uintmax_t{200} << 20;
 constexpr int PLACES_RUNS = 3;
 // Streets of STREET_NODES nodes each: enough of them for a file past
 // MIN_FILE_BYTES.
-constexpr int64_t STREETS = 2'600'000;
+constexpr int64_t STREETS = 1'350'000;
 constexpr int64_t STREET_NODES = 12;
 const std::vector<std::string> TAGS = {"railway=level_crossing", "highway=speed_camera"};
 
@@ -115,7 +115,8 @@ std::filesystem::path bigFile() {
   std::filesystem::path dir = std::filesystem::path(VTA_BUILD_DIR) / "bench-data";
   std::filesystem::path file = dir / "places-big.osm.pbf";
   std::error_code ec;
-  if (std::filesystem::file_size(file, ec) >= MIN_FILE_BYTES) return file;
+  uintmax_t size = std::filesystem::file_size(file, ec);
+  if (!ec && size >= MIN_FILE_BYTES) return file;
   std::filesystem::create_directories(dir);
   std::filesystem::path part = dir / "places-big.osm.pbf.part";
   writeFile(part);

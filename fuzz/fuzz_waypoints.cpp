@@ -1,9 +1,10 @@
-// fuzz_waypoints.cpp - make-points' place readers (GPX, KML and CSV) and the
+// fuzz_waypoints.cpp - make-points' place readers (GPX, KML, KMZ and CSV) and the
 // making of point records on any text: problems are messages, never
 // exceptions; every record made keeps what make-points promises (a name
 // that fits, coordinates inside the area the tool's reader accepts).
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "points/make_points.h"
@@ -30,5 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(sim::parseGpxWaypoints(text, "fuzz.gpx"));
   check(sim::parseCsvWaypoints(text, "fuzz.csv"));
   check(sim::parseKmlWaypoints(text, "fuzz.kml"));
+  std::string entry, problem;
+  if (std::optional<std::string> kml = sim::kmlOfKmz(text, &entry, &problem)) check(sim::parseKmlWaypoints(*kml, "fuzz.kmz"));
   return 0;
 }

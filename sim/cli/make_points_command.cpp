@@ -77,6 +77,13 @@ int makePointsCommand(const MakePointsArguments& args, CliStreams io) {
       io.err << PREFIX << problem << '\n';
       return EXIT_BAD_INPUT;
     }
+  // The file written is never one read.
+  std::error_code same;
+  for (const std::string& read : {args.input, args.along})
+    if (!read.empty() && std::filesystem::equivalent(std::filesystem::u8path(read), output, same)) {
+      io.err << PREFIX << args.output << " is " << read << ", a file it reads; give another name to write\n";
+      return EXIT_BAD_INPUT;
+    }
   std::optional<Track> track;
   if (!args.along.empty()) {
     try {

@@ -272,6 +272,8 @@ TEST(PlaceFormats, filesThatGiveNoPlaceAreNamedAndLeaveNoFile) {
   std::ifstream in(pbf, std::ios::binary);
   std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::string cut = write(dir, "cut.osm.pbf", whole.substr(0, whole.size() - 40));
+  std::string bz2 = (dir.path() / "p.osm.bz2").string();
+  ASSERT_EQ(runProgram({"osmium", "cat", "--no-progress", "-O", osmFile, "-o", bz2}), 0);
   std::string cp932 = sim::cp932FromUtf8("名前,緯度,経度\n東京,35.6,139.7\n");
   struct Case {
     std::vector<std::string> args;
@@ -281,7 +283,11 @@ TEST(PlaceFormats, filesThatGiveNoPlaceAreNamedAndLeaveNoFile) {
       {{pbf, "--tag", "railway=station"}, pbf + ": no place found: no node or way has the tag railway=station"},
       {{cut, "--tag", "railway=level_crossing"}, cut + ": this OpenStreetMap file cannot be read through (cut short"},
       {{pbf}, pbf + ": this is an OpenStreetMap file: give the places to take with --tag"},
-      {{pbf, "--tag", "railway"}, ""},  // any value: made, see below
+      // Any value, and the same file as XML and as compressed XML: made.
+      {{pbf, "--tag", "railway"}, ""},
+      {{osmFile, "--tag", "railway"}, ""},
+      {{bz2, "--tag", "railway=level_crossing"}, ""},
+      {{osmFile, "--tag", "railway", "--force", "--along", osmFile, "--within", "10"}, "make-points: --along: "},
       {{pbf, "--tag", "=x"}, "--tag \"=x\" is no KEY=VALUE"},
       {{pbf, "--tag", "railway=level_crossing", "--style", "highway=stop:!!"}, "names a tag no --tag gives"},
       {{pbf, "--tag", "railway=level_crossing", "--style", "railway=level_crossing:!"}, "is no TAG:STYLE"},
@@ -304,6 +310,16 @@ TEST(PlaceFormats, filesThatGiveNoPlaceAreNamedAndLeaveNoFile) {
     EXPECT_NE(r.err.find(c.expected), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(rcm)) << c.expected;
   }
+}
+
+TEST(PlaceFormats, theFileWrittenIsNeverOneRead) {
+  testsupport::TempDir dir;
+  std::string file = write(dir, "p.csv", "name,lat,lon\nA,35.6,139.7\n");
+  CommandResult r = runCli({"make-points", file, file, "--force"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("a file it reads"), std::string::npos) << r.err;
+  std::ifstream in(file);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "name,lat,lon\nA,35.6,139.7\n");
 }
 
 TEST(PlaceFormats, moreThanTheToolWatchesIsAWarningAtMakingTime) {
