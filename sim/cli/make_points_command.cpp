@@ -181,9 +181,11 @@ void addMakePointsCommand(CLI::App& app, CliStreams streams, CommandAction& acti
       ->capture_default_str();
   cmd->add_flag("--skip-bad", args->skipBad, "write the places that can be points and list each one skipped");
   cmd->add_option("--tag", args->tags, "OpenStreetMap: take the nodes and ways with this tag (again for more)")
-      ->type_name("KEY=VALUE");
+      ->type_name("KEY=VALUE")
+      ->allow_extra_args(false);
   cmd->add_option("--style", args->styles, "OpenStreetMap: the alarm style of a --tag's places, !! or !!!")
-      ->type_name("KEY=VALUE:STYLE");
+      ->type_name("KEY=VALUE:STYLE")
+      ->allow_extra_args(false);
   CLI::Option* along =
       cmd->add_option("--along", args->along, "keep the places a drive along this track meets")->type_name("TRACK");
   CLI::Option* within = cmd->add_option("--within", args->within, "with --along: the distance from the drive")

@@ -178,8 +178,10 @@ TEST(PlaceFormats, theSameTenPlacesComeBackFromEveryKindOfList) {
     SCOPED_TRACE(c.file);
     std::string rcm = (dir.path() / "out.rcm").string();
     std::filesystem::remove(rcm);
-    std::vector<std::string> args = {"make-points", c.file, rcm};
+    // Options before the files: each --tag takes one word.
+    std::vector<std::string> args = {"make-points"};
     args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {c.file, rcm});
     CommandResult made = runCli(args);
     ASSERT_EQ(made.code, 0) << made.err;
     EXPECT_NE(made.out.find("10 points written"), std::string::npos) << made.out;
