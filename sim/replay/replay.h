@@ -122,7 +122,7 @@ struct ReplayFiring {
 // A box the tool had open: while it waits for an answer its ticks do not
 // run, so nothing is read and nothing alarms.
 struct ReplayBox {
-  uint64_t fromMs = 0, toMs = 0;  // toMs 0: still open when the run ended
+  uint64_t fromMs = 0, toMs = 0;  // toMs 0: answered by hand (a served device), when is not known
   std::string text;
 };
 

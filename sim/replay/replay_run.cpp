@@ -157,18 +157,13 @@ class Collector {
     if (!result_.alerts.empty() && result_.alerts.back().ms == dev::device().now()) result_.alerts.back().bannerPainted = true;
   }
 
+  // A box is told of as it opens, with the time it stays open for its
+  // scripted answer.
   void box(const Json& e) {
     uint64_t now = dev::device().now();
-    if (e.value("answer", Json()).is_null()) {
-      result_.boxes.push_back({now, 0, e.value("text", "")});
-      return;
-    }
-    for (auto it = result_.boxes.rbegin(); it != result_.boxes.rend(); ++it)
-      if (it->toMs == 0) {
-        it->toMs = now;
-        return;
-      }
-    result_.boxes.push_back({now, now, e.value("text", "")});
+    const Json after = e.value("after", Json());
+    uint64_t open = after.is_number() ? static_cast<uint64_t>(std::llround(after.get<double>() * 1000.0)) : 0;
+    result_.boxes.push_back({now, after.is_number() ? now + open : 0, e.value("text", "")});
   }
 
   // The pass was the last alert's when it came since the last look (its

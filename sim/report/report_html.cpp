@@ -15,6 +15,7 @@
 #include "points/tool_rows.h"
 #include "report/alert_files.h"
 #include "report/alert_measures.h"
+#include "report/point_ladders.h"
 #include "report/report_points.h"
 #include "track/track_time.h"
 
@@ -42,6 +43,13 @@ figure { margin: 0; }
 #route-plot text.gridlabel { font-size: 10px; fill: #6b7080; paint-order: stroke; stroke: #fff; stroke-width: 3px; }
 .warn { background: #fff6e0; border: 1px solid #e6c36a; padding: 8px 14px; border-radius: 6px; }
 td.note { color: var(--soft); font-size: 13px; }
+.flag { color: #b3261e; font-weight: 600; }
+tr.flagged td.text { color: #b3261e; }
+td.steps { font-size: 13px; white-space: nowrap; }
+td.steps summary { cursor: pointer; }
+ul.steplist { margin: 4px 0 0; padding-left: 16px; white-space: normal; min-width: 260px; }
+ul.steplist li.missed { color: #b3261e; }
+ul.steplist .ring { color: var(--soft); }
 #route-plot text.endtext { fill: #fff; font-weight: bold; font-size: 11px; }
 #route-plot text.note { fill: var(--soft); }
 .legend { color: var(--soft); font-size: 13px; margin: 8px 0 0; }
@@ -204,13 +212,48 @@ std::string ringText(int threshold) {
   return std::to_string(threshold / 10) + " m";
 }
 
-std::string pointsSection(const Track& track, const ReplayResult& r) {
+// Each step the drive entered: where it fired on the ground, or that it
+// did not and why; and where its ring lies on the ground.
+std::string stepsCell(const PointLadder& ladder) {
+  if (ladder.stepsEntered == 0) return "<td class=\"steps\">—</td>";
+  std::string s = "<td class=\"steps\"><details><summary>" + std::to_string(ladder.stepsFired) + " of " +
+                  std::to_string(ladder.stepsEntered) + " fired</summary><ul class=\"steplist\">";
+  for (const StepOnDrive& step : ladder.steps) {
+    if (step.entries.empty()) continue;
+    char ring[96];
+    std::snprintf(ring, sizeof ring, "threshold %d: %.0f m north–south, %.0f m east–west", step.threshold, step.radii.northSouth,
+                  step.radii.eastWest);
+    for (const RingEntry& e : step.entries) {
+      std::string what = e.firedMetres ? "fired at " + metresText(*e.firedMetres)
+                                       : "<b>not fired</b> (entered at " + metresText(e.enterMetres) + ")" +
+                                             (e.reason.empty() ? "" : ": " + htmlEscape(e.reason));
+      s += "<li class=\"" + std::string(e.firedMetres ? "fired" : "missed") + "\">" + htmlEscape(step.label) + " — " +
+           what + " <span class=\"ring\">(" + ring + ")</span></li>";
+    }
+  }
+  return s + "</ul></details></td>";
+}
+
+std::string flagsText(const PointLadder& ladder) {
+  std::string s;
+  if (ladder.withoutLastStep)
+    s += "<span class=\"flag\">passed without its last step</span>" +
+         (ladder.lastStepReason.empty() ? std::string() : ": " + htmlEscape(ladder.lastStepReason)) + ". ";
+  if (ladder.withoutAlert)
+    s += "<span class=\"flag\">passed inside a ring without an alert</span>" +
+         (ladder.alertReason.empty() ? std::string() : ": " + htmlEscape(ladder.alertReason)) + ". ";
+  return s;
+}
+
+std::string pointsSection(const Track& track, const ReplayResult& r, const std::vector<PointLadder>& ladders) {
   std::string s = "<section id=\"points\"><h2>Points (" + std::to_string(r.points.size()) + ")</h2>";
   if (r.points.empty()) return s + "<p>The tool's list held no point.</p></section>";
   std::vector<PointApproach> approaches = pointApproaches(track, r.datum, r.points, r.alerts);
   int64_t startLocal = replayLocalStartMs(track) + replayTrackStartMs(track);
-  s += "<table id=\"point-table\"><thead><tr><th>#</th><th>Point</th><th>Ladder</th><th>Closest approach</th>"
-       "<th>At</th><th>Alerts</th><th>Note</th></tr></thead><tbody>";
+  s += "<p class=\"sub\">Steps: of the steps whose ring the drive entered, those that fired each time; open it for "
+       "where each fired on the ground. A number opens the point's close-up.</p>"
+       "<table id=\"point-table\"><thead><tr><th>#</th><th>Point</th><th>Ladder</th><th>Steps</th>"
+       "<th>Closest approach</th><th>At</th><th>Alerts</th><th>Note</th></tr></thead><tbody>";
   for (size_t i = 0; i < r.points.size(); ++i) {
     const ReplayPoint& p = r.points[i];
     const PointApproach& a = approaches[i];
@@ -222,11 +265,16 @@ std::string pointsSection(const Track& track, const ReplayResult& r) {
              (a.ringsInsideAtStart == 1 ? " ring, which stays silent" : " ring and " +
                   std::to_string(a.ringsInsideAtStart - 1) + (a.ringsInsideAtStart == 2 ? " other, which stay silent" : " others, which stay silent")) +
              ": only entering a ring alerts";
-    s += "<tr class=\"point\" id=\"point-" + std::to_string(i + 1) + "\"><td class=\"num\">" + std::to_string(i + 1) +
-         "</td><td class=\"text\">" + htmlEscape(p.name) + "</td><td>" + htmlEscape(ladderText(p.style)) +
-         "</td><td class=\"num\">" + metresText(a.closestMetres) + "</td><td class=\"num\">" +
+    std::string n = std::to_string(i + 1);
+    bool closeUp = a.watched && i < ladders.size() && !ladders[i].steps.empty();
+    std::string number = closeUp ? "<a href=\"#closeup-" + n + "\">" + n + "</a>" : n;
+    std::string flags = i < ladders.size() ? flagsText(ladders[i]) : "";
+    s += "<tr class=\"point" + std::string(flags.empty() ? "" : " flagged") + "\" id=\"point-" + n +
+         "\"><td class=\"num\">" + number + "</td><td class=\"text\">" + htmlEscape(p.name) + "</td><td>" +
+         htmlEscape(ladderText(p.style)) + "</td>" + (i < ladders.size() ? stepsCell(ladders[i]) : "<td></td>") +
+         "<td class=\"num\">" + metresText(a.closestMetres) + "</td><td class=\"num\">" +
          htmlEscape(clockOfDay(startLocal + a.closestMs)) + "</td><td class=\"num\">" + std::to_string(a.alerts) +
-         "</td><td class=\"note\">" + htmlEscape(note) + "</td></tr>";
+         "</td><td class=\"note\">" + flags + htmlEscape(note) + "</td></tr>";
   }
   return s + "</tbody></table></section>";
 }
@@ -356,9 +404,10 @@ void writeReplayReportHtml(std::ostream& out, const Track& track, const ReplayOp
   out << "<h1>" << htmlEscape(title) << "</h1><p class=\"sub\">What the proximity alarm did on this drive, with the points of "
       << fileName(options.points) << ".</p>";
   if (result.status != 0) out << "<p class=\"problem\">The run stopped early: " << htmlEscape(result.problem) << "</p>";
+  std::vector<PointLadder> ladders = pointLadders(track, result.datum, result);
   out << summarySection(track, options, result);
   writePlotSection(out, track, options, result);
-  out << pointsSection(track, result);
+  out << pointsSection(track, result, ladders);
   writeAlertsSection(out, track, result);
   writeBannersSection(out, options, result);
   out << trackLogSection(options, result);

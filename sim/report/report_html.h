@@ -31,8 +31,9 @@ std::string replayReportHtml(const Track& track, const ReplayOptions& options, c
 // The thresholds of a point's ladder with the alarm level of each, in the
 // order they are tried: the alarm's own ladder (alarm/alarm_rules.h).
 struct LadderRing {
-  int threshold;  // proximity distance units (about a tenth of a metre)
+  int threshold;      // proximity distance units (about a tenth of a metre)
   int level;
+  std::string label;  // the distance its message announces: "10 km", "450 m"
 };
 std::vector<LadderRing> ladderRings(int style);
 // The colour of an alarm level's rings, marks and chips ("#rrggbb").

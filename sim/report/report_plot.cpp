@@ -23,6 +23,7 @@
 // under the plot, in place, when the page is viewed; without them (or
 // offline) the plain ground shows.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -323,7 +324,22 @@ std::vector<LadderRing> ladderRings(int style) {
   LadderStep steps[MAX_LADDER_STEPS];
   int count = ladderSteps(style, steps);
   std::vector<LadderRing> rings;
-  for (int k = 0; k < count; ++k) rings.push_back({steps[k].threshold, steps[k].level});
+  for (int k = 0; k < count; ++k) {
+    const LadderStep& step = steps[k];
+    std::string label;
+    if (step.metres != LADDER_NO_METRES) {
+      label = std::to_string(step.metres) + " m";
+    } else {
+      // The message's words before the name ("10km %s", "5 km %s"), the
+      // number and its unit a blank apart.
+      for (const WCHAR* c = step.format; *c && *c != '%'; ++c)
+        if (*c != ' ') {
+          if (!label.empty() && std::isdigit(static_cast<unsigned char>(label.back())) && !(*c >= '0' && *c <= '9')) label += ' ';
+          label += static_cast<char>(*c);
+        }
+    }
+    rings.push_back({step.threshold, step.level, label});
+  }
   return rings;
 }
 

@@ -126,9 +126,9 @@ TEST(ReportInChromium, demoReportShowsThePlotAndEveryAlert) {
       size_t open = rowText.find('>', c) + 1;
       cells.push_back(rowText.substr(open, rowText.find("</td>", open) - open));
     }
-    ASSERT_EQ(cells.size(), 7u) << rowText;
-    EXPECT_NE(cells[3].find(" m"), std::string::npos) << cells[3];  // closest approach
-    alertsCounted += std::stoi(cells[5]);
+    ASSERT_EQ(cells.size(), 8u) << rowText;
+    EXPECT_NE(cells[4].find(" m"), std::string::npos) << cells[4];  // closest approach
+    alertsCounted += std::stoi(cells[6]);
   }
   EXPECT_EQ(alertsCounted, static_cast<int>(r.alerts.size()));
   // No two alert discs overlap, though the alerts of a point crowd round it.
