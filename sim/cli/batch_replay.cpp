@@ -45,10 +45,20 @@ struct Drive {
   nlohmann::json summary;
 };
 
+// A folder's tracks are its files named as one of the kinds a track comes
+// in (the kind is then told from the content).
 bool isTrackFile(const std::filesystem::path& p) {
-  std::string ext = p.extension().string();
+  std::filesystem::path named = p;
+  std::string ext = named.extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return ext == ".gpx" || ext == ".csv";
+  if (ext == ".gz") {
+    named = named.stem();
+    ext = named.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  }
+  for (const char* kind : {".gpx", ".csv", ".nmea", ".nma", ".kml", ".kmz", ".tcx", ".fit"})
+    if (ext == kind) return true;
+  return false;
 }
 
 // Each drive's folder: the track's name without its extension, made
@@ -262,7 +272,7 @@ std::vector<std::filesystem::path> batchTracks(const std::vector<std::string>& t
       std::vector<std::filesystem::path> found;
       for (const auto& entry : std::filesystem::directory_iterator(p, ec))
         if (entry.is_regular_file(ec) && isTrackFile(entry.path())) found.push_back(entry.path());
-      if (found.empty()) throw std::runtime_error(t + ": the folder holds no .gpx or .csv track");
+      if (found.empty()) throw std::runtime_error(t + ": the folder holds no track (.gpx, .csv, .nmea, .kml, .kmz, .tcx, .fit, or one of them .gz)");
       std::sort(found.begin(), found.end());
       out.insert(out.end(), found.begin(), found.end());
     } else if (std::filesystem::is_regular_file(p, ec)) {

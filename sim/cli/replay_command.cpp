@@ -42,6 +42,8 @@ struct ReplayArguments {
   std::string start;
   std::string tiles;
   std::string csvEncoding = "utf-8";
+  double speedKmh = 0;
+  std::string date;
 };
 
 volatile std::sig_atomic_t g_interrupted = 0;
@@ -99,8 +101,17 @@ std::string writeSummary(const std::string& file, const ReplayResult& result) {
 
 int replayCommand(const ReplayArguments& args, CliStreams io) {
   Track track;
+  TrackReadOptions read;
+  if (args.speedKmh > 0) read.speedKmh = args.speedKmh;
+  if (!args.date.empty()) {
+    if (!parseIsoDateTime(args.date + "T00:00:00") || args.date.size() != 10) {
+      io.err << "vtalarm-sim: --date " << args.date << ": expected a date like 2009-12-18\n";
+      return EXIT_BAD_INPUT;
+    }
+    read.date = args.date;
+  }
   try {
-    track = readTrackFile(std::filesystem::u8path(args.track));
+    track = readTrackFile(std::filesystem::u8path(args.track), read);
   } catch (const TrackError& e) {
     io.err << "vtalarm-sim: " << shownLines(e.what()) << '\n';
     return EXIT_BAD_INPUT;
@@ -159,6 +170,7 @@ int replayCommand(const ReplayArguments& args, CliStreams io) {
                 durationText(result.deviceMs).c_str(), result.wallSeconds,
                 result.wallSeconds > 0 ? static_cast<double>(result.deviceMs) / 1000.0 / result.wallSeconds : 0.0);
   shown << summary << (result.report.empty() ? std::string("not written") : shownPath(result.report)) << '\n';
+  for (const std::string& line : trackNotes(track)) shown << "replay: " << line << '\n';
   if (ownStreams) std::signal(SIGINT, SIG_DFL);
   int code = closeEventsOutput(events, io);
   for (const std::string& p : result.unwritten) io.err << "vtalarm-sim: " << p << '\n';
@@ -191,7 +203,8 @@ void addReplayCommand(CLI::App& app, CliStreams streams, CommandAction& action) 
   CLI::App* cmd = app.add_subcommand("replay", "replay a recorded drive past the points of a custom information file");
   cmd->add_option("--points", args->points, "the custom information file (.rcm)")->required()->type_name("FILE.rcm");
   cmd->add_option("--track", args->tracks,
-                  "the track: GPX 1.1, or CSV lines \"time,lon,lat\" (or the columns a header line names); given "
+                  "the track: GPX, CSV lines \"time,lon,lat\" (or the columns a header line names), NMEA 0183, "
+                  "KML/KMZ, TCX or FIT, each also gzip-compressed, told from the content; given "
                   "again, or a folder of tracks: a batch, one report a drive in DIR/NAME/ and DIR/index.html")
       ->required()
       ->type_name("TRACK");
@@ -213,6 +226,14 @@ void addReplayCommand(CLI::App& app, CliStreams streams, CommandAction& action) 
                   "for a track timed in seconds: the local date-time (Japan) of its second 0 (default: the "
                   "device's clock starts at " + std::string(REPLAY_DEFAULT_LOCAL_TIME) + ")")
       ->type_name("DATE-TIME");
+  cmd->add_option("--speed-kmh", args->speedKmh,
+                  "drive a route, a track without times or a KML line string at this speed along its points, from "
+                  "--start (its times are made up; a track with times is refused)")
+      ->check(CLI::Range(MIN_SPEED_KMH, MAX_SPEED_KMH))
+      ->type_name("N");
+  cmd->add_option("--date", args->date,
+                  "the day (UTC) of an NMEA log whose sentences give only times of day (GGA without RMC)")
+      ->type_name("YYYY-MM-DD");
   cmd->add_option("--tiles", args->tiles,
                   "map tiles under the report's plot, from this server ({z}, {x}, {y} in the URL), loaded when the "
                   "page is viewed (it then learns where the drive went; default: none, the plain plot)")
@@ -243,6 +264,8 @@ void addReplayCommand(CLI::App& app, CliStreams streams, CommandAction& action) 
       if (!args->start.empty()) b.passOn.insert(b.passOn.end(), {"--start", args->start});
       if (!args->tiles.empty()) b.passOn.insert(b.passOn.end(), {"--tiles", args->tiles});
       if (args->csvEncoding != "utf-8") b.passOn.insert(b.passOn.end(), {"--csv-encoding", args->csvEncoding});
+      if (args->speedKmh > 0) b.passOn.insert(b.passOn.end(), {"--speed-kmh", std::to_string(args->speedKmh)});
+      if (!args->date.empty()) b.passOn.insert(b.passOn.end(), {"--date", args->date});
       return runBatchReplay(b, streams);
     };
   });

@@ -37,6 +37,13 @@ bool looksLikeText(const std::string& head) {
   return true;
 }
 
+// "$GPRMC,..." or "!AIVDM,...": a talker and sentence name of five
+// capitals or digits, then a comma.
+bool looksLikeNmea(const std::string& line) {
+  if (line.size() < 7 || (line[0] != '$' && line[0] != '!') || line[6] != ',') return false;
+  return std::all_of(line.begin() + 1, line.begin() + 6, [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
+}
+
 }  // namespace
 
 std::optional<FileKind> recognisedFileKind(const std::string& bytes) {
@@ -51,6 +58,10 @@ std::optional<FileKind> recognisedFileKind(const std::string& bytes) {
   if (startsWith(head, "%PDF")) return FileKind{"a PDF document", false};
   if (startsWith(head, "\x89PNG")) return FileKind{"a PNG image", false};
   if (startsWith(head, "\xff\xd8\xff")) return FileKind{"a JPEG image", false};
+  // A FIT file's header: its size (12 or 14), then ".FIT" at byte 8.
+  if (head.size() >= 12 && (head[0] == 12 || head[0] == 14) && head.compare(8, 4, ".FIT") == 0)
+    return FileKind{"a FIT file", false};
+  if (startsWith(head, "\xff\xfe") || startsWith(head, "\xfe\xff")) return FileKind{"UTF-16 text", true};
   std::string text = startsWith(head, "\xef\xbb\xbf") ? head.substr(3) : head;
   if (!looksLikeText(text)) return std::nullopt;
   size_t first = text.find_first_not_of(" \t\r\n");
@@ -58,17 +69,20 @@ std::optional<FileKind> recognisedFileKind(const std::string& bytes) {
   if (text[first] == '<') {
     if (text.find("<gpx") != std::string::npos) return FileKind{"a GPX file", true};
     if (text.find("<kml") != std::string::npos) return FileKind{"a KML file", true};
+    if (text.find("<TrainingCenterDatabase") != std::string::npos) return FileKind{"a TCX file", true};
     return FileKind{"an XML file", true};
   }
   if (text[first] == '{' || text[first] == '[') return FileKind{"a JSON file", true};
   std::string firstLine = text.substr(first, text.find('\n', first) - first);
+  if (looksLikeNmea(firstLine)) return FileKind{"an NMEA 0183 log", true};
   if (std::count(firstLine.begin(), firstLine.end(), ',') >= 1) return FileKind{"a CSV file", true};
   return FileKind{"a text file", true};
 }
 
 std::string xmlProblemText(int status, std::ptrdiff_t offset, const std::string& text) {
   std::optional<FileKind> kind = recognisedFileKind(text);
-  bool xmlish = kind && (kind->text == "a GPX file" || kind->text == "an XML file" || kind->text == "a KML file");
+  bool xmlish = kind && (kind->text == "a GPX file" || kind->text == "an XML file" || kind->text == "a KML file" ||
+                         kind->text == "a TCX file" || kind->text == "UTF-16 text");
   if (kind && !xmlish) return "this is " + kind->text + ", not an XML (GPX) file";
   if (!kind) return "this is no text file (binary data), not an XML (GPX) file";
   // The parser stops at the last byte when the text ends too early.

@@ -11,7 +11,8 @@
 namespace sim {
 
 struct FileKind {
-  std::string text;   // "an empty file", "a gzip-compressed file", "a GPX file", "a CSV file", ...
+  std::string text;   // "an empty file", "a gzip-compressed file", "a GPX file", "a CSV file",
+                      // "a FIT file", "an NMEA 0183 log", "UTF-16 text", ...
   bool plainText;     // text of some kind (GPX, CSV, JSON, ...), not a binary format
 };
 

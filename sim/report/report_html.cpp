@@ -123,6 +123,7 @@ std::string summarySection(const Track& track, const ReplayOptions& o, const Rep
                         std::to_string(segments) + (segments == 1 ? " segment, " : " segments, ") +
                         durationText(static_cast<uint64_t>(track.durationMs())));
   if (track.startLocalMs) s += row("Track start", htmlEscape(localClockText(*track.startLocalMs)) + " (device local time)");
+  for (const std::string& note : trackNotes(track)) s += row("Read", htmlEscape(note));
   s += row("Points", fileName(o.points) + " — " + std::to_string(r.points.size()) + " in the tool's list");
   s += row("Datum", htmlEscape(datum));
   s += row("Screen", std::to_string(o.screenWidth) + " × " + std::to_string(o.screenHeight) + ", ClearType " +

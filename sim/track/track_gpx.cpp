@@ -144,14 +144,15 @@ pugi::xml_parse_status statusOf(XML_Error error, bool rootSeen) {
 }
 
 // What an open element is to the reader.
-enum class Open : char { Gpx, Trk, Trkseg, Trkpt, Time, Other };
+enum class Open : char { Gpx, Trk, Trkseg, Trkpt, Rte, Rtept, Time, Other };
 
 class GpxReader {
  public:
-  GpxReader(Track& track, const std::string& text, size_t skipped)
-      : track_(track), text_(&text), skipped_(skipped), lines_(text), collector_(track) {}
+  GpxReader(Track& track, const std::string& text, size_t skipped, const TrackReadOptions& options)
+      : track_(track), text_(&text), skipped_(skipped), lines_(text), collector_(track), options_(options) {}
   // For a file read in pieces: the bytes go to more(), then finish().
-  GpxReader(Track& track, size_t skipped) : track_(track), skipped_(skipped), collector_(track) {}
+  GpxReader(Track& track, size_t skipped, const TrackReadOptions& options)
+      : track_(track), skipped_(skipped), collector_(track), options_(options) {}
   ~GpxReader() {
     if (parser_) XML_ParserFree(parser_);
   }
@@ -229,7 +230,30 @@ class GpxReader {
       throw TrackError(track_.file + ":" + std::to_string(line) + ": " + xmlProblemText(status, offset, text));
     }
     if (problem_) throw TrackError(*problem_);
-    collector_.finish("no <trk>/<trkseg>/<trkpt> element in the file (routes and waypoints are not tracks)");
+    // Points without times are driven at a speed when the file has no
+    // point with a time: a track's first, a route's if no track has any.
+    if (!track_.points.empty()) {
+      if (options_.speedKmh)
+        throw TrackError(track_.file + ": the track gives its own times; --speed-kmh is for routes and tracks "
+                         "without times");
+      track_.untimedSkipped = untimedTrack_.size() + route_.size();
+    } else {
+      const std::vector<UntimedPoint>& driven = untimedTrack_.empty() ? route_ : untimedTrack_;
+      if (!driven.empty() && !options_.speedKmh) {
+        const UntimedPoint& u = driven.front();
+        throw TrackError(at(u.line) + ": " + (untimedTrack_.empty() ? "<rtept>: the file holds a route, no track: a route"
+                                                                     : "<trkpt> has no <time>: the track") +
+                         " has no times; " +
+                         (options_.untimedHint.empty() ? "give --speed-kmh N to drive it at N km/h"
+                                                       : options_.untimedHint));
+      }
+      for (const UntimedPoint& u : driven) {
+        std::string where = at(u.line) + (untimedTrack_.empty() ? ": <rtept>" : ": <trkpt>");
+        collector_.addAtSpeed(where, u.line, u.lon, u.lat, degreesText(u.lon), degreesText(u.lat), u.segment,
+                              *options_.speedKmh);
+      }
+    }
+    collector_.finish("no <trk>/<trkseg>/<trkpt> element in the file (waypoints are not tracks)");
   }
 
   static void onStart(void* self, const XML_Char* name, const XML_Char** attributes) {
@@ -273,13 +297,20 @@ class GpxReader {
         problem_ = at(lineNow()) + ": expected the document element <gpx>, found <" + fileBytes(name) + ">";
     } else if (parent == Open::Gpx && named(name, "trk")) {
       kind = Open::Trk;
+      trkTimes_ = TrkTimes::Unknown;
     } else if (parent == Open::Trk && named(name, "trkseg")) {
       kind = Open::Trkseg;
       segmentHasPoints_ = false;
     } else if (parent == Open::Trkseg && named(name, "trkpt")) {
       kind = Open::Trkpt;
       startPoint(name, attributes);
-    } else if (parent == Open::Trkpt && named(name, "time") && !point_.timeSeen) {
+    } else if (parent == Open::Gpx && named(name, "rte")) {
+      kind = Open::Rte;
+      ++routeSegment_;
+    } else if (parent == Open::Rte && named(name, "rtept")) {
+      kind = Open::Rtept;
+      startPoint(name, attributes);
+    } else if ((parent == Open::Trkpt || parent == Open::Rtept) && named(name, "time") && !point_.timeSeen) {
       kind = Open::Time;
       point_.timeSeen = true;
       point_.timeLine = lineNow();
@@ -293,6 +324,7 @@ class GpxReader {
     Open kind = open_.back();
     open_.pop_back();
     if (kind == Open::Trkpt) endPoint();
+    else if (kind == Open::Rtept) endRoutePoint();
     else if (kind == Open::Trkseg && segmentHasPoints_) ++segment_;
   }
 
@@ -341,7 +373,19 @@ class GpxReader {
     std::optional<int64_t> lat = degreesArcMs(p.lat), lon = degreesArcMs(p.lon);
     if (!lat) throw TrackError(where + ": expected decimal degrees for lat, got \"" + p.lat + "\"");
     if (!lon) throw TrackError(where + ": expected decimal degrees for lon, got \"" + p.lon + "\"");
-    if (!p.timeSeen) throw TrackError(where + " has no <time>: a replay needs the time of every point");
+    // A track without times is kept aside, to be driven at a speed; in a
+    // track with times every point needs its own.
+    if (!p.timeSeen) {
+      if (trkTimes_ == TrkTimes::Timed)
+        throw TrackError(where + " has no <time>: a replay needs the time of every point of a track with times");
+      trkTimes_ = TrkTimes::Untimed;
+      keepUntimed(untimedTrack_, where, p.line, *lon, *lat, segment_);
+      segmentHasPoints_ = true;
+      return;
+    }
+    if (trkTimes_ == TrkTimes::Untimed)
+      throw TrackError(where + " has a <time>, the points of its track before it have none");
+    trkTimes_ = TrkTimes::Timed;
     std::optional<TrackTime> t = parseIsoDateTime(p.timeText);
     if (!t)
       throw TrackError(at(p.timeLine) + ": <" + p.timeName + ">: expected a date-time like \"2009-12-18T01:30:05Z\", got \"" +
@@ -350,11 +394,48 @@ class GpxReader {
     segmentHasPoints_ = true;
   }
 
+  // A route's point, kept until the file has proved to hold no track.
+  void endRoutePoint() {
+    if (problem_) return;
+    const Point& p = point_;
+    std::string where = at(p.line) + ": <" + p.name + ">";
+    if (!p.hasLat || !p.hasLon) throw TrackError(where + " needs both attributes lat and lon (decimal degrees)");
+    std::optional<int64_t> lat = degreesArcMs(p.lat), lon = degreesArcMs(p.lon);
+    if (!lat) throw TrackError(where + ": expected decimal degrees for lat, got \"" + p.lat + "\"");
+    if (!lon) throw TrackError(where + ": expected decimal degrees for lon, got \"" + p.lon + "\"");
+    keepUntimed(route_, where, p.line, *lon, *lat, routeSegment_);
+  }
+
+  // A point without a time, kept small: a track of them may be long.
+  struct UntimedPoint {
+    int line;
+    int segment;
+    int32_t lon, lat;
+  };
+  static void keepUntimed(std::vector<UntimedPoint>& into, const std::string& where, int line, int64_t lon, int64_t lat,
+                          int segment) {
+    if (into.size() >= MAX_TRACK_POINTS)
+      throw TrackError(where + ": more than " + std::to_string(MAX_TRACK_POINTS) + " points, more than a replay plays");
+    auto clamped = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    into.push_back({line, segment, clamped(lon), clamped(lat)});
+  }
+  static std::string degreesText(int64_t arcMs) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6f", static_cast<double>(arcMs) / ARC_MS_PER_DEGREE);
+    return text;
+  }
+
+  enum class TrkTimes { Unknown, Timed, Untimed };
+
   Track& track_;
   const std::string* text_ = nullptr;  // the whole text, unless read in pieces
   size_t skipped_;  // bytes before what the parser reads
   LineCounter lines_;
   TrackCollector collector_;
+  const TrackReadOptions& options_;
+  std::vector<UntimedPoint> untimedTrack_, route_;
+  TrkTimes trkTimes_ = TrkTimes::Unknown;
+  int routeSegment_ = 0;
   XML_Parser parser_ = nullptr;
   std::vector<Open> open_;
   bool rootSeen_ = false;
@@ -405,32 +486,31 @@ size_t skippedAtStart(std::string_view text) {
 
 }  // namespace
 
-Track parseGpxTrack(const std::string& text, const std::string& name) {
+Track parseGpxTrack(const std::string& text, const std::string& name, const TrackReadOptions& options) {
   Track track;
   track.file = name;
   track.format = TrackFormat::Gpx;
   size_t skipped = skippedAtStart(text);
   track.points.reserve(std::min(MAX_TRACK_POINTS, pointTagsAtMost(text)));
-  GpxReader(track, text, skipped).parse();
+  GpxReader(track, text, skipped, options).parse();
   return track;
 }
 
-std::optional<Track> streamGpxTrackFile(const std::filesystem::path& file, const std::string& name) {
+std::optional<Track> streamGpxTrack(const TrackPieces& pieces, const std::string& name, size_t reservePoints,
+                                    const TrackReadOptions& options) {
   try {
-    PointTagCounter tags;
-    readInputFilePieces(file, MAX_TRACK_BYTES, "track", nullptr, [&](const char* data, size_t n) { tags.more(data, n); });
     Track track;
     track.file = name;
     track.format = TrackFormat::Gpx;
-    track.points.reserve(std::min(MAX_TRACK_POINTS, tags.count()));
+    track.points.reserve(std::min(MAX_TRACK_POINTS, reservePoints));
     std::optional<GpxReader> reader;
-    readInputFilePieces(file, MAX_TRACK_BYTES, "track", nullptr, [&](const char* data, size_t n) {
+    pieces([&](const char* data, size_t n) {
       // The first piece holds the first bytes the parser reads, or the
-      // file is read whole.
+      // text is read whole.
       if (!reader) {
         size_t skipped = skippedAtStart(std::string_view(data, n));
         if (skipped == n) throw NotStreamed();
-        reader.emplace(track, skipped);
+        reader.emplace(track, skipped, options);
       }
       reader->more(data, n);
     });
@@ -440,6 +520,19 @@ std::optional<Track> streamGpxTrackFile(const std::filesystem::path& file, const
   } catch (...) {
     return std::nullopt;
   }
+}
+
+std::optional<Track> streamGpxTrackFile(const std::filesystem::path& file, const std::string& name,
+                                        const TrackReadOptions& options) {
+  PointTagCounter tags;
+  try {
+    readInputFilePieces(file, MAX_TRACK_BYTES, "track", nullptr, [&](const char* data, size_t n) { tags.more(data, n); });
+  } catch (...) {
+    return std::nullopt;
+  }
+  return streamGpxTrack(
+      [&](const PieceSink& piece) { readInputFilePieces(file, MAX_TRACK_BYTES, "track", nullptr, piece); }, name,
+      tags.count(), options);
 }
 
 }  // namespace sim

@@ -9,6 +9,7 @@
 #include "core/device.h"
 #include "files/input_file.h"
 #include "files/shown_text.h"
+#include "points/points_datum.h"
 #include "programs/host/host.h"
 #include "track/track_time.h"
 
@@ -39,16 +40,6 @@ void checkRange(const std::string& where, const char* what, int64_t value, int32
   throw TrackError(where + ": " + what + " \"" + written + "\" (" + degreesText(value) + "°) is outside " +
                    std::to_string(low / ARC_MS_PER_DEGREE) + "° to " + std::to_string(high / ARC_MS_PER_DEGREE) + "° " +
                    hemisphere + ", the range the host's read-out shows");
-}
-
-bool endsWithNoCase(const std::string& s, const std::string& suffix) {
-  if (s.size() < suffix.size()) return false;
-  for (size_t i = 0; i < suffix.size(); ++i) {
-    char c = s[s.size() - suffix.size() + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != suffix[i]) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -134,27 +125,39 @@ void TrackCollector::add(const std::string& where, int line, int64_t time, bool 
   track_.points.push_back(p);
 }
 
-void TrackCollector::finish(const std::string& emptyHint) {
-  if (track_.points.empty()) throw TrackError(track_.file + ": the track is empty: " + emptyHint);
+void TrackCollector::addAtSpeed(const std::string& where, int line, int64_t lon, int64_t lat, const std::string& lonText,
+                                const std::string& latText, int segment, double speedKmh) {
+  if (!first_) {
+    atSpeedMs_ = 0;
+    track_.madeUpAtKmh = speedKmh;
+  } else if (segment == lastSegment_) {
+    ArcMsPosition from{static_cast<int32_t>(lastLon_), static_cast<int32_t>(lastLat_)};
+    ArcMsPosition to{static_cast<int32_t>(std::clamp<int64_t>(lon, INT32_MIN, INT32_MAX)),
+                     static_cast<int32_t>(std::clamp<int64_t>(lat, INT32_MIN, INT32_MAX))};
+    atSpeedMs_ += metresBetween(from, to) / (speedKmh / 3.6) * 1000.0;
+  }
+  int64_t ms = std::llround(atSpeedMs_);
+  add(where, line, ms, false, lon, lat, lonText, latText, segment, "");
+  lastLon_ = lon;
+  lastLat_ = lat;
 }
 
-Track readTrackFile(const std::filesystem::path& file) {
-  std::string name = shownPath(file);
-  // A GPX file is never held whole as it is read, unless it has a problem.
-  if (endsWithNoCase(name, ".gpx"))
-    if (std::optional<Track> track = streamGpxTrackFile(file, name)) return std::move(*track);
-  std::string text;
-  try {
-    text = readInputFile(file, MAX_TRACK_BYTES, "track");
-  } catch (const InputFileError& e) {
-    throw TrackError(e.what());
+std::vector<std::string> trackNotes(const Track& track) {
+  std::vector<std::string> notes;
+  char text[160];
+  if (track.madeUpAtKmh) {
+    std::snprintf(text, sizeof text, "the times are made up: the file has none, driven at %g km/h along its points",
+                  *track.madeUpAtKmh);
+    notes.push_back(text);
   }
-  if (endsWithNoCase(name, ".gpx")) return parseGpxTrack(text, name);
-  if (endsWithNoCase(name, ".csv")) return parseCsvTrack(text, name);
-  size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  size_t first = text.find_first_not_of(" \t\r\n", start);
-  if (first != std::string::npos && text[first] == '<') return parseGpxTrack(text, name);
-  return parseCsvTrack(text, name);
+  if (track.untimedSkipped)
+    notes.push_back(std::to_string(track.untimedSkipped) +
+                    " points without times (a route or a line string beside the timed track) passed over");
+  return notes;
+}
+
+void TrackCollector::finish(const std::string& emptyHint) {
+  if (track_.points.empty()) throw TrackError(track_.file + ": the track is empty: " + emptyHint);
 }
 
 }  // namespace sim

@@ -41,6 +41,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -75,6 +76,12 @@ enum class TrackFormat { Gpx, Csv };
 
 struct Track {
   std::string file;  // as named in messages
+  // The speed the times were made up at (a route or a track without
+  // times driven at a chosen speed); empty when the file gives the times.
+  std::optional<double> madeUpAtKmh;
+  // Points passed over, not driven: those without times (a route, a line
+  // string) in a file whose tracks have times.
+  size_t untimedSkipped = 0;
   TrackFormat format = TrackFormat::Csv;
   TrackPoints points;  // at least one
   // The index of each segment's first point past the first segment's, in
@@ -102,22 +109,53 @@ struct Track {
   }
 };
 
+// How a file is read, beyond what it says itself.
+struct TrackReadOptions {
+  // A route, a track without times or a line string driven at this speed
+  // along its points: every point's time is made up from the distance
+  // from the one before (the file's own times are not used).
+  std::optional<double> speedKmh;
+  // The day of an NMEA log whose sentences give times of day alone (GGA
+  // without RMC): "YYYY-MM-DD", in UTC as the log's times are.
+  std::optional<std::string> date;
+  // What a message about a point without a time ends with, when not the
+  // usual (a converted format's own advice).
+  std::string untimedHint;
+};
+
+// The speeds --speed-kmh takes.
+inline constexpr double MIN_SPEED_KMH = 0.1;
+inline constexpr double MAX_SPEED_KMH = 2000;
+
 class TrackError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-// Reads a file: GPX when its name ends in ".gpx", CSV when in ".csv",
-// otherwise GPX when its first character (past blanks and a byte order
-// mark) is '<'. Throws TrackError.
-Track readTrackFile(const std::filesystem::path& file);
+// Reads a file of any kind a track comes in, told from its content
+// (track_files.cpp). Throws TrackError; a file of another kind is named
+// as what it is.
+Track readTrackFile(const std::filesystem::path& file, const TrackReadOptions& options = {});
 // The same for text already read; name is used in messages.
-Track parseGpxTrack(const std::string& text, const std::string& name);
+Track parseGpxTrack(const std::string& text, const std::string& name, const TrackReadOptions& options = {});
 Track parseCsvTrack(const std::string& text, const std::string& name);
 // A GPX file read in pieces, for the same track as parseGpxTrack gives of
 // its whole text; empty when the file has a problem (it is then to be read
 // whole, for the message) or could not be read in pieces.
-std::optional<Track> streamGpxTrackFile(const std::filesystem::path& file, const std::string& name);
+std::optional<Track> streamGpxTrackFile(const std::filesystem::path& file, const std::string& name,
+                                        const TrackReadOptions& options = {});
+// The same for a GPX text made in pieces (a decompressed file, a
+// converter's output): pieces hands each piece in order to the sink it is
+// given. reservePoints is what room to make for points at once.
+using PieceSink = std::function<void(const char* data, size_t n)>;
+using TrackPieces = std::function<void(const PieceSink& sink)>;
+std::optional<Track> streamGpxTrack(const TrackPieces& pieces, const std::string& name, size_t reservePoints,
+                                    const TrackReadOptions& options = {});
+
+// What the summary and the report say about how the track was read: the
+// times made up at a speed, points passed over. Empty for a track read as
+// it stands.
+std::vector<std::string> trackNotes(const Track& track);
 
 // ---- shared by the two readers (track_reader.cpp) ----
 
@@ -139,6 +177,11 @@ class TrackCollector {
   // writes it (messages quote it). Throws TrackError.
   void add(const std::string& where, int line, int64_t time, bool calendar, int64_t lon, int64_t lat,
            const std::string& lonText, const std::string& latText, int segment, const std::string& timeText = "");
+  // A point without a time, reached at speedKmh from the one before along
+  // the straight line between them (from the same time, across a gap
+  // between segments); the track is then timed in seconds from 0.
+  void addAtSpeed(const std::string& where, int line, int64_t lon, int64_t lat, const std::string& lonText,
+                  const std::string& latText, int segment, double speedKmh);
   // Throws TrackError for an empty track; emptyHint ends the message.
   void finish(const std::string& emptyHint);
 
@@ -151,6 +194,8 @@ class TrackCollector {
   int lastLine_ = 0;
   int lastSegment_ = 0;
   size_t atLastTime_ = 0;  // points at the time of the last one
+  double atSpeedMs_ = 0;   // made-up time of the last point
+  int64_t lastLon_ = 0, lastLat_ = 0;
 };
 
 }  // namespace sim

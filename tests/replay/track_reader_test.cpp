@@ -157,7 +157,7 @@ TEST(TrackReader, badTracksAreRefusedWithTheirPlace) {
        ":5: <trkpt>: the time goes back: \"2009-12-18T01:30:04Z\" after \"2009-12-18T01:30:05Z\" on line 4"},
       {"cut.gpx", "<gpx><trk><trkseg>\n<trkpt lat=\"35.6\" lon=\"139.7\">",
        ":2: the file ends inside an element (it may have been cut off)"},
-      {"csv.gpx", "time,lon,lat\n0,139.7,35.6\n", ":1: this is a CSV file, not an XML (GPX) file"},
+      {"png.gpx", "\x89PNG\r\n\x1a\n", ": this is a PNG image, not a track: a track is GPX, CSV, NMEA"},
       {"header.csv", "when,lat,lon\n0,35.6,139.7\n", ":1: the header line needs the columns time, lat and lon"},
       {"short.csv", "lat,lon,note,time\n35.6,139.7,x\n", ":2: expected the 4 columns of the header, got 3 fields"},
       {"empty.gpx", gpx(""), ": the track is empty: no <trk>/<trkseg>/<trkpt>"},
@@ -196,15 +196,17 @@ TEST(TrackReader, badTracksAreRefusedWithTheirPlace) {
   }
 }
 
-TEST(TrackReader, fileKindFollowsTheNameOrTheFirstCharacter) {
+TEST(TrackReader, fileKindIsToldFromTheContent) {
   testsupport::TempDir dir;
   std::string g = gpx(trkpt("35.6", "139.7", "2009-12-18T01:30:00Z"));
   std::ofstream(dir.path() / "a.GPX") << g;
   std::ofstream(dir.path() / "a.txt") << "  \n" << g;
   std::ofstream(dir.path() / "b.txt") << "0,139.7,35.6\n";
+  std::ofstream(dir.path() / "b.gpx") << "0,139.7,35.6\n";
   EXPECT_EQ(sim::readTrackFile(dir.path() / "a.GPX").format, sim::TrackFormat::Gpx);
   EXPECT_EQ(sim::readTrackFile(dir.path() / "a.txt").format, sim::TrackFormat::Gpx);
   EXPECT_EQ(sim::readTrackFile(dir.path() / "b.txt").format, sim::TrackFormat::Csv);
+  EXPECT_EQ(sim::readTrackFile(dir.path() / "b.gpx").format, sim::TrackFormat::Csv);
   EXPECT_THROW(sim::readTrackFile(dir.path() / "missing.csv"), sim::TrackError);
 }
 
