@@ -99,12 +99,12 @@ bool gpsbabelInstalled() {
   return false;
 }
 
-void runGpsbabel(const GpsbabelRun& run, const std::function<void(const char* data, size_t n)>& piece) {
+std::string runGpsbabel(const GpsbabelRun& run, const std::function<void(const char* data, size_t n)>& piece) {
   std::vector<std::string> args{GPSBABEL_PROGRAM};
   args.insert(args.end(), run.data.begin(), run.data.end());
   args.insert(args.end(), {"-i", run.inputFormat, "-f",
                            run.inputFd ? "/dev/fd/" + std::to_string(CHILD_INPUT_FD) : fileArgument(run.file), "-o",
-                           run.outputFormat, "-F", "-"});
+                           run.outputFormat, "-F", run.outputFile.empty() ? "-" : fileArgument(run.outputFile)});
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -178,6 +178,7 @@ void runGpsbabel(const GpsbabelRun& run, const std::function<void(const char* da
   if (WIFEXITED(status) && WEXITSTATUS(status) == 127 && said.empty()) throw GpsbabelError(missingText());
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
     throw GpsbabelError("gpsbabel could not read it as " + run.inputFormat + (said.empty() ? "" : ": " + said));
+  return said;
 }
 
 std::string gpsbabelOutput(const GpsbabelRun& run, uint64_t maxBytes) {

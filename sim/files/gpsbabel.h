@@ -22,7 +22,7 @@ namespace sim {
 inline constexpr const char* GPSBABEL_PROGRAM = "gpsbabel";
 inline constexpr const char* GPSBABEL_PACKAGE = "gpsbabel";
 
-// One conversion: gpsbabel [DATA...] -i INPUT -f FILE -o OUTPUT -F -
+// One conversion: gpsbabel [DATA...] -i INPUT -f FILE -o OUTPUT -F -|OUTFILE
 struct GpsbabelRun {
   std::vector<std::string> data;  // which data: "-t" tracks, "-r" routes, "-w" waypoints (all when empty)
   std::string inputFormat;        // gpsbabel's name of the file's format: "nmea", "kml", "gtrnctr", "garmin_fit", "unicsv"
@@ -32,6 +32,9 @@ struct GpsbabelRun {
   // compressed file's content. file then only names it in messages.
   std::optional<int> inputFd;
   std::string outputFormat = "gpx";
+  // Written to this file instead of handed over (for formats gpsbabel
+  // cannot write to a pipe, such as FIT); empty: handed over.
+  std::filesystem::path outputFile;
 };
 
 // What went wrong, in plain words: "gpsbabel is not installed (...)",
@@ -42,9 +45,11 @@ class GpsbabelError : public std::runtime_error {
 };
 
 // Runs the conversion; piece gets the output in order as it is written.
-// Throws GpsbabelError when the program is missing, fails, or is ended by a
-// signal; an exception thrown by piece ends the program and goes on.
-void runGpsbabel(const GpsbabelRun& run, const std::function<void(const char* data, size_t n)>& piece);
+// Gives what the program said on its standard error (its warnings, on one
+// line). Throws GpsbabelError when the program is missing, fails, or is
+// ended by a signal; an exception thrown by piece ends the program and
+// goes on.
+std::string runGpsbabel(const GpsbabelRun& run, const std::function<void(const char* data, size_t n)>& piece);
 // The whole output, at most maxBytes of it (more is a GpsbabelError).
 std::string gpsbabelOutput(const GpsbabelRun& run, uint64_t maxBytes);
 

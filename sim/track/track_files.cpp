@@ -174,9 +174,10 @@ int memoryFile(const std::string& name, const TrackPieces& pieces) {
 Track readConvertedGpx(const std::string& name, const std::string& kind, const GpsbabelRun& run,
                        const TrackReadOptions& options) {
   std::string shown = name + " (" + kind.substr(kind.find(' ') + 1) + ", converted to GPX)";
+  std::string said;
   TrackPieces pieces = [&](const PieceSink& sink) {
     try {
-      runGpsbabel(run, sink);
+      said = runGpsbabel(run, sink);
     } catch (const GpsbabelError& e) {
       throw TrackError(name + ": this is " + kind + ", and " + e.what());
     }
@@ -192,9 +193,27 @@ Track readConvertedGpx(const std::string& name, const std::string& kind, const G
                        " bytes a track may have");
     text.append(data, n);
   });
-  Track track = parseGpxTrack(text, shown, options);
-  track.file = name;
-  return track;
+  try {
+    Track track = parseGpxTrack(text, shown, options);
+    track.file = name;
+    return track;
+  } catch (const TrackError& e) {
+    // What gpsbabel said may be why: the points it dropped.
+    std::string message = e.what();
+    if (!said.empty()) message += " (gpsbabel said: " + said + ")";
+    if (!options.untimedHint.empty() && said.find("date") != std::string::npos) message += "; " + options.untimedHint;
+    throw TrackError(message);
+  }
+}
+
+// The options for a converted file: an NMEA log without --date is told
+// what it lacks when its points come without times.
+TrackReadOptions convertedOptions(const Converted& c, const TrackReadOptions& options) {
+  TrackReadOptions o = options;
+  if (std::strcmp(c.format, "nmea") == 0 && !options.date && !options.speedKmh)
+    o.untimedHint = "an NMEA log of GGA sentences alone gives times of day without their date: give the day (UTC) "
+                    "with --date YYYY-MM-DD";
+  return o;
 }
 
 GpsbabelRun conversion(const Converted& c, const std::filesystem::path& file, const TrackReadOptions& options) {
@@ -202,7 +221,11 @@ GpsbabelRun conversion(const Converted& c, const std::filesystem::path& file, co
   run.data = {"-t", "-r"};
   run.inputFormat = c.format;
   // A log of GGA sentences alone has times of day without their date.
-  if (std::strcmp(c.format, "nmea") == 0 && options.date) run.inputFormat += ",date=" + *options.date;
+  if (std::strcmp(c.format, "nmea") == 0 && options.date) {
+    std::string day = *options.date;  // YYYY-MM-DD, which gpsbabel takes as YYYYMMDD
+    day.erase(std::remove(day.begin(), day.end(), '-'), day.end());
+    run.inputFormat += ",date=" + day;
+  }
   run.file = file;
   return run;
 }
@@ -281,7 +304,8 @@ Track readTrackFile(const std::filesystem::path& file, const TrackReadOptions& o
     }
     return parseCsvTrack(text, name);
   }
-  if (const Converted* c = convertedKind(k)) return readConvertedGpx(name, k, conversion(*c, file, options), options);
+  if (const Converted* c = convertedKind(k))
+    return readConvertedGpx(name, k, conversion(*c, file, options), convertedOptions(*c, options));
   if (k == "a ZIP archive") {
     Descriptor kml(kmlOfArchive(file, name));
     GpsbabelRun run = conversion(CONVERTED[1], file, options);
@@ -307,7 +331,7 @@ Track readTrackFile(const std::filesystem::path& file, const TrackReadOptions& o
       Descriptor content(memoryFile(name, pieces));
       GpsbabelRun run = conversion(*c, file, options);
       run.inputFd = content.get();
-      return readConvertedGpx(name, "a gzip-compressed " + ik.substr(ik.find(' ') + 1), run, options);
+      return readConvertedGpx(name, "a gzip-compressed " + ik.substr(ik.find(' ') + 1), run, convertedOptions(*c, options));
     }
     throw notATrack(name, "a gzip-compressed file holding " + ik);
   }

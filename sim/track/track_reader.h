@@ -1,6 +1,8 @@
 // track_reader.h - recorded tracks, read and checked strictly before
-// anything runs: GPX 1.1 files (track points with their times) and plain
-// CSV files. The one reader of tracks: `replay` plays them, and so does the
+// anything runs: GPX files (track points with their times, or routes and
+// untimed tracks driven at a speed) and plain CSV files, read here; NMEA,
+// KML/KMZ, TCX and FIT converted to GPX by gpsbabel, and gzip-compressed
+// files of any of them (track_files.cpp). The one reader of tracks: `replay` plays them, and so does the
 // scenario step `drive {track}`. A problem is a TrackError whose text names the file and
 // the line (and, in GPX, the element) it was found at.
 //

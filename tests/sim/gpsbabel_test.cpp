@@ -26,7 +26,7 @@ TEST(Gpsbabel, convertsAFileOrADescriptor) {
   std::filesystem::current_path(dir.path());
   std::string fromFile;
   try {
-    fromFile = sim::gpsbabelOutput({{"-t"}, "nmea", "-drive.nmea", std::nullopt, "gpx"}, 1 << 20);
+    fromFile = sim::gpsbabelOutput({{"-t"}, "nmea", "-drive.nmea", std::nullopt, "gpx", {}}, 1 << 20);
   } catch (...) {
     std::filesystem::current_path(cwd);
     throw;
@@ -39,12 +39,12 @@ TEST(Gpsbabel, convertsAFileOrADescriptor) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::write(fd, NMEA, std::strlen(NMEA)), static_cast<ssize_t>(std::strlen(NMEA)));
   ::lseek(fd, 0, SEEK_SET);
-  std::string fromFd = sim::gpsbabelOutput({{"-t"}, "nmea", "drive.nmea", fd, "gpx"}, 1 << 20);
+  std::string fromFd = sim::gpsbabelOutput({{"-t"}, "nmea", "drive.nmea", fd, "gpx", {}}, 1 << 20);
   ::close(fd);
   // The same conversion (past the header's time of writing).
   EXPECT_EQ(fromFd.substr(fromFd.find("<trk>")), fromFile.substr(fromFile.find("<trk>")));
 
-  EXPECT_THROW(sim::gpsbabelOutput({{"-t"}, "nmea", dir.path() / "-drive.nmea", std::nullopt, "gpx"}, 10),
+  EXPECT_THROW(sim::gpsbabelOutput({{"-t"}, "nmea", dir.path() / "-drive.nmea", std::nullopt, "gpx", {}}, 10),
                sim::GpsbabelError);
 }
 
@@ -52,7 +52,7 @@ TEST(Gpsbabel, failuresCarryTheProgramsWordsOrNameThePackage) {
   testsupport::TempDir dir;
   std::ofstream(dir.path() / "bad.fit", std::ios::binary) << std::string("\x0e\x10\x00\x00junk that is no FIT", 22);
   try {
-    sim::gpsbabelOutput({{}, "garmin_fit", dir.path() / "bad.fit", std::nullopt, "gpx"}, 1 << 20);
+    sim::gpsbabelOutput({{}, "garmin_fit", dir.path() / "bad.fit", std::nullopt, "gpx", {}}, 1 << 20);
     FAIL() << "a broken FIT file converted";
   } catch (const sim::GpsbabelError& e) {
     std::string text = e.what();
@@ -66,7 +66,7 @@ TEST(Gpsbabel, failuresCarryTheProgramsWordsOrNameThePackage) {
   EXPECT_FALSE(sim::gpsbabelInstalled());
   std::string text;
   try {
-    sim::gpsbabelOutput({{}, "nmea", dir.path() / "bad.fit", std::nullopt, "gpx"}, 1 << 20);
+    sim::gpsbabelOutput({{}, "nmea", dir.path() / "bad.fit", std::nullopt, "gpx", {}}, 1 << 20);
   } catch (const sim::GpsbabelError& e) {
     text = e.what();
   }
