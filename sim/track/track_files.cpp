@@ -2,12 +2,11 @@
 // not by its name: GPX and CSV go to the runner's own readers; NMEA 0183
 // logs, KML, TCX and FIT are converted to GPX by gpsbabel and read as GPX;
 // a gzip-compressed file is read through zlib as what it holds; a KMZ
-// (a ZIP archive) gives its KML file. Anything else is refused with the
+// (a ZIP archive) gives its KML file (as the place readers take it). Anything else is refused with the
 // kind it is.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
-#include <zip.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include "files/input_file.h"
 #include "files/shown_text.h"
 #include "points/file_kind.h"
+#include "points/waypoints.h"
 #include "track/track_reader.h"
 
 namespace sim {
@@ -230,51 +230,21 @@ GpsbabelRun conversion(const Converted& c, const std::filesystem::path& file, co
   return run;
 }
 
-// The KML file of a KMZ archive (its first .kml, doc.kml if there is one),
-// in a memory file.
+// The KML file of a KMZ archive (doc.kml, else its first .kml), in a
+// memory file.
 int kmlOfArchive(const std::filesystem::path& file, const std::string& name) {
-  int error = 0;
-  zip_t* archive = zip_open(file.c_str(), ZIP_RDONLY, &error);
-  if (!archive) {
-    zip_error_t e;
-    zip_error_init_with_code(&e, error);
-    std::string why = zip_error_strerror(&e);
-    zip_error_fini(&e);
-    throw TrackError(name + ": this is a ZIP archive that cannot be read (" + why + ")");
+  std::string bytes;
+  try {
+    bytes = readInputFile(file, MAX_TRACK_BYTES, "track");
+  } catch (const InputFileError& e) {
+    throw TrackError(e.what());
   }
-  std::unique_ptr<zip_t, void (*)(zip_t*)> guard(archive, [](zip_t* a) { zip_discard(a); });
-  zip_int64_t count = zip_get_num_entries(archive, 0);
-  std::optional<zip_uint64_t> chosen;
-  std::string held;
-  for (zip_int64_t i = 0; i < count; ++i) {
-    const char* entry = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
-    if (!entry) continue;
-    std::string n = entry, lower = n;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-    bool kml = lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".kml") == 0;
-    if (kml && (!chosen || lower == "doc.kml")) chosen = static_cast<zip_uint64_t>(i);
-    if (held.size() < 200) held += (held.empty() ? "" : ", ") + shownText(n);
-  }
-  if (!chosen)
-    throw TrackError(name + ": this is a ZIP archive that holds no KML file (" +
-                     (held.empty() ? std::string("it is empty") : "it holds " + held) + "), not a track: " +
-                     TRACK_KINDS);
-  zip_stat_t st;
-  if (zip_stat_index(archive, *chosen, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || st.size > MAX_TRACK_BYTES)
-    throw TrackError(name + ": its KML file is larger than the " + std::to_string(MAX_TRACK_BYTES) +
-                     " bytes a track may have, or cannot be read");
-  zip_file_t* entry = zip_fopen_index(archive, *chosen, 0);
-  if (!entry) throw TrackError(name + ": its KML file cannot be read (" + zip_strerror(archive) + ")");
-  std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> entryGuard(entry, zip_fclose);
-  return memoryFile(name, [&](const PieceSink& sink) {
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-      zip_int64_t n = zip_fread(entry, buffer.data(), buffer.size());
-      if (n < 0) throw TrackError(name + ": its KML file is broken (" + zip_file_strerror(entry) + ")");
-      if (n == 0) break;
-      sink(buffer.data(), static_cast<size_t>(n));
-    }
-  });
+  std::string entry, problem;
+  std::optional<std::string> kml = kmlOfKmz(bytes, &entry, &problem);
+  if (!kml) throw TrackError(name + ": " + problem + ", not a track: " + TRACK_KINDS);
+  bytes.clear();
+  bytes.shrink_to_fit();
+  return memoryFile(name, [&](const PieceSink& sink) { sink(kml->data(), kml->size()); });
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "files/input_file.h"
 #include "files/shown_text.h"
 #include "points/points_datum.h"
+#include "report/ground.h"
 #include "programs/host/host.h"
 #include "track/track_time.h"
 
@@ -134,7 +135,9 @@ void TrackCollector::addAtSpeed(const std::string& where, int line, int64_t lon,
     ArcMsPosition from{static_cast<int32_t>(lastLon_), static_cast<int32_t>(lastLat_)};
     ArcMsPosition to{static_cast<int32_t>(std::clamp<int64_t>(lon, INT32_MIN, INT32_MAX)),
                      static_cast<int32_t>(std::clamp<int64_t>(lat, INT32_MIN, INT32_MAX))};
-    atSpeedMs_ += metresBetween(from, to) / (speedKmh / 3.6) * 1000.0;
+    // On the WGS84 ellipsoid, whichever datum the file is in: the difference
+    // is far below a metre over a leg.
+    atSpeedMs_ += geodesicMetres(degreesOf(from), degreesOf(to)) / (speedKmh / 3.6) * 1000.0;
   }
   int64_t ms = std::llround(atSpeedMs_);
   add(where, line, ms, false, lon, lat, lonText, latText, segment, "");

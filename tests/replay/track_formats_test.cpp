@@ -210,7 +210,7 @@ TEST_F(TrackFormats, filesThatAreNoTrackAreNamed) {
     const char* message;  // after "FILE: "
   } cases[] = {
       {"broken.fit", "this is a FIT file, and gpsbabel could not read it as garmin_fit: fit: "},
-      {"notes.kmz", "this is a ZIP archive that holds no KML file (it holds readme.txt), not a track: a track is GPX"},
+      {"notes.kmz", "this ZIP archive holds no KML file (a KMZ holds doc.kml), not a track: a track is GPX"},
       {"picture.gpx", "this is a PNG image, not a track: a track is GPX, CSV, NMEA 0183, KML/KMZ, TCX or FIT"},
       {"picture.gpx.gz", "this is a gzip-compressed file holding a PNG image, not a track"},
   };
