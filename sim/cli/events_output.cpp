@@ -1,6 +1,10 @@
 // events_output.cpp - opening and closing the --events file.
 #include "cli/events_output.h"
 
+#include <unistd.h>
+
+#include <iostream>
+
 #include "files/shown_text.h"
 
 namespace sim {
@@ -20,6 +24,20 @@ bool openEventsOutput(const std::string& option, CliStreams io, EventsOutput& ou
     }
     out.events = &out.file->stream();
   }
+  return true;
+}
+
+std::vector<NamedFile> streamOutputs(CliStreams io, const std::string& eventsOption) {
+  std::vector<NamedFile> outputs;
+  if (&io.out == &std::cout) outputs.push_back({"standard output", {}, STDOUT_FILENO});
+  if (!eventsOption.empty() && eventsOption != "-") outputs.push_back({"--events", std::filesystem::u8path(eventsOption)});
+  return outputs;
+}
+
+bool outputIsAnInput(CliStreams io, const std::vector<NamedFile>& inputs, const std::vector<NamedFile>& outputs) {
+  std::string same = outputIsAnInput(inputs, outputs);
+  if (same.empty()) return false;
+  io.err << "vtalarm-sim: " << same << '\n';
   return true;
 }
 

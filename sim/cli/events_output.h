@@ -7,6 +7,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "cli/cli.h"
 #include "files/out_file.h"
@@ -23,6 +24,15 @@ struct EventsOutput {
 // Opens the events' file; false (the problem said on io.err) when it
 // cannot be written.
 bool openEventsOutput(const std::string& option, CliStreams io, EventsOutput& out);
+
+// The outputs a command has beside its files: its standard output, when
+// it is the process's own, and the --events file.
+std::vector<NamedFile> streamOutputs(CliStreams io, const std::string& eventsOption);
+
+// Whether an output is one of the inputs (outputIsAnInput); the problem is
+// said on io.err, and the command then ends with EXIT_BAD_INPUT before it
+// reads or writes anything.
+bool outputIsAnInput(CliStreams io, const std::vector<NamedFile>& inputs, const std::vector<NamedFile>& outputs);
 
 // Closes the file: EXIT_OK, or EXIT_RUN_PROBLEM (said on io.err) when a
 // write failed.

@@ -8,7 +8,12 @@
 // --skip-bad, which writes the others and lists each one it skipped. With
 // --along, only the places within METRES of the drive are kept, in the
 // order the drive meets them, at most as many as the tool watches. An
-// existing OUT.rcm is replaced only with --force.
+// existing OUT.rcm is replaced only with --force, and only when it is a
+// plain file (never a link, a device or a pipe); the new file is made
+// beside it and renamed over it once whole. OUT.rcm may not be one of the
+// files read.
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -139,16 +144,29 @@ int makePointsCommand(const MakePointsArguments& args, CliStreams io) {
            << "; " << args.output << " was not written\n";
     return EXIT_BAD_INPUT;
   }
-  std::error_code ec;
-  if (std::filesystem::exists(std::filesystem::symlink_status(output, ec)) && !args.force) {
-    io.err << PREFIX << args.output << " exists; give --force to replace it\n";
+  std::vector<NamedFile> inputs = {{"the places", input}};
+  if (track) inputs.push_back({"--along", std::filesystem::u8path(args.along)});
+  if (std::string same = outputIsAnInput(inputs, {{"the output", output}}); !same.empty()) {
+    io.err << PREFIX << same << '\n';
     return EXIT_BAD_INPUT;
   }
-  if (std::filesystem::is_directory(output, ec)) {
-    io.err << PREFIX << args.output << " is a folder\n";
-    return EXIT_BAD_INPUT;
+  struct stat st;
+  if (::lstat(output.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      io.err << PREFIX << args.output << " is a folder\n";
+      return EXIT_BAD_INPUT;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      io.err << PREFIX << args.output
+             << " is not a plain file (a link, a device or a pipe); it is not replaced, --force or not\n";
+      return EXIT_BAD_INPUT;
+    }
+    if (!args.force) {
+      io.err << PREFIX << args.output << " exists; give --force to replace it\n";
+      return EXIT_BAD_INPUT;
+    }
   }
-  if (std::string failed = replaceWholeFile(output, rcmFileBytes(made.records)); !failed.empty()) {
+  if (std::string failed = writeWholeFile(output, rcmFileBytes(made.records)); !failed.empty()) {
     io.err << PREFIX << args.output << ": writing failed: " << failed << '\n';
     return EXIT_RUN_PROBLEM;
   }

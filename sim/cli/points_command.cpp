@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "cli/cli.h"
+#include "cli/events_output.h"
 #include "points/points_datum.h"
 #include "points/tool_rows.h"
 #include "points/waypoints.h"
@@ -35,6 +36,8 @@ std::string degreesRow(const ReplayPoint& p, bool world) {
 }
 
 int pointsCommand(const PointsArguments& args, CliStreams io) {
+  if (outputIsAnInput(io, {{"the points file", std::filesystem::u8path(args.file)}}, streamOutputs(io, "")))
+    return EXIT_BAD_INPUT;
   PointsFileCheck check = checkPointsFile(std::filesystem::u8path(args.file), args.file);
   if (!check.problem.empty()) {
     io.err << "vtalarm-sim: points " << check.problem << '\n';

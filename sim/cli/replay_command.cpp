@@ -100,6 +100,13 @@ std::string writeSummary(const std::string& file, const ReplayResult& result) {
 }
 
 int replayCommand(const ReplayArguments& args, CliStreams io) {
+  std::vector<NamedFile> outputs = streamOutputs(io, args.events);
+  if (!args.summary.empty()) outputs.push_back({"--summary", std::filesystem::u8path(args.summary)});
+  for (const std::string& name : replayFileNames())
+    outputs.push_back({"--out", std::filesystem::u8path(args.out) / name});
+  if (outputIsAnInput(io, {{"--points", std::filesystem::u8path(args.points)}, {"--track", std::filesystem::u8path(args.track)}},
+                      outputs))
+    return EXIT_BAD_INPUT;
   Track track;
   TrackReadOptions read;
   if (args.speedKmh > 0) read.speedKmh = args.speedKmh;

@@ -51,14 +51,17 @@ int runCommand(const RunArguments& args, CliStreams io) {
   options.keepEvents = false;  // streamed to the timeline and --events only
   options.timelineView = &view;
   options.strict = args.strict;
-  if (!args.out.empty()) {
-    try {
-      prepareOutFolder(args.out);
-    } catch (const OutFolderError& e) {
-      io.err << "vtalarm-sim: --out " << e.what() << '\n';
-      return EXIT_BAD_INPUT;
-    }
-    options.outDir = std::filesystem::path(args.out);
+  if (!args.out.empty()) options.outDir = std::filesystem::path(args.out);
+  std::vector<NamedFile> inputs = {{"the scenario", std::filesystem::u8path(args.scenario)}};
+  for (const std::filesystem::path& input : runInputs(scenario, options)) inputs.push_back({"the scenario's file", input});
+  if (outputIsAnInput(io, inputs, streamOutputs(io, args.events))) return EXIT_BAD_INPUT;
+  // The folder is claimed before anything runs, and held to the end.
+  std::unique_ptr<OutFolderClaim> claim;
+  try {
+    claim = claimRunOutFolder(scenario, options.outDir);
+  } catch (const OutFolderError& e) {
+    io.err << "vtalarm-sim: --out " << e.what() << '\n';
+    return EXIT_BAD_INPUT;
   }
   EventsOutput events;
   if (!openEventsOutput(args.events, io, events)) return EXIT_BAD_INPUT;

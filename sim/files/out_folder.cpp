@@ -2,11 +2,15 @@
 #include "files/out_folder.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 
@@ -127,9 +131,12 @@ fs::path freshOutFolder(const fs::path& dir, const std::string& name, const std:
   return sub;
 }
 
-void claimOutFiles(const fs::path& dir, const std::vector<std::string>& wanted) {
-  std::set<std::string> names = readList(dir);
-  bool added = false;
+namespace {
+
+// The names of wanted the list does not hold yet; throws for one that is
+// someone else's file.
+bool checkFiles(const fs::path& dir, const std::set<std::string>& names, const std::vector<std::string>& wanted) {
+  bool adding = false;
   for (const std::string& name : wanted) {
     fs::path file = dir / name;
     std::error_code ec;
@@ -138,9 +145,102 @@ void claimOutFiles(const fs::path& dir, const std::vector<std::string>& wanted) 
         (!names.count(name) || st.type() != fs::file_type::regular))
       throw refusal(file, "exists and was not written by vtalarm-sim, so it is not replaced; "
                           "choose another name or output folder");
-    added = names.insert(name).second || added;
+    adding = adding || !names.count(name);
   }
-  if (added) writeList(dir, names);
+  return adding;
+}
+
+}  // namespace
+
+void claimOutFiles(const fs::path& dir, const std::vector<std::string>& wanted) {
+  std::set<std::string> names = readList(dir);
+  if (!checkFiles(dir, names, wanted)) return;
+  names.insert(wanted.begin(), wanted.end());
+  writeList(dir, names);
+}
+
+void checkOutFiles(const fs::path& dir, const std::vector<std::string>& wanted) {
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(dir, ec))) {
+    if (fs::symlink_status(dir, ec).type() == fs::file_type::not_found) return;
+    throw refusal(dir, "is not a folder the runner made");
+  }
+  checkFiles(dir, readList(dir), wanted);
+}
+
+namespace {
+
+// The folders this process holds claims on, by identity: how many claims
+// each, and the descriptor that holds its lock.
+struct Held {
+  int claims = 0;
+  int fd = -1;
+};
+std::mutex g_heldLock;
+std::map<std::pair<uint64_t, uint64_t>, Held> g_held;
+
+}  // namespace
+
+OutFolderClaim::OutFolderClaim(const fs::path& dir, const std::vector<std::string>& files,
+                               const std::vector<std::string>& folders) {
+  prepareOutFolder(dir);
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    int e = errno;
+    if (fd >= 0) ::close(fd);
+    throw refusal(dir, std::string("cannot be opened: ") + std::strerror(e));
+  }
+  dev_ = st.st_dev;
+  ino_ = st.st_ino;
+  {
+    std::lock_guard<std::mutex> lock(g_heldLock);
+    Held& held = g_held[{dev_, ino_}];
+    if (held.claims > 0) {
+      ::close(fd);
+    } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      int e = errno;
+      ::close(fd);
+      g_held.erase({dev_, ino_});
+      if (e == EWOULDBLOCK)
+        throw refusal(dir, "another vtalarm-sim is writing into this folder now; wait for it to end or choose "
+                           "another output folder");
+      throw refusal(dir, std::string("cannot be locked: ") + std::strerror(e));
+    } else {
+      held.fd = fd;
+    }
+    ++held.claims;
+  }
+  try {
+    std::set<std::string> names = readList(dir);
+    bool adding = checkFiles(dir, names, files);
+    for (const std::string& name : folders) {
+      std::error_code ec;
+      fs::file_status sub = fs::symlink_status(dir / name, ec);
+      if (sub.type() != fs::file_type::not_found && (!names.count(name) || sub.type() != fs::file_type::directory))
+        throw refusal(dir / name, "was not made by vtalarm-sim, so it is left as it is; choose another output folder");
+      adding = adding || !names.count(name);
+    }
+    if (adding) {
+      names.insert(files.begin(), files.end());
+      names.insert(folders.begin(), folders.end());
+      writeList(dir, names);
+    }
+  } catch (...) {
+    release();
+    throw;
+  }
+}
+
+OutFolderClaim::~OutFolderClaim() { release(); }
+
+void OutFolderClaim::release() {
+  std::lock_guard<std::mutex> lock(g_heldLock);
+  auto it = g_held.find({dev_, ino_});
+  dev_ = ino_ = 0;
+  if (it == g_held.end() || --it->second.claims > 0) return;
+  ::close(it->second.fd);
+  g_held.erase(it);
 }
 
 }  // namespace sim

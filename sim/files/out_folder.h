@@ -4,9 +4,16 @@
 // made there; it empties or replaces only what that list names, never a
 // file or folder someone else put there, and never follows a link inside
 // the folder. Every name is one plain file name of the folder itself.
+//
+// A run claims its folder before it reads or writes anything there
+// (OutFolderClaim): the folder is locked for as long as the run lasts, so
+// that a second runner given the same folder is refused instead of writing
+// its files among the first one's, and every file and folder the run will
+// write is checked and listed before anything runs.
 #ifndef VTALARM_SIM_OUT_FOLDER_H
 #define VTALARM_SIM_OUT_FOLDER_H
 
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -41,6 +48,31 @@ std::filesystem::path freshOutFolder(const std::filesystem::path& dir, const std
 // file (no link) the list names. They are added to the list before
 // anything is written.
 void claimOutFiles(const std::filesystem::path& dir, const std::vector<std::string>& names);
+
+// Checks, without writing, that the files dir/name could be claimed, when
+// the folder dir is there; throws the refusal claimOutFiles would.
+void checkOutFiles(const std::filesystem::path& dir, const std::vector<std::string>& names);
+
+// The output folder claimed for a run. Makes the folder when it is
+// missing; locks it (an exclusive lock on the folder, so no other runner
+// process holds it at the same time: "another vtalarm-sim is writing into
+// this folder"); claims the files (claimOutFiles) and checks the folders,
+// each missing or a real folder the list names, which are listed too.
+// Throws OutFolderError, with nothing written. A claim of a folder this
+// process holds already is part of that claim. The lock ends with the
+// claim.
+class OutFolderClaim {
+ public:
+  OutFolderClaim(const std::filesystem::path& dir, const std::vector<std::string>& files,
+                 const std::vector<std::string>& folders = {});
+  ~OutFolderClaim();
+  OutFolderClaim(const OutFolderClaim&) = delete;
+  OutFolderClaim& operator=(const OutFolderClaim&) = delete;
+
+ private:
+  void release();
+  uint64_t dev_ = 0, ino_ = 0;
+};
 
 }  // namespace sim
 

@@ -162,6 +162,11 @@ inline constexpr const char* REPLAY_POINTS_COPY = "replay-points.rcm";
 // The note an interrupted replay leaves in its folder.
 inline constexpr const char* REPLAY_INTERRUPTED_NOTE = "INTERRUPTED.txt";
 
+// The files a replay writes in its folder (replay.json, the copy of the
+// points file, the report, the alert files, the note); with them it
+// claims its folders "alerts" and "device".
+const std::vector<std::string>& replayFileNames();
+
 // A problem with what the user gave (the points file, the options).
 class ReplayInputError : public std::runtime_error {
  public:

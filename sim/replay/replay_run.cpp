@@ -313,7 +313,7 @@ std::filesystem::path writeInterruptedNote(const ReplayOptions& options, ReplayR
 // The scenario, readable: one timeline step a line, the track's steps
 // written as they are made.
 void writeScenarioFile(const Json& scenario, const Track& track, const std::filesystem::path& file) {
-  OutFile out(file);
+  OutFile out(file, OutFile::Whole);
   if (!out.ok()) throw ReplayInputError(shownPath(file) + ": cannot write the file: " + out.openProblem());
   std::ostream& o = out.stream();
   o << "{\n";
@@ -433,6 +433,12 @@ std::optional<ReplayPoint> pointFromRow(const std::string& row) {
   return p;
 }
 
+const std::vector<std::string>& replayFileNames() {
+  static const std::vector<std::string> NAMES = {"replay.json",   REPLAY_POINTS_COPY, "report.html",
+                                                 ALERTS_CSV_FILE, ALERTS_GPX_FILE,    REPLAY_INTERRUPTED_NOTE};
+  return NAMES;
+}
+
 ReplayResult runReplay(const Track& track, const ReplayOptions& options) {
   Json json = replayScenarioSetUp(track, options);
   if (options.adjustScenario) options.adjustScenario(json);
@@ -441,11 +447,12 @@ ReplayResult runReplay(const Track& track, const ReplayOptions& options) {
   std::vector<std::filesystem::path> inputs = {options.points, std::filesystem::path(track.file)};
   // What an earlier replay left is removed, and only that: the names are
   // claimed first, which refuses a file of one of them someone else made.
-  const std::vector<std::string> written = {"replay.json", REPLAY_POINTS_COPY, "report.html", "report.html.partial",
-                                            ALERTS_CSV_FILE, ALERTS_GPX_FILE, REPLAY_INTERRUPTED_NOTE};
+  const std::vector<std::string>& written = replayFileNames();
+  // The folder is claimed, its device/ and alerts/ folders with it, and
+  // held until the replay ends.
+  std::optional<OutFolderClaim> claim;
   try {
-    prepareOutFolder(options.outDir);
-    claimOutFiles(options.outDir, written);
+    claim.emplace(options.outDir, written, std::vector<std::string>{"alerts", "device"});
     if (options.screenshots) freshOutFolder(options.outDir, "alerts", inputs);
   } catch (const OutFolderError& e) {
     throw ReplayInputError(e.what());

@@ -424,7 +424,7 @@ std::string replayReportHtml(const Track& track, const ReplayOptions& options, c
 std::filesystem::path writeReplayReport(const Track& track, const ReplayOptions& options, const ReplayResult& result,
                                         std::string* problem) {
   std::filesystem::path file = options.outDir / "report.html";
-  std::string failed = replaceWholeFile(
+  std::string failed = writeWholeFile(
       file, [&](std::ostream& out) { writeReplayReportHtml(out, track, options, result); });
   if (!failed.empty()) {
     if (problem) *problem = failed;

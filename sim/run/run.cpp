@@ -65,27 +65,11 @@ class DeviceRoot {
   bool temporary_ = false;
 };
 
-// The files a run reads, which must outlive the emptying of DIR/device.
-std::vector<std::filesystem::path> runInputs(const Scenario& scenario, const RunOptions& options) {
-  std::vector<std::filesystem::path> inputs = options.inputs;
-  if (!scenario.file.empty()) inputs.push_back(scenario.file);
-  for (const FileEntry& f : scenario.device.files)
-    if (f.kind == FileEntry::Kind::From) inputs.push_back(f.from);
-  for (const Step& step : scenario.timeline)
-    if (step.name == "drive" && step.value.is_object() && step.value.contains("track") && step.value["track"].is_string())
-      inputs.push_back(scenario.folder / std::filesystem::u8path(step.value["track"].get<std::string>()));
-  return inputs;
-}
-
-// Claims the screenshots' names in the output folder before anything runs.
-void claimScreenshots(const Scenario& scenario, const std::filesystem::path& outDir) {
-  std::vector<std::string> names;
-  for (const Step& step : scenario.timeline)
-    if (step.name == "screenshot" && step.value.is_string()) names.push_back(step.value.get<std::string>());
-  if (names.empty()) return;
+// Claims the output folder (with --out) or the screenshots' names in the
+// working folder before anything runs.
+std::unique_ptr<OutFolderClaim> claimOutFolder(const Scenario& scenario, const RunOptions& options) {
   try {
-    prepareOutFolder(outDir);
-    claimOutFiles(outDir, names);
+    return claimRunOutFolder(scenario, options.outDir);
   } catch (const OutFolderError& e) {
     throw SetupProblem{e.what()};
   }
@@ -209,12 +193,34 @@ void scheduleLaterStep(StepSource& source, Run& run, uint64_t seq, uint64_t end)
 
 }  // namespace
 
+// The files a run reads, which must outlive the emptying of DIR/device.
+std::vector<std::filesystem::path> runInputs(const Scenario& scenario, const RunOptions& options) {
+  std::vector<std::filesystem::path> inputs = options.inputs;
+  if (!scenario.file.empty()) inputs.push_back(scenario.file);
+  for (const FileEntry& f : scenario.device.files)
+    if (f.kind == FileEntry::Kind::From) inputs.push_back(f.from);
+  for (const Step& step : scenario.timeline)
+    if (step.name == "drive" && step.value.is_object() && step.value.contains("track") && step.value["track"].is_string())
+      inputs.push_back(scenario.folder / std::filesystem::u8path(step.value["track"].get<std::string>()));
+  return inputs;
+}
+
+std::unique_ptr<OutFolderClaim> claimRunOutFolder(const Scenario& scenario,
+                                                const std::optional<std::filesystem::path>& outDir) {
+  std::vector<std::string> names;
+  for (const Step& step : scenario.timeline)
+    if (step.name == "screenshot" && step.value.is_string()) names.push_back(step.value.get<std::string>());
+  if (outDir) return std::make_unique<OutFolderClaim>(*outDir, names, std::vector<std::string>{"device"});
+  if (!names.empty()) return std::make_unique<OutFolderClaim>(".", names);
+  return nullptr;
+}
+
 RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
   RunResult result;
   Run run(scenario, options);
   run.outDir = options.outDir ? *options.outDir : std::filesystem::path(".");
   try {
-    claimScreenshots(scenario, run.outDir);
+    std::unique_ptr<OutFolderClaim> claim = claimOutFolder(scenario, options);
     DeviceRoot root(options.outDir, runInputs(scenario, options));
     dev::DeviceConfig config;
     config.screenWidth = scenario.device.screenWidth;

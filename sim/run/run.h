@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "files/out_folder.h"
 #include "run/timeline.h"
 #include "scenario/scenario.h"
 
@@ -57,6 +59,18 @@ struct RunResult {
   std::vector<Json> events;           // every event of the run, in order (keepEvents)
   uint64_t deviceMs = 0;              // the device's clock when the run ended
 };
+
+// The claim of the run's output folder (outDir, its device/ and the
+// screenshots' names), or of the screenshots' names in the working folder
+// without one; none when there is nothing to claim. Throws OutFolderError.
+// runScenario claims it itself; a caller that claims it first refuses a
+// folder before it starts anything.
+std::unique_ptr<OutFolderClaim> claimRunOutFolder(const Scenario& scenario,
+                                                const std::optional<std::filesystem::path>& outDir);
+
+// The files a run reads: options.inputs, the scenario, its `from` files
+// and its tracks.
+std::vector<std::filesystem::path> runInputs(const Scenario& scenario, const RunOptions& options);
 
 // Plays the scenario. Set-up and run-time problems come back as status 1.
 RunResult runScenario(const Scenario& scenario, const RunOptions& options);

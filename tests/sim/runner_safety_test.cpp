@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "cli/cli.h"
@@ -71,7 +72,7 @@ TEST(OutFolder, AUsersDeviceFolderIsNeverEmptied) {
   // As in a checkout: --out . where device/ is the project's own source.
   writeFile(dir.path() / "device/core/device.cpp", "source");
   Outcome r = cli({"run", (dir.path() / "s.json").string(), "--out", dir.path().string()});
-  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.err.find("device: was not made by vtalarm-sim"), std::string::npos) << r.err;
   EXPECT_EQ(readFile(dir.path() / "device/core/device.cpp"), "source");
 }
@@ -390,18 +391,17 @@ TEST(CheckedWrites, WholeFilesGiveTheReasonTheyWereNotWritten) {
     if (c.file == "/dev/full" && !full) continue;
     EXPECT_EQ(sim::writeWholeFile(c.file, std::string(100000, 'x')), c.reason) << c.file;
   }
-  // Through a partial: a failed write leaves no partial and the earlier
-  // file as it was.
+  // Through a new file beside it: a failed write leaves no new file and
+  // the earlier file as it was; a user's NAME.partial is not touched.
   writeFile(dir.path() / "kept", "earlier");
   fs::create_directories(dir.path() / "taken.partial");
-  EXPECT_EQ(sim::replaceWholeFile(dir.path() / "file/x", "new"), "Not a directory");
-  EXPECT_EQ(sim::replaceWholeFile(dir.path() / "folder", "new"), "Is a directory");
-  EXPECT_FALSE(fs::exists(dir.path() / "folder.partial"));
-  EXPECT_EQ(sim::replaceWholeFile(dir.path() / "taken", "new"), "Is a directory");
+  EXPECT_EQ(sim::writeWholeFile(dir.path() / "taken", "new"), "");
   EXPECT_TRUE(fs::is_directory(dir.path() / "taken.partial")) << "not the runner's to remove";
-  EXPECT_EQ(sim::replaceWholeFile(dir.path() / "kept", "new"), "");
+  EXPECT_EQ(sim::writeWholeFile(dir.path() / "kept", "new"), "");
   EXPECT_EQ(readFile(dir.path() / "kept"), "new");
-  EXPECT_FALSE(fs::exists(dir.path() / "kept.partial"));
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path())) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"file", "folder", "kept", "taken", "taken.partial"})) << "no new file left";
   // The alert files say which could not be written.
   std::vector<std::string> alerts = sim::writeAlertFiles(dir.path() / "file", sim::Track{}, sim::ReplayResult{});
   ASSERT_EQ(alerts.size(), 2u);
