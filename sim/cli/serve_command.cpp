@@ -1,15 +1,19 @@
-// serve_command.cpp - `vtalarm-sim serve SCENARIO` or `vtalarm-sim serve
-// --points FILE.rcm --track TRACK`, with [--speed 1|2|5|10|60|max]
+// serve_command.cpp - `vtalarm-sim serve SCENARIO`, `vtalarm-sim serve
+// --points FILE.rcm --track TRACK` or `vtalarm-sim serve --points FILE.rcm
+// --gpsd [HOST:PORT] [--track-out FILE.gpx]`, with [--speed 1|2|5|10|60|max]
 // [--paused] [--port N] [--out DIR] (and a replay's --datum, --screen):
-// runs the scenario, or the replay's scenario of the drive, paced to the
-// wall clock and serves the device live on the loopback address. The
-// address with its session token goes to standard output; Ctrl-C ends it.
+// runs the scenario, the replay's scenario of the drive, or a live drive
+// that a receiver moves through gpsd, paced to the wall clock, and serves
+// the device live on the loopback address. The address with its session
+// token goes to standard output; Ctrl-C ends it.
 #include <fstream>
 #include <memory>
 #include <sstream>
 
 #include "cli/cli.h"
 #include "files/out_folder.h"
+#include "gps/gpsd_drive.h"
+#include "track/track_time.h"
 #include "replay/replay.h"
 #include "scenario/scenario.h"
 #include "serve/served_replay.h"
@@ -30,7 +34,16 @@ struct ServeArguments {
   bool paused = false;
   int port = SERVE_DEFAULT_PORT;
   std::string out;
+  bool gpsd = false;        // --gpsd given...
+  std::string gpsdAddress;  // ...with this address, or "" for the default
+  std::string trackOut;
 };
+
+// The device's local clock now, in whole seconds.
+int64_t localNowMs() {
+  int64_t utc = static_cast<int64_t>(systemClockMs());
+  return (utc + DEVICE_ZONE_OFFSET_MS) / 1000 * 1000;
+}
 
 int speedOf(const std::string& text) {
   if (text == "max") return 0;
@@ -45,15 +58,40 @@ int serveCommand(const ServeArguments& args, CliStreams io) {
     io.err << "vtalarm-sim serve: --speed " << args.speed << ": expected 1, 2, 5, 10, 60 or max\n";
     return EXIT_BAD_INPUT;
   }
-  bool replay = !args.points.empty() || !args.track.empty();
-  if (replay == !args.scenario.empty() || (replay && (args.points.empty() || args.track.empty()))) {
-    io.err << "vtalarm-sim serve: give a scenario file, or --points and --track for a replay\n";
+  bool replay = !args.points.empty() || !args.track.empty() || args.gpsd;
+  if (replay == !args.scenario.empty() || (replay && (args.points.empty() || args.track.empty() == !args.gpsd))) {
+    io.err << "vtalarm-sim serve: give a scenario file, --points and --track for a replay, or --points and --gpsd "
+              "for a live drive\n";
     return EXIT_BAD_INPUT;
+  }
+  if (!args.trackOut.empty() && !args.gpsd) {
+    io.err << "vtalarm-sim serve: --track-out writes a live drive's track: it needs --gpsd\n";
+    return EXIT_BAD_INPUT;
+  }
+  GpsdAddress gpsdAddress;
+  if (args.gpsd) {
+    std::string problem;
+    std::optional<GpsdAddress> a = parseGpsdAddress(args.gpsdAddress, &problem);
+    if (!a) {
+      io.err << "vtalarm-sim serve: --gpsd " << args.gpsdAddress << ": " << problem << '\n';
+      return EXIT_BAD_INPUT;
+    }
+    gpsdAddress = *a;
   }
   Json source;
   Scenario scenario;
   try {
-    if (replay) {
+    if (args.gpsd) {
+      ReplayOptions options;
+      options.points = std::filesystem::u8path(args.points);
+      if (!args.datum.empty()) options.datum = args.datum == "world" ? ReplayDatum::World : ReplayDatum::Tokyo;
+      options.screenWidth = args.screen == "480x640" ? 480 : 240;
+      options.screenHeight = args.screen == "480x640" ? 640 : 320;
+      std::string name = "gpsd " + gpsdAddress.text();
+      ServedSource served = servedScenario(liveDriveScenario(options, localNowMs(), name), options, name);
+      source = std::move(served.source);
+      scenario = std::move(served.scenario);
+    } else if (replay) {
       Track track = readTrackFile(std::filesystem::u8path(args.track));
       ReplayOptions options;
       options.points = std::filesystem::u8path(args.points);
@@ -85,6 +123,26 @@ int serveCommand(const ServeArguments& args, CliStreams io) {
     io.err << "vtalarm-sim: " << (replay ? args.track : args.scenario) << ": " << e.what() << '\n';
     return EXIT_BAD_INPUT;
   }
+  // A live drive: gpsd must answer before anything starts, and the track
+  // is created only then.
+  std::unique_ptr<GpsdConnection> connection;
+  std::unique_ptr<GpxTrackOut> trackOut;
+  if (args.gpsd) {
+    connection = std::make_unique<GpsdConnection>();
+    std::string problem = connection->open(gpsdAddress);
+    if (!problem.empty()) {
+      io.err << "vtalarm-sim serve: --gpsd: " << problem << " (is gpsd running? `gpsd -N /dev/ttyUSB0` starts it)\n";
+      return EXIT_BAD_INPUT;
+    }
+    if (!args.trackOut.empty()) {
+      try {
+        trackOut = std::make_unique<GpxTrackOut>(std::filesystem::u8path(args.trackOut));
+      } catch (const std::runtime_error& e) {
+        io.err << "vtalarm-sim serve: --track-out " << e.what() << '\n';
+        return EXIT_BAD_INPUT;
+      }
+    }
+  }
   ServeSession session(source, scenario, speed, args.paused);
   if (!args.out.empty()) {
     try {
@@ -100,7 +158,21 @@ int serveCommand(const ServeArguments& args, CliStreams io) {
   options.out = &io.out;
   options.err = &io.err;
   session.start();
+  std::unique_ptr<GpsdDrive> drive;
+  if (connection) {
+    GpsdDriveOptions d;
+    d.address = gpsdAddress;
+    d.tokyoDatum = args.datum == "tokyo";
+    d.trackOut = trackOut.get();
+    d.step = [&session](const std::string& kind, const Json& value, const Json& shown) {
+      session.worldStep(kind, value, shown);
+    };
+    d.complain = [&io](const std::string& line) { io.err << line << std::endl; };
+    drive = std::make_unique<GpsdDrive>(std::move(d), std::move(connection));
+    drive->start();
+  }
   int status = serveSession(session, options);
+  if (drive) drive->stop();
   session.stop();
   return status == 0 ? EXIT_OK : EXIT_RUN_PROBLEM;
 }
@@ -113,7 +185,13 @@ void addServeCommand(CLI::App& app, CliStreams streams, CommandAction& action) {
   serve->add_option("scenario", args->scenario, "the scenario file (JSON)");
   serve->add_option("--points", args->points, "a replay: the custom information file (.rcm)")->type_name("FILE");
   serve->add_option("--track", args->track, "a replay: the recorded drive (.gpx or .csv)")->type_name("TRACK");
-  serve->add_option("--datum", args->datum, "a replay: the track's datum")->check(CLI::IsMember({"world", "tokyo"}));
+  CLI::Option* gpsd =
+      serve->add_option("--gpsd", args->gpsdAddress, "a live drive: the receiver through gpsd (default localhost:2947)")
+          ->expected(0, 1)
+          ->type_name("[HOST:PORT]");
+  serve->add_option("--track-out", args->trackOut, "a live drive: write the drive as received (GPX 1.1)")
+      ->type_name("FILE.gpx");
+  serve->add_option("--datum", args->datum, "a replay: the track's datum (a live drive: the host's)")->check(CLI::IsMember({"world", "tokyo"}));
   serve->add_option("--screen", args->screen, "a replay: the screen size")->check(CLI::IsMember({"240x320", "480x640"}));
   serve->add_option("--speed", args->speed, "device seconds per wall second: 1, 2, 5, 10, 60 or max")
       ->type_name("1|2|5|10|60|max");
@@ -121,7 +199,10 @@ void addServeCommand(CLI::App& app, CliStreams streams, CommandAction& action) {
   serve->add_option("--port", args->port, "the port (the next free one when taken; 0: any free port)")
       ->check(CLI::Range(0, 65535));
   serve->add_option("--out", args->out, "the folder for screenshots and the device's files")->type_name("DIR");
-  serve->callback([args, streams, &action] { action = [args, streams] { return serveCommand(*args, streams); }; });
+  serve->callback([args, streams, gpsd, &action] {
+    args->gpsd = gpsd->count() > 0;
+    action = [args, streams] { return serveCommand(*args, streams); };
+  });
 }
 
 }  // namespace sim

@@ -193,6 +193,12 @@ Json replayScenario(const Track& track, const ReplayOptions& options);
 // track's steps follow from ReplayTrackSteps, one at a time.
 Json replayScenarioSetUp(const Track& track, const ReplayOptions& options);
 
+// The scenario of a live drive (`serve --gpsd`): a replay's set-up with no
+// track, the device's local clock at localStartMs, the host showing no
+// position with its indicator dark; the receiver's fixes are steps that
+// come as it sends them. source names them in the description.
+Json liveDriveScenario(const ReplayOptions& options, int64_t localStartMs, const std::string& source);
+
 // The timeline steps that follow the track, made one at a time in their
 // order ({"at": seconds, kind: value}, as the scenario file writes them),
 // so that a long track's tens of thousands of steps are never held at once.

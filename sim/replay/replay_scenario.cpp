@@ -17,6 +17,8 @@
 //            no time at all). Between segments the read-outs keep the last
 //            position, as a receiver without a fix does.
 //   end      REPLAY_TAIL_MS after the last point.
+// A live drive (serve --gpsd) has the same set-up with no track: the host
+// shows no position until the first fix, and the drive has no end.
 // The device's clock is set so that its local time agrees with the track's
 // own times to the millisecond: the lead-in is lengthened by the fraction
 // of a second the track starts at.
@@ -72,14 +74,13 @@ int64_t replayTrackStartMs(const Track& track) {
 // datum track is the exception and is named with --datum tokyo.
 ReplayDatum defaultDatum(const Track&) { return ReplayDatum::World; }
 
-Json replayScenarioSetUp(const Track& track, const ReplayOptions& options) {
-  if (track.points.empty()) throw ReplayInputError(track.file + ": the track is empty");
+namespace {
+
+// The set-up every replay's scenario shares, the host showing `shown` (no
+// position when null) with its indicator dark.
+Json setUpScenario(const ReplayOptions& options, int64_t localStart, const Json& shown, const std::string& description) {
   checkPointsFile(options.points);
-  ReplayDatum datum = options.datum.value_or(defaultDatum(track));
-
-  int64_t localStart = replayLocalStartMs(track);
-  int64_t trackStartMs = replayTrackStartMs(track);
-
+  ReplayDatum datum = options.datum.value_or(ReplayDatum::World);
   std::string pointsPath = std::string(REPLAY_POINTS_FOLDER) + devicePointsName(options.points);
   std::error_code ec;
   std::filesystem::path pointsFile = std::filesystem::absolute(options.points, ec);
@@ -102,16 +103,32 @@ Json replayScenarioSetUp(const Track& track, const ReplayOptions& options) {
   timeline.push_back({{"at", TOOL_FRONT_AT_S}, {"foreground", "tool"}});
   timeline.push_back({{"at", TOOL_FRONT_AT_S}, {"command", TRACK_LOG_COMMAND}});
   timeline.push_back({{"at", HOST_FRONT_AT_S}, {"foreground", "host"}});
+  Json host = {{"running", true}, {"indicator", false}};
+  if (!shown.is_null()) host["position"] = shown;
   return Json{
-      {"description", "Replay of " + track.file + " with the points of " + pathText(options.points)},
+      {"description", description},
       {"device", device},
-      {"host", {{"running", true}, {"indicator", false}, {"position", position(track.points.front())}}},
+      {"host", host},
       {"answers",
        {{{"dialog", "open"}, {"pick", pointsPath}, {"after", PICK_AFTER_S}},
         {{"match", "軌跡ログ"}, {"answer", "ok"}, {"after", NOTICE_AFTER_S}}}},
       {"timeline", timeline},
-      {"end", seconds(trackStartMs + track.durationMs() + REPLAY_TAIL_MS)},
   };
+}
+
+}  // namespace
+
+Json replayScenarioSetUp(const Track& track, const ReplayOptions& options) {
+  if (track.points.empty()) throw ReplayInputError(track.file + ": the track is empty");
+  Json scenario = setUpScenario(options, replayLocalStartMs(track), position(track.points.front()),
+                                "Replay of " + track.file + " with the points of " + pathText(options.points));
+  scenario["end"] = seconds(replayTrackStartMs(track) + track.durationMs() + REPLAY_TAIL_MS);
+  return scenario;
+}
+
+Json liveDriveScenario(const ReplayOptions& options, int64_t localStartMs, const std::string& source) {
+  return setUpScenario(options, localStartMs, Json(),
+                       "Live drive from " + source + " with the points of " + pathText(options.points));
 }
 
 ReplayTrackSteps::ReplayTrackSteps(const Track& track) : track_(track), startMs_(replayTrackStartMs(track)) {}

@@ -170,6 +170,7 @@ const std::vector<std::pair<std::string, std::string>>& legends() {
       {"ignored", "a scripted input that had nothing to go to, and why"},
       {"suspend", "the device was switched off"},
       {"tick", "a test program's tick"},
+      {"gps", "the receiver through gpsd: connected, fix, no fix, no receiver or lost"},
       {"halt", "the device halted: why"},
       {"exit", "the tool's exit code at the end of the run"},
   };

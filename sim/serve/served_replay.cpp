@@ -1,6 +1,6 @@
-// served_replay.cpp - the scenario a served replay plays: the replay's
-// scenario of the drive, with the user's points file named on the command
-// line wherever it lies.
+// served_replay.cpp - the scenario a served replay or live drive plays:
+// the replay's scenario of the drive (or its set-up alone), with the user's
+// points file named on the command line wherever it lies.
 #include <algorithm>
 
 #include "serve/served_replay.h"
@@ -8,8 +8,12 @@
 namespace sim {
 
 ServedSource servedReplay(const Track& track, const ReplayOptions& options) {
+  return servedScenario(replayScenario(track, options), options, track.file);
+}
+
+ServedSource servedScenario(Json source, const ReplayOptions& options, const std::string& name) {
   ServedSource out;
-  out.source = replayScenario(track, options);
+  out.source = std::move(source);
   // The points file is the user's, so it may lie anywhere: its entry is
   // left out of the check (which allows only files beside a scenario) and
   // put back in its place as it is.
@@ -25,7 +29,7 @@ ServedSource servedReplay(const Track& track, const ReplayOptions& options) {
     else kept.push_back(files[i]);
   }
   checked["device"]["files"] = kept;
-  out.scenario = parseScenario(checked.dump(), track.file, points.parent_path());
+  out.scenario = parseScenario(checked.dump(), name, points.parent_path());
   std::vector<FileEntry>& all = out.scenario.device.files;
   for (size_t i : fromAt) {
     FileEntry entry;

@@ -1,4 +1,5 @@
-// served_replay.h - the scenario of `serve --points FILE --track TRACK`.
+// served_replay.h - the scenario of `serve --points FILE --track TRACK`
+// and of `serve --points FILE --gpsd`.
 #ifndef VTALARM_SIM_SERVE_SERVED_REPLAY_H
 #define VTALARM_SIM_SERVE_SERVED_REPLAY_H
 
@@ -16,6 +17,9 @@ struct ServedSource {
 // is the user's, named on the command line); the session reads it where it
 // is. Throws as replayScenario and parseScenario do.
 ServedSource servedReplay(const Track& track, const ReplayOptions& options);
+// The same for a replay-made scenario's JSON (liveDriveScenario's, for
+// `serve --gpsd`); name stands for its file in messages.
+ServedSource servedScenario(Json source, const ReplayOptions& options, const std::string& name);
 
 }  // namespace sim
 

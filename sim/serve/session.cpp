@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "controls/controls.h"
+#include "gps/gpsd_client.h"
 #include "core/device.h"
 #include "gdi/screen.h"
 #include "input/input.h"
@@ -53,6 +54,7 @@ struct ServeSession::Live {
   LONG seenLon = 0, seenLat = 0;
   bool stepRequested = false;
   bool reanchor = true;
+  Json gps;  // what the page is shown of the receiver; null without one
 };
 
 ServeSession::ServeSession(Json source, Scenario scenario, int speed, bool paused)
@@ -265,6 +267,41 @@ std::string ServeSession::control(const Json& request) {
   return "";
 }
 
+void ServeSession::worldStep(const std::string& kind, const Json& value, const Json& shown) {
+  auto r = std::make_shared<Request>();
+  r->input = {{"kind", kind}, {"value", value}};
+  r->world = true;
+  r->shown = shown;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (finished_) return;
+    requests_.push_back(r);
+  }
+  wake_.notify_all();
+}
+
+void ServeSession::applyWorldStep(const Request& r) {
+  dev::Device& d = dev::device();
+  std::string kind = r.input["kind"].get<std::string>();
+  const Json& value = r.input["value"];
+  const StepKind* step = findStepKind(kind);
+  JsonPlaces places;
+  Checker checker("world", places);
+  if (!step) return;
+  step->check(value, kind, checker);
+  if (!checker.ok()) return;
+  Step s;
+  s.atMs = d.now();
+  s.kind = step;
+  s.name = kind;
+  s.value = value;
+  s.place = "gpsd";
+  steps_.push_back({d.now(), kind, value});
+  step->execute(s, *live_->run);
+  live_->gps = r.shown;
+  if (live_->gps.contains("fix")) live_->gps["fix"]["appliedMs"] = systemClockMs();
+}
+
 bool ServeSession::applyRequest() {
   std::shared_ptr<Request> r;
   {
@@ -281,6 +318,12 @@ bool ServeSession::applyRequest() {
   std::string kind = r->input.value("kind", "");
   std::string refusal;
   try {
+    if (r->world) {
+      applyWorldStep(*r);
+      r->done.set_value("");
+      publish(true);
+      return true;
+    }
     if (kind == "save") {
       r->done.set_value(buildSavedScenario().dump());
       return false;
@@ -426,7 +469,10 @@ Json ServeSession::stateJson() {
   BYTE ac = dev::acLineStatus();
   s["power"] = ac == 0 ? "offline" : ac == 1 ? "online" : "unknown";
   const host::HostState& h = host::hostState();
-  s["host"] = {{"running", h.pid != 0}, {"lon", h.lon}, {"lat", h.lat}, {"driven", live_->driven}};
+  // A receiver drives the host for as long as the session has one.
+  s["host"] = {{"running", h.pid != 0}, {"lon", h.lon}, {"lat", h.lat}, {"driven", live_->driven || !live_->gps.is_null()},
+               {"indicator", h.indicator}};
+  s["gps"] = live_->gps;
   Json points = Json::array();
   dev::Process* tool = d.process(toolPid_);
   if (tool && tool->running) {

@@ -107,6 +107,13 @@ class ServeSession {
   // "position"|"command"|"answer", ...}. Gives "" when taken, else why not.
   std::string submit(const Json& input);
   std::string control(const Json& request);  // {"speed"}, {"paused"}, {"step": true}
+  // A step of the world beside the page (a receiver's position through
+  // gpsd: a `host`, `position` or `gps` step): carried out on the device
+  // thread at its next look, in order with the page's inputs, and kept as
+  // a step of a saved session. shown becomes what the state shows of the
+  // receiver ("gps"), a fix's with the system clock when the device took
+  // it ("appliedMs"). Does not wait.
+  void worldStep(const std::string& kind, const Json& value, const Json& shown);
   // The session as a scenario file's JSON, naming the files it reads by
   // the plain names of their copies (inputs gets them); waits for the
   // device thread.
@@ -134,11 +141,14 @@ class ServeSession {
   struct Request {
     Json input;
     std::promise<std::string> done;
+    bool world = false;  // a worldStep: input is {kind, value}, shown what the page sees of it
+    Json shown;
   };
   void runDevice();
   void pace();                   // the device thread's slice action
   bool applyRequest();           // one request, on the device thread; true: the device was driven
   void applyInput(const Json& input, std::string& refusal);
+  void applyWorldStep(const Request& r);
   void publish(bool force);      // on the device thread
   void encodeFrames();           // the frame thread
   Json stateJson();

@@ -5,6 +5,14 @@
 //   drive {from, to, seconds}      the position moves in a straight line
 //   drive {track}                  the position follows a track file
 //   host {...}                     any key of the scenario's `host` object
+//   gps {status, gpsd}             what the receiver did, as a `gps` event:
+//                                  status "connected", "fix", "no fix",
+//                                  "no receiver" or "lost"; gpsd the
+//                                  address it came through ("HOST:PORT").
+//                                  A live drive (`serve --gpsd`) records
+//                                  these beside its `host` and `position`
+//                                  steps, so that a saved session plays
+//                                  to the same events.
 //
 // A drive updates the read-outs once a second, as a receiver with one fix
 // a second would: at the step's time and every 1000 ms after it, and once
@@ -149,6 +157,16 @@ void changeHost(const Step& step, Run& run) {
   }
 }
 
+void checkGps(const Json& v, const std::string& place, Checker& c) {
+  if (!c.isObject(v, place)) return;
+  c.onlyKeys(v, place, {"status", "gpsd"});
+  if (const Json* s = c.member(v, place, "status", true))
+    c.isOneOf(*s, memberPlace(place, "status"), {"connected", "fix", "no fix", "no receiver", "lost"});
+  if (const Json* g = c.member(v, place, "gpsd", true)) c.isNonEmptyString(*g, memberPlace(place, "gpsd"));
+}
+
+void reportGps(const Step& step, Run&) { dev::device().emit("gps", step.value); }
+
 }  // namespace
 
 void loadDriveTracks(const Scenario& scenario) {
@@ -175,6 +193,7 @@ void addPositionSteps(std::vector<StepKind>& table) {
   table.push_back({"position", checkPositionStep, showPosition});
   table.push_back({"drive", checkDrive, drive});
   table.push_back({"host", checkHostStep, changeHost});
+  table.push_back({"gps", checkGps, reportGps});
 }
 
 }  // namespace sim
