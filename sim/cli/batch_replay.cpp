@@ -18,14 +18,19 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <cstring>
 #include <map>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <thread>
 
+#include "cli/events_output.h"
 #include "cli/progress.h"
 #include "files/out_file.h"
+#include "files/input_file.h"
 #include "files/out_folder.h"
 #include "files/shown_text.h"
 #include "replay/replay.h"
@@ -37,12 +42,48 @@ namespace sim {
 
 namespace {
 
+// How long the batch waits for its drives before it looks again for a
+// signal that stops it.
+constexpr int STOP_LOOK_MS = 200;
+
 struct Drive {
   std::filesystem::path track;
   std::string name;  // the folder under DIR
   int exitCode = -1;
   double wallSeconds = 0;
   nlohmann::json summary;
+  bool started = false;
+  std::string problem;  // why it could not start
+};
+
+// The signal that stops the batch (SIGINT, SIGTERM), or 0.
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+extern "C" void onBatchStop(int signal) {
+  g_stopSignal = signal;
+  // A second Ctrl-C ends the runner at once.
+  if (signal == SIGINT) std::signal(SIGINT, SIG_DFL);
+}
+
+// Handles Ctrl-C and SIGTERM while the batch runs, without restarting a
+// wait they break into; the earlier handling comes back at the end.
+class StopSignals {
+ public:
+  StopSignals() {
+    g_stopSignal = 0;
+    struct sigaction a {};
+    a.sa_handler = onBatchStop;
+    sigemptyset(&a.sa_mask);
+    sigaction(SIGINT, &a, &int_);
+    sigaction(SIGTERM, &a, &term_);
+  }
+  ~StopSignals() {
+    sigaction(SIGINT, &int_, nullptr);
+    sigaction(SIGTERM, &term_, nullptr);
+  }
+
+ private:
+  struct sigaction int_ {}, term_ {};
 };
 
 // A folder's tracks are its files named as one of the kinds a track comes
@@ -61,17 +102,31 @@ bool isTrackFile(const std::filesystem::path& p) {
   return false;
 }
 
-// Each drive's folder: the track's name without its extension, made
-// unique with -2, -3 ... when two tracks share a name.
-void nameDrives(std::vector<Drive>& drives) {
-  std::map<std::string, int> seen;
-  for (Drive& d : drives) {
-    std::string base = pathText(d.track.stem());
-    if (base.empty() || base == "." || base == "..") base = "drive";
-    int n = ++seen[base];
-    d.name = n == 1 ? base : base + "-" + std::to_string(n);
+}  // namespace
+
+std::vector<std::string> driveFolderNames(const std::vector<std::filesystem::path>& tracks) {
+  // The batch's own files are no drive's folder.
+  const std::set<std::string> own = {BATCH_INDEX_FILE, REPLAY_INTERRUPTED_NOTE};
+  auto base = [&own](const std::filesystem::path& track) {
+    std::string b = pathText(track.stem());
+    return plainOutName(b) && !own.count(b) ? b : std::string("drive");
+  };
+  std::set<std::string> taken = own;
+  std::set<std::string> bases;
+  for (const std::filesystem::path& t : tracks) bases.insert(base(t));
+  std::vector<std::string> names;
+  for (const std::filesystem::path& t : tracks) {
+    // A name with -N is taken too when it is another track's own name.
+    const std::string first = base(t);
+    std::string name = first;
+    for (int n = 2; taken.count(name) || (name != first && bases.count(name)); ++n) name = first + "-" + std::to_string(n);
+    taken.insert(name);
+    names.push_back(name);
   }
+  return names;
 }
+
+namespace {
 
 std::filesystem::path selfExecutable() {
   std::error_code ec;
@@ -81,11 +136,21 @@ std::filesystem::path selfExecutable() {
 }
 
 // Starts one drive's replay with its output in DIR/NAME/replay.log; gives
-// its process id, or -1.
-pid_t startDrive(const std::filesystem::path& exe, const BatchReplay& batch, const Drive& d, bool thread) {
+// its process id, or -1 with the problem in the drive. The folder is made
+// and its files claimed now; what an earlier batch left of them is
+// removed, and the log is made afresh, never through a link.
+pid_t startDrive(const std::filesystem::path& exe, const BatchReplay& batch, Drive& d, bool thread) {
   std::filesystem::path dir = batch.outDir / d.name;
+  try {
+    prepareOutFolder(dir);
+    claimOutFiles(dir, {"replay.log", "summary.json"});
+  } catch (const OutFolderError& e) {
+    d.problem = e.what();
+    return -1;
+  }
   std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
+  std::filesystem::remove(dir / "replay.log", ec);
+  std::filesystem::remove(dir / "summary.json", ec);
   std::vector<std::string> args{exe.string(), "replay"};
   args.insert(args.end(), batch.passOn.begin(), batch.passOn.end());
   args.insert(args.end(), {"--screenshot-thread", thread ? "on" : "off"});
@@ -99,11 +164,24 @@ pid_t startDrive(const std::filesystem::path& exe, const BatchReplay& batch, con
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  // The drive takes Ctrl-C and SIGTERM as the runner would have, not as
+  // the batch handles them.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGTERM);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
   pid_t pid = -1;
-  int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  int failed = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (failed) d.problem = std::string("cannot start the drive: ") + std::strerror(failed);
+  d.started = !failed;
   return failed ? -1 : pid;
 }
 
@@ -153,23 +231,32 @@ std::string secondsText(double s) {
   return t;
 }
 
+// The result column of a drive's row.
+std::string resultText(const Drive& d, bool done) {
+  if (done) return "done";
+  if (!d.started && d.problem.empty()) return "not started: the batch was stopped";
+  if (!d.started) return htmlEscape(shownLines(d.problem));
+  return "exit code " + std::to_string(d.exitCode) + ", see " + htmlEscape(d.name) + "/replay.log";
+}
+
 // DIR/index.html; "" once written, else the reason.
-std::string writeIndex(const BatchReplay& batch, const std::vector<Drive>& drives, double wallSeconds) {
+std::string writeIndex(const BatchReplay& batch, const std::vector<Drive>& drives, double wallSeconds,
+                       const std::vector<std::string>& skipped) {
   std::string rows;
   for (const Drive& d : drives) {
     const nlohmann::json& s = d.summary;
     bool done = d.exitCode == 0 && s.is_object();
     std::string link = htmlEscape(d.name);
-    if (s.is_object() && s.value("report", "") != "") link = "<a href=\"" + htmlEscape(d.name) + "/report.html\">" + link + "</a>";
+    if (s.is_object() && s.value("report", "") != "")
+      link = "<a href=\"" + htmlEscape(urlPath(d.name + "/report.html")) + "\">" + link + "</a>";
     auto number = [&](const char* key) { return s.is_object() && s.contains(key) ? s[key].dump() : std::string("–"); };
     std::string duration = s.is_object() && s.contains("deviceMs") ? durationText(s["deviceMs"].get<uint64_t>()) : "–";
     rows += "<tr><td>" + link + "</td><td>" + htmlEscape(pathText(d.track.filename())) + "</td><td>" +
             number("alerts") + "</td><td>" + number("pointsReached") + "</td><td>" + htmlEscape(duration) +
-            "</td><td>" + secondsText(d.wallSeconds) + "</td><td>" +
-            (done ? std::string("done") : "exit code " + std::to_string(d.exitCode) + ", see " +
-                                              htmlEscape(d.name) + "/replay.log") +
-            "</td></tr>\n";
+            "</td><td>" + secondsText(d.wallSeconds) + "</td><td>" + resultText(d, done) + "</td></tr>\n";
   }
+  std::string left;
+  for (const std::string& note : skipped) left += "<li>" + htmlEscape(note) + "</li>\n";
   std::ostringstream out;
   out << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Replays</title>\n"
          "<style>body{font-family:sans-serif;margin:2em}table{border-collapse:collapse}"
@@ -178,8 +265,26 @@ std::string writeIndex(const BatchReplay& batch, const std::vector<Drive>& drive
       << drives.size() << " drives in " << secondsText(wallSeconds) << " wall time.</p>\n<table>\n"
       << "<tr><th>Drive</th><th>Track</th><th>Alerts</th><th>Points reached</th><th>Duration</th>"
          "<th>Wall time</th><th>Result</th></tr>\n"
-      << rows << "</table>\n</body></html>\n";
-  return writeWholeFile(batch.outDir / "index.html", out.str());
+      << rows << "</table>\n"
+      << (left.empty() ? "" : "<p>Left out of the batch:</p>\n<ul>\n" + left + "</ul>\n") << "</body></html>\n";
+  return writeWholeFile(batch.outDir / BATCH_INDEX_FILE, out.str());
+}
+
+// DIR/INTERRUPTED.txt of a stopped batch; "" once written, else the reason.
+std::string writeBatchNote(const BatchReplay& batch, const std::vector<Drive>& drives, int signal) {
+  std::string ended, stopped, notStarted;
+  for (const Drive& d : drives) {
+    bool wasStopped = d.summary.is_object() && d.summary.value("problem", "").rfind("interrupted", 0) == 0;
+    std::string& list = !d.started ? notStarted : wasStopped ? stopped : ended;
+    list += "  " + d.name + "\n";
+  }
+  std::string text = std::string("This batch was stopped by ") + (signal == SIGTERM ? "SIGTERM" : "Ctrl-C") +
+                     ". index.html has a row for every drive.\n";
+  if (!ended.empty()) text += "Ended before it was stopped:\n" + ended;
+  if (!stopped.empty()) text += "Stopped on the way (each folder has its INTERRUPTED.txt):\n" + stopped;
+  if (!notStarted.empty()) text += "Not started (no folder was made):\n" + notStarted;
+  text += "Run the batch again to have them all.\n";
+  return writeWholeFile(batch.outDir / REPLAY_INTERRUPTED_NOTE, text);
 }
 
 }  // namespace
@@ -263,22 +368,53 @@ std::vector<size_t> takeTurn(std::vector<CoreTurn>& drives, size_t cores, bool p
   return moved;
 }
 
-std::vector<std::filesystem::path> batchTracks(const std::vector<std::string>& tracks) {
-  std::vector<std::filesystem::path> out;
+namespace {
+
+// Why a file of a track folder is left out, or "" when it is read.
+std::string leftOutBecause(const std::filesystem::path& file, const std::filesystem::path& folder) {
+  std::error_code ec;
+  bool link = std::filesystem::is_symlink(std::filesystem::symlink_status(file, ec));
+  switch (std::filesystem::status(file, ec).type()) {
+    case std::filesystem::file_type::regular: break;
+    case std::filesystem::file_type::not_found: return link ? "a link to nothing" : "gone";
+    case std::filesystem::file_type::fifo: return "a pipe (FIFO), not a file";
+    case std::filesystem::file_type::character:
+    case std::filesystem::file_type::block: return "a device, not a file";
+    case std::filesystem::file_type::directory: return "a folder, not a file";
+    case std::filesystem::file_type::socket: return "a socket, not a file";
+    default: return "not a file";
+  }
+  // A link may point anywhere; only what lies in the folder is its track.
+  if (link && !liesInside(file, folder)) return "a link to a file outside the folder, which is not read";
+  return "";
+}
+
+}  // namespace
+
+BatchTracks batchTracks(const std::vector<std::string>& tracks) {
+  BatchTracks out;
   for (const std::string& t : tracks) {
     std::filesystem::path p = std::filesystem::u8path(t);
     std::error_code ec;
     if (std::filesystem::is_directory(p, ec)) {
       std::vector<std::filesystem::path> found;
       for (const auto& entry : std::filesystem::directory_iterator(p, ec))
-        if (entry.is_regular_file(ec) && isTrackFile(entry.path())) found.push_back(entry.path());
-      if (found.empty()) throw std::runtime_error(t + ": the folder holds no track (.gpx, .csv, .nmea, .kml, .kmz, .tcx, .fit, or one of them .gz)");
+        if (isTrackFile(entry.path())) found.push_back(entry.path());
       std::sort(found.begin(), found.end());
-      out.insert(out.end(), found.begin(), found.end());
+      size_t before = out.tracks.size();
+      for (const std::filesystem::path& f : found) {
+        std::string why = leftOutBecause(f, p);
+        if (why.empty()) out.tracks.push_back(f);
+        else out.skipped.push_back(shownPath(f) + ": left out: " + why);
+      }
+      if (out.tracks.size() == before)
+        throw std::runtime_error(shownText(t) + ": the folder holds no track" +
+                                 (found.empty() ? "" : std::string(" that is a file in it")) +
+                                 " (.gpx, .csv, .nmea, .kml, .kmz, .tcx, .fit, or one of them .gz)");
     } else if (std::filesystem::is_regular_file(p, ec)) {
-      out.push_back(p);
+      out.tracks.push_back(p);
     } else {
-      throw std::runtime_error(t + ": the track does not exist or is not a file");
+      throw std::runtime_error(shownText(t) + ": the track does not exist or is not a file");
     }
   }
   return out;
@@ -286,27 +422,40 @@ std::vector<std::filesystem::path> batchTracks(const std::vector<std::string>& t
 
 int runBatchReplay(const BatchReplay& batch, CliStreams io) {
   std::vector<Drive> drives;
+  BatchTracks found;
   try {
-    for (const std::filesystem::path& p : batchTracks(batch.tracks)) drives.push_back(Drive{p, "", -1, 0, nullptr});
+    found = batchTracks(batch.tracks);
   } catch (const std::runtime_error& e) {
     io.err << "vtalarm-sim: " << e.what() << '\n';
     return EXIT_BAD_INPUT;
   }
-  nameDrives(drives);
-  // The batch's own files are claimed before anything runs, as a replay's
-  // are: someone else's index.html, replay.log or summary.json is refused
-  // and left as it is.
+  for (const std::string& note : found.skipped) io.err << "vtalarm-sim: warning: " << note << '\n';
+  std::vector<std::string> names = driveFolderNames(found.tracks);
+  for (size_t i = 0; i < found.tracks.size(); ++i) {
+    drives.emplace_back();
+    drives.back().track = found.tracks[i];
+    drives.back().name = names[i];
+  }
+  std::vector<NamedFile> inputs = {{"--points", batch.points}};
+  for (const Drive& d : drives) inputs.push_back({"--track", d.track});
+  if (outputIsAnInput(io, inputs, {{"--out", batch.outDir / BATCH_INDEX_FILE}, {"--out", batch.outDir / REPLAY_INTERRUPTED_NOTE}}))
+    return EXIT_BAD_INPUT;
+  // The batch's own files are claimed, and its folder locked, before
+  // anything runs, as a replay's are: someone else's index.html, or a
+  // drive's replay.log or summary.json, is refused and left as it is. A
+  // drive's folder is made when the drive starts.
+  std::unique_ptr<OutFolderClaim> claim;
   try {
-    prepareOutFolder(batch.outDir);
-    claimOutFiles(batch.outDir, {"index.html"});
-    for (const Drive& d : drives) {
-      prepareOutFolder(batch.outDir / d.name);
-      claimOutFiles(batch.outDir / d.name, {"replay.log", "summary.json"});
-    }
+    claim = std::make_unique<OutFolderClaim>(batch.outDir, std::vector<std::string>{BATCH_INDEX_FILE, REPLAY_INTERRUPTED_NOTE});
+    for (const Drive& d : drives) checkOutFiles(batch.outDir / d.name, {"replay.log", "summary.json"});
   } catch (const OutFolderError& e) {
     io.err << "vtalarm-sim: --out " << e.what() << '\n';
     return EXIT_BAD_INPUT;
   }
+  std::error_code removed;
+  std::filesystem::remove(batch.outDir / REPLAY_INTERRUPTED_NOTE, removed);
+  StopSignals stopSignals;
+  bool stopping = false;
   std::filesystem::path exe = selfExecutable();
   // A SIGCHLD ignored by whoever started the runner would reap the drives
   // before they are waited for.
@@ -328,8 +477,14 @@ int runBatchReplay(const BatchReplay& batch, CliStreams io) {
   bool canTakeTurns = !cpus.empty(), placed = false;
   Clock::time_point nextTurn = Clock::now();
   size_t next = 0;
-  while (next < order.size() || !running.empty()) {
-    while (next < order.size()) {
+  while ((!stopping && next < order.size()) || !running.empty()) {
+    if (g_stopSignal && !stopping) {
+      // Every running drive is stopped as the signal would have stopped
+      // it alone: each writes its note and ends.
+      stopping = true;
+      for (const auto& child : running) kill(child.first, SIGTERM);
+    }
+    while (!stopping && next < order.size()) {
       unsigned atOnce = drivesToRun(batch.jobs, cores, order.size() - next + running.size());
       if (running.size() >= atOnce) break;
       size_t i = order[next++];
@@ -352,11 +507,15 @@ int runBatchReplay(const BatchReplay& batch, CliStreams io) {
       placeDrives(running, {}, all, false);
     }
     placed = takingTurns;
+    // The drives' ends are met through their pidfds where there are, so
+    // that a signal to the batch is seen within STOP_LOOK_MS however long
+    // the drives run.
+    bool polled = takingTurns || std::all_of(running.begin(), running.end(), [](const auto& r) { return r.second.pidfd >= 0; });
     int status = 0;
-    pid_t pid = waitpid(-1, &status, takingTurns ? WNOHANG : 0);
+    pid_t pid = waitpid(-1, &status, polled ? WNOHANG : 0);
     if (pid == 0) {
       auto left = std::chrono::ceil<std::chrono::milliseconds>(nextTurn - Clock::now()).count();
-      awaitAnEnd(running, static_cast<int>(std::clamp<int64_t>(left, 0, SHARE_TURN_MS)));
+      awaitAnEnd(running, takingTurns ? static_cast<int>(std::clamp<int64_t>(left, 0, SHARE_TURN_MS)) : STOP_LOOK_MS);
       continue;
     }
     if (pid < 0) {
@@ -385,15 +544,27 @@ int runBatchReplay(const BatchReplay& batch, CliStreams io) {
            << secondsText(d.wallSeconds) << '\n';
   }
   double wall = std::chrono::duration<double>(Clock::now() - started).count();
-  std::string indexProblem = writeIndex(batch, drives, wall);
+  std::string indexProblem = writeIndex(batch, drives, wall, found.skipped);
   int worst = EXIT_OK;
-  for (const Drive& d : drives) worst = std::max(worst, d.exitCode < 0 ? EXIT_RUN_PROBLEM : d.exitCode);
-  if (!indexProblem.empty()) {
-    io.err << "vtalarm-sim: " << shownPath(batch.outDir / "index.html") << ": writing failed: " << indexProblem << '\n';
-    return std::max(worst, EXIT_RUN_PROBLEM);
+  for (const Drive& d : drives) {
+    if (!d.problem.empty()) io.err << "vtalarm-sim: " << d.name << ": " << shownLines(d.problem) << '\n';
+    worst = std::max(worst, d.exitCode < 0 ? EXIT_RUN_PROBLEM : d.exitCode);
   }
+  if (!indexProblem.empty()) {
+    io.err << "vtalarm-sim: " << shownPath(batch.outDir / BATCH_INDEX_FILE) << ": writing failed: " << indexProblem << '\n';
+    worst = std::max(worst, EXIT_RUN_PROBLEM);
+  }
+  if (stopping) {
+    std::filesystem::path note = batch.outDir / REPLAY_INTERRUPTED_NOTE;
+    std::string noteProblem = writeBatchNote(batch, drives, g_stopSignal);
+    io.err << "vtalarm-sim: the batch was stopped; "
+           << (noteProblem.empty() ? "see " + shownPath(note) : shownPath(note) + ": writing failed: " + noteProblem)
+           << '\n';
+    return EXIT_RUN_PROBLEM;
+  }
+  if (!indexProblem.empty()) return worst;
   io.out << "replay: " << drives.size() << " drives in " << secondsText(wall) << " wall time, index "
-         << (batch.outDir / "index.html").string() << '\n';
+         << (batch.outDir / BATCH_INDEX_FILE).string() << '\n';
   return worst;
 }
 

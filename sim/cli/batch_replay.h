@@ -6,6 +6,12 @@
 // DIR/index.html with a row per drive. The longest tracks start first; by
 // default the last drives start together so that no core idles at the end,
 // taking turns on the cores they share.
+//
+// A drive's folder is made when the drive starts. Ctrl-C or SIGTERM stops
+// the batch: its running drives are stopped (each leaves its
+// INTERRUPTED.txt), no further drive starts, and the index and
+// DIR/INTERRUPTED.txt say which drives ended, which were stopped and which
+// never started.
 #ifndef VTALARM_SIM_CLI_BATCH_REPLAY_H
 #define VTALARM_SIM_CLI_BATCH_REPLAY_H
 
@@ -22,6 +28,7 @@ namespace sim {
 struct BatchReplay {
   std::vector<std::string> tracks;     // files or folders of .gpx / .csv files
   std::vector<std::string> passOn;     // options every drive's replay gets (--points F, --screen ...)
+  std::filesystem::path points;        // the points file (in passOn too)
   std::filesystem::path outDir;
   unsigned jobs = 0;                   // 0: one a core, the last ones together
   bool screenshotThreads = true;       // false: no drive writes its screenshots on a thread of its own
@@ -72,13 +79,30 @@ struct CoreTurn {
 // Gives the indexes of the drives whose core changed.
 std::vector<size_t> takeTurn(std::vector<CoreTurn>& drives, size_t cores, bool period);
 
+// The batch's index page in its folder.
+inline constexpr const char* BATCH_INDEX_FILE = "index.html";
+
+// Each drive's folder under DIR, in the order of tracks: the track's name
+// without its extension, made unique across the batch with -2, -3 ...
+// (never a name another track has of its own: drive.gpx, a/drive.gpx and
+// drive-2.gpx get drive, drive-3 and drive-2); a name that is no plain
+// file name, or one of the batch's own files, becomes "drive".
+std::vector<std::string> driveFolderNames(const std::vector<std::filesystem::path>& tracks);
+
 // The order the drives start in (indexes into tracks): the biggest file,
 // the longest drive, first; equal sizes in the order given.
 std::vector<size_t> startOrder(const std::vector<std::filesystem::path>& tracks);
 
-// The tracks named (a folder gives its .gpx and .csv files, by name);
-// throws std::runtime_error for one that is neither a file nor a folder.
-std::vector<std::filesystem::path> batchTracks(const std::vector<std::string>& tracks);
+// The tracks named (a folder gives its .gpx and .csv files, by name), and
+// a note for each file of a folder that is left out and why: a pipe, a
+// device, a folder, a link to nothing or a link out of the folder (which
+// is not read). Throws std::runtime_error for a track named that is
+// neither a file nor a folder, or a folder that gives no track.
+struct BatchTracks {
+  std::vector<std::filesystem::path> tracks;
+  std::vector<std::string> skipped;  // "FILE: left out: why"
+};
+BatchTracks batchTracks(const std::vector<std::string>& tracks);
 
 // Runs the batch; gives the exit code (the worst of the drives').
 int runBatchReplay(const BatchReplay& batch, CliStreams io);

@@ -48,8 +48,8 @@ struct ReplayArguments {
 
 volatile std::sig_atomic_t g_interrupted = 0;
 
-// The first Ctrl-C stops the replay where it is; a second one ends the
-// program at once.
+// The first Ctrl-C or SIGTERM stops the replay where it is; a second
+// Ctrl-C ends the program at once.
 extern "C" void onInterrupt(int) {
   g_interrupted = 1;
   std::signal(SIGINT, SIG_DFL);
@@ -153,6 +153,7 @@ int replayCommand(const ReplayArguments& args, CliStreams io) {
     g_interrupted = 0;
     options.interrupted = &g_interrupted;
     std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
   }
   if (&io.err == &std::cerr && stderrIsTerminal()) options.progress = &io.err;
   EventsOutput events;
@@ -178,7 +179,10 @@ int replayCommand(const ReplayArguments& args, CliStreams io) {
                 result.wallSeconds > 0 ? static_cast<double>(result.deviceMs) / 1000.0 / result.wallSeconds : 0.0);
   shown << summary << (result.report.empty() ? std::string("not written") : shownPath(result.report)) << '\n';
   for (const std::string& line : trackNotes(track)) shown << "replay: " << line << '\n';
-  if (ownStreams) std::signal(SIGINT, SIG_DFL);
+  if (ownStreams) {
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+  }
   int code = closeEventsOutput(events, io);
   for (const std::string& p : result.unwritten) io.err << "vtalarm-sim: " << p << '\n';
   if (!result.unwritten.empty()) code = EXIT_RUN_PROBLEM;
@@ -265,6 +269,7 @@ void addReplayCommand(CLI::App& app, CliStreams streams, CommandAction& action) 
       b.tracks = args->tracks;
       b.outDir = std::filesystem::u8path(args->out);
       b.jobs = args->jobs;
+      b.points = std::filesystem::u8path(args->points);
       b.screenshotThreads = args->screenshotThread == "on";
       b.passOn = {"--points", args->points, "--screen", args->screen, "--cleartype", args->clearType};
       if (!args->datum.empty()) b.passOn.insert(b.passOn.end(), {"--datum", args->datum});

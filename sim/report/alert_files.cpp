@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <cstring>
 
 #include "files/out_file.h"
 #include "files/shown_text.h"
@@ -34,6 +35,14 @@ std::string maybe(const char* format, const std::optional<double>& v) { return v
 // character it lacks becomes "?".
 std::string cp932Line(const std::string& line) { return wtext::encodeCp932(wtext::utf16(line), "?"); }
 
+// A text cell a spreadsheet would take for a formula (one that starts
+// with =, +, -, @, a tab or a carriage return) gets a leading single
+// quote, which spreadsheets show as text.
+std::string textCell(const std::string& text) {
+  bool formula = !text.empty() && text[0] != '\0' && std::strchr("=+-@\t\r", text[0]) != nullptr;
+  return csvField(formula ? "'" + text : text);
+}
+
 }  // namespace
 
 void writeAlertsCsv(std::ostream& out, const Track& track, const ReplayResult& r, bool cp932) {
@@ -46,7 +55,7 @@ void writeAlertsCsv(std::ostream& out, const Track& track, const ReplayResult& r
     const AlertMeasures& m = measures[i];
     DegreesPosition w = worldDegreesFromTokyo({a.lon, a.lat});
     line(number("%.3f", static_cast<double>(a.ms) / 1000.0) + "," + isoLocalText(a.localMs) + "," +
-         csvField(pointName(r, a.pointIndex)) + "," + std::to_string(a.level) + "," + csvField(a.text) + "," +
+         textCell(pointName(r, a.pointIndex)) + "," + std::to_string(a.level) + "," + textCell(a.text) + "," +
          maybe("%.2f", m.metres) + "," + (m.toolDistance ? std::to_string(*m.toolDistance) : std::string()) + "," +
          maybe("%.1f", m.speedKmh) + "," + maybe("%.1f", m.toClosestS) + "," + maybe("%.1f", m.toPointS) + "," +
          number("%.7f", w.lat) + "," + number("%.7f", w.lon));

@@ -9,7 +9,9 @@
 //               position in WGS84 degrees. UTF-8 behind a byte order mark,
 //               which spreadsheet programs need to take it for UTF-8 (the
 //               points' names are Japanese), or code page 932 for older
-//               ones (ReplayOptions::csvCp932).
+//               ones (ReplayOptions::csvCp932). A point name or text that
+//               starts with =, +, -, @, a tab or a carriage return gets a
+//               leading ' so that no spreadsheet takes it for a formula.
 //   alerts.gpx  a waypoint at each alert's position (WGS84), named with
 //               its number and text, timed in UTC, its description the
 //               level, the distances, the speed and the warning times

@@ -88,20 +88,6 @@ std::string clockOfDay(int64_t localMs) {
   return t.size() >= 19 ? t.substr(11) : t;
 }
 
-// A relative path as a URL: every byte but letters, digits, "-._~/"
-// percent-encoded.
-std::string urlPath(const std::string& path) {
-  static const char* HEX = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : path) {
-    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                 std::strchr("-._~/", c) != nullptr;
-    if (plain && c) out += static_cast<char>(c);
-    else out += std::string("%") + HEX[c >> 4] + HEX[c & 15];
-  }
-  return out;
-}
-
 std::string row(const std::string& term, const std::string& value) {
   return "<dt>" + htmlEscape(term) + "</dt><dd>" + value + "</dd>";
 }
@@ -379,6 +365,18 @@ std::string trackLogSection(const ReplayOptions& o, const ReplayResult& r) {
 }
 
 }  // namespace
+
+std::string urlPath(const std::string& path) {
+  static const char* HEX = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : path) {
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                 std::strchr("-._~/", c) != nullptr;
+    if (plain && c) out += static_cast<char>(c);
+    else out += std::string("%") + HEX[c >> 4] + HEX[c & 15];
+  }
+  return out;
+}
 
 std::string htmlEscape(const std::string& text) {
   std::string out;

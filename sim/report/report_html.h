@@ -52,6 +52,10 @@ void writeRoutePlotSvg(std::ostream& out, const Track& track, ReplayDatum datum,
 // Text for HTML text and attribute values.
 std::string htmlEscape(const std::string& text);
 
+// A relative path as a URL: every byte but letters, digits, "-._~/"
+// percent-encoded (so "trip#1" and "javascript:x" stay paths).
+std::string urlPath(const std::string& path);
+
 }  // namespace sim
 
 #endif
