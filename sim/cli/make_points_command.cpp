@@ -83,12 +83,12 @@ int makePointsCommand(const MakePointsArguments& args, CliStreams io) {
       return EXIT_BAD_INPUT;
     }
   // The file written is never one read.
-  std::error_code same;
-  for (const std::string& read : {args.input, args.along})
-    if (!read.empty() && std::filesystem::equivalent(std::filesystem::u8path(read), output, same)) {
-      io.err << PREFIX << args.output << " is " << read << ", a file it reads; give another name to write\n";
-      return EXIT_BAD_INPUT;
-    }
+  std::vector<NamedFile> inputs = {{"the places", input}};
+  if (!args.along.empty()) inputs.push_back({"--along", std::filesystem::u8path(args.along)});
+  if (std::string same = outputIsAnInput(inputs, {{"the output", output}}); !same.empty()) {
+    io.err << PREFIX << same << '\n';
+    return EXIT_BAD_INPUT;
+  }
   std::optional<Track> track;
   if (!args.along.empty()) {
     try {
@@ -142,12 +142,6 @@ int makePointsCommand(const MakePointsArguments& args, CliStreams io) {
            << (track ? " within " + std::to_string(static_cast<long long>(std::lround(args.within))) + " m of the drive"
                      : std::string(problems.empty() ? "" : " that could be written"))
            << "; " << args.output << " was not written\n";
-    return EXIT_BAD_INPUT;
-  }
-  std::vector<NamedFile> inputs = {{"the places", input}};
-  if (track) inputs.push_back({"--along", std::filesystem::u8path(args.along)});
-  if (std::string same = outputIsAnInput(inputs, {{"the output", output}}); !same.empty()) {
-    io.err << PREFIX << same << '\n';
     return EXIT_BAD_INPUT;
   }
   struct stat st;

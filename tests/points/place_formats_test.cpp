@@ -319,7 +319,7 @@ TEST(PlaceFormats, theFileWrittenIsNeverOneRead) {
   std::string file = write(dir, "p.csv", "name,lat,lon\nA,35.6,139.7\n");
   CommandResult r = runCli({"make-points", file, file, "--force"});
   EXPECT_EQ(r.code, 2);
-  EXPECT_NE(r.err.find("a file it reads"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("the output " + file + ": is the same file as the places " + file), std::string::npos) << r.err;
   std::ifstream in(file);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "name,lat,lon\nA,35.6,139.7\n");
 }
