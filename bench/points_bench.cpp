@@ -187,6 +187,7 @@ void pointsCommand(benchmark::State& state) {
   state.counters["process_peakMB"] = p.peakMB;
   state.counters["read_ms"] = r.wallSeconds * 1000;
   state.counters["processToRead"] = p.wallSeconds / r.wallSeconds;
+  if (r.cpuSeconds > 0) state.counters["processToRead_cpu"] = p.cpuSeconds / r.cpuSeconds;
 }
 BENCHMARK(pointsCommand)->Unit(benchmark::kMillisecond)->Iterations(1);
 

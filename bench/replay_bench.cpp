@@ -57,6 +57,7 @@ void replayHour(benchmark::State& state) {
   double deviceS = static_cast<double>(result.deviceMs) / 1000.0;
   state.counters["deviceToWall"] = deviceS / (wall / iterations);
   state.counters["process_deviceToWall"] = deviceS / process.wallSeconds;
+  state.counters["process_deviceToWall_cpu"] = deviceS / process.cpuSeconds;
   state.counters["process_peakMB"] = process.peakMB;
   state.counters["alerts"] = static_cast<double>(result.alerts.size());
   state.counters["logLines"] = static_cast<double>(result.trackLog.lines);

@@ -6,14 +6,21 @@
 //                against `vtalarm-sim --version`
 // Each reports device time / wall time in this process (deviceToWall) and
 // as a whole `vtalarm-sim run` process started from outside
-// (process_deviceToWall, its peak memory process_peakMB), beside the limit
+// (process_deviceToWall, its peak memory process_peakMB; driving, the
+// scenario as a user writes it, one `drive {track}` step, and
+// process_inlineSteps_deviceToWall for the in-process scenario's 3,600
+// inline steps, whose loading is a tenth of the run), beside the limit
 // the tool's own work allows: toolTick_us is what the tool's timer message
 // takes on average in the in-process run (its reads of the screen, the
 // proximity pass over the 300 rows, the banner, its track log line, with
 // the device calls they make), toolOnly_deviceToWall the device time over
 // wall time a run would reach if it cost nothing but that, and
-// processToToolOnly the whole process's share of it.
+// processToToolOnly the whole process's share of it. The same figures in
+// CPU time (the _cpu counters: the tool's thread time in its ticks, the
+// whole process's user and system time) hold on a loaded machine, where
+// wall times take in the waits for a core.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -51,18 +58,46 @@ sim::Json hourScenario(const bench::ScratchFolder& dir, bool still) {
   return json;
 }
 
+// The hour as a user writes it: the same set-up, and the drive as one step
+// that follows the track file (drive.gpx beside the scenario) rather than
+// a step from each track point to the next.
+sim::Json trackStepScenario(const sim::Json& hour) {
+  sim::Json json = hour;
+  sim::Json& steps = json["timeline"];
+  sim::Json start = steps[sim::REPLAY_SET_UP_STEPS], last = steps.back();
+  steps.erase(steps.begin() + static_cast<std::ptrdiff_t>(sim::REPLAY_SET_UP_STEPS + 1), steps.end());
+  steps.push_back({{"at", start["at"]}, {"drive", {{"track", "drive.gpx"}}}});
+  steps.push_back(last);
+  return json;
+}
+
 // The time the tool's window procedure spends on its timer messages.
 struct ToolTicks {
   WNDPROC proc = nullptr;
   double seconds = 0;
+  double cpuSeconds = 0;
   uint64_t ticks = 0;
 };
 ToolTicks g_ticks;
 
+double threadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+double processCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 LRESULT CALLBACK timedToolProc(HWND window, UINT message, WPARAM w, LPARAM l) {
   if (message != WM_TIMER) return g_ticks.proc(window, message, w, l);
   auto start = std::chrono::steady_clock::now();
+  double cpu = threadCpuSeconds();
   LRESULT r = g_ticks.proc(window, message, w, l);
+  g_ticks.cpuSeconds += threadCpuSeconds() - cpu;
   g_ticks.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ++g_ticks.ticks;
   return r;
@@ -84,17 +119,22 @@ void playHour(benchmark::State& state, bool still) {
   bench::ScratchFolder dir;
   sim::Json json = hourScenario(dir, still);
   sim::Scenario scenario = sim::parseScenario(json.dump(), "bench.json", dir.path());
-  std::string file = dir.write("hour.json", json.dump()).string();
+  // Still, the two scenarios are the same; driving, the whole process plays
+  // the one a user writes (the inline one's figure beside it).
+  std::string inlineFile = dir.write("inline.json", json.dump()).string();
+  std::string file = still ? inlineFile : dir.write("hour.json", trackStepScenario(json).dump()).string();
   sim::RunOptions options;
   options.outDir = dir.path() / "out";
   options.keepEvents = false;
   options.beforeStart = timeToolTicks;
   g_ticks = ToolTicks{};
-  double deviceS = 0, wallS = 0;
+  double deviceS = 0, wallS = 0, cpuS = 0;
   std::vector<bench::ChildRun> processes;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
+    double cpu = processCpuSeconds();
     sim::RunResult r = sim::runScenario(scenario, options);
+    cpuS += processCpuSeconds() - cpu;
     wallS += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     deviceS += static_cast<double>(r.deviceMs) / 1000.0;
     if (r.status != 0) {
@@ -111,15 +151,27 @@ void playHour(benchmark::State& state, bool still) {
   while (processes.size() < PROCESS_RUNS)
     processes.push_back(bench::runSim({"run", file, "--out", (dir.path() / "process").string()}));
   bench::ChildRun process = bench::medianRun(processes);
+  if (!still) {
+    std::vector<bench::ChildRun> inlines;
+    for (int i = 0; i < PROCESS_RUNS; ++i)
+      inlines.push_back(bench::runSim({"run", inlineFile, "--out", (dir.path() / "process").string()}));
+    state.counters["process_inlineSteps_deviceToWall"] =
+        deviceS / static_cast<double>(state.iterations()) / bench::medianRun(inlines).wallSeconds;
+  }
   double deviceRunS = deviceS / static_cast<double>(state.iterations());
-  double tickS = g_ticks.ticks ? g_ticks.seconds / static_cast<double>(g_ticks.ticks) : 0;
+  double ticks = static_cast<double>(g_ticks.ticks);
+  double tickS = ticks > 0 ? g_ticks.seconds / ticks : 0, tickCpuS = ticks > 0 ? g_ticks.cpuSeconds / ticks : 0;
   state.counters["deviceToWall"] = deviceS / wallS;
+  state.counters["deviceToWall_cpu"] = deviceS / cpuS;
   state.counters["process_deviceToWall"] = deviceRunS / process.wallSeconds;
+  state.counters["process_deviceToWall_cpu"] = deviceRunS / process.cpuSeconds;
   state.counters["process_peakMB"] = process.peakMB;
   state.counters["toolTick_us"] = tickS * 1e6;
-  if (tickS > 0) {
+  state.counters["toolTick_cpu_us"] = tickCpuS * 1e6;
+  if (tickS > 0 && tickCpuS > 0) {
     state.counters["toolOnly_deviceToWall"] = 1.0 / tickS;
     state.counters["processToToolOnly"] = deviceRunS / process.wallSeconds * tickS;
+    state.counters["processToToolOnly_cpu"] = deviceRunS / process.cpuSeconds * tickCpuS;
   }
 }
 
@@ -150,9 +202,15 @@ void runStartUp(benchmark::State& state) {
     }
   }
   bench::ChildRun run = bench::medianRun(runs), version = bench::medianRun(versions);
+  auto medianCpu = [](std::vector<bench::ChildRun> all) {
+    std::sort(all.begin(), all.end(), [](const bench::ChildRun& a, const bench::ChildRun& b) { return a.cpuSeconds < b.cpuSeconds; });
+    return all[all.size() / 2].cpuSeconds;
+  };
   state.counters["startUp_ms"] = run.wallSeconds * 1000.0;
   state.counters["version_ms"] = version.wallSeconds * 1000.0;
   state.counters["startUpToVersion"] = run.wallSeconds / version.wallSeconds;
+  double versionCpu = medianCpu(versions);
+  if (versionCpu > 0) state.counters["startUpToVersion_cpu"] = medianCpu(runs) / versionCpu;
   state.counters["startUp_peakMB"] = run.peakMB;
 }
 BENCHMARK(runStartUp)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include "files/shown_text.h"
 
@@ -89,10 +90,11 @@ void readInputFilePieces(const std::filesystem::path& file, uint64_t maxBytes, c
   uint64_t size = 0;
   Descriptor fd = openInputFile(file, maxBytes, what, size);
   if (sized) sized(size);
-  std::string buffer(READ_CHUNK_BYTES, '\0');
+  // Read into as it is: filling it first would cost more than a small file's read.
+  std::unique_ptr<char[]> buffer(new char[READ_CHUNK_BYTES]);
   uint64_t total = 0;
   for (;;) {
-    ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+    ssize_t n = ::read(fd.get(), buffer.get(), READ_CHUNK_BYTES);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       if (errno == EAGAIN || errno == EWOULDBLOCK) throw failed("cannot be read: it would wait for more (not a file)");
@@ -101,7 +103,7 @@ void readInputFilePieces(const std::filesystem::path& file, uint64_t maxBytes, c
     if (n == 0) break;
     total += static_cast<uint64_t>(n);
     if (total > maxBytes) throw failed("larger than the " + sizeText(maxBytes) + " a " + what + " may have");
-    piece(buffer.data(), static_cast<size_t>(n));
+    piece(buffer.get(), static_cast<size_t>(n));
   }
 }
 
