@@ -74,6 +74,12 @@ struct StorageState {
   uint64_t generation = nextGeneration();
   // The host paths of the links linkDeviceFile made that are still links.
   std::set<fs::path> linked;
+  // The entries of folders listed to find a name not written as it is
+  // stored (by host folder, then by folded name), so that a name looked for
+  // again and again (a settings file that is not there) lists its folder
+  // once. Dropped with the folders, and a folder's when an entry is made
+  // in it.
+  std::unordered_map<std::string, std::unordered_map<std::u16string, std::u16string>> listings;
 };
 
 StorageState& state() { return device().state<StorageState>(); }
@@ -96,12 +102,19 @@ std::optional<std::u16string> findEntry(const fs::path& dir, const std::u16strin
     *folder = fs::is_directory(exact) ? 1 : 0;
     return name;
   }
-  std::u16string folded = wtext::foldCase(name);
-  for (const auto& entry : fs::directory_iterator(dir, ec)) {
-    std::u16string n = utf16(entry.path().filename().string());
-    if (wtext::foldCase(n) == folded) return n;
+  auto& listings = state().listings;
+  auto listed = listings.find(dir.native());
+  if (listed == listings.end()) {
+    std::unordered_map<std::u16string, std::u16string> entries;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+      std::u16string n = utf16(entry.path().filename().string());
+      entries.emplace(wtext::foldCase(n), n);  // of names equal but for case, the first listed
+    }
+    listed = listings.emplace(dir.native(), std::move(entries)).first;
   }
-  return std::nullopt;
+  auto found = listed->second.find(wtext::foldCase(name));
+  if (found == listed->second.end()) return std::nullopt;
+  return found->second;
 }
 
 bool isRemoved(const std::u16string& foldedPath) {
@@ -124,6 +137,7 @@ bool Resolved::isFolder() const {
 
 void storageChanged() {
   state().folders.clear();
+  state().listings.clear();
   state().generation = nextGeneration();
 }
 
@@ -216,6 +230,8 @@ bool isLinked(const fs::path& host) {
 }
 
 void forgetLink(const fs::path& host) { state().linked.erase(host); }
+
+void entryMade(const fs::path& host) { state().listings.erase(host.parent_path().native()); }
 
 bool ownCopy(const fs::path& host) {
   std::error_code ec;
@@ -556,6 +572,7 @@ HANDLE CreateFileW(LPCWSTR fileName, DWORD access, DWORD /*shareMode*/, LPSECURI
   auto data = std::make_shared<FileData>();
   data->fd = ::open(r.host.c_str(), flags | O_CLOEXEC, 0644);
   if (data->fd < 0) return failWith(ERROR_ACCESS_DENIED);
+  if (!existed) storage::entryMade(r.host);
   data->read = read;
   data->write = write;
   KernelObject o{KernelObject::Kind::File};

@@ -46,6 +46,9 @@ bool ownCopy(const std::filesystem::path& host);
 // whose entry goes.
 bool isLinked(const std::filesystem::path& host);
 void forgetLink(const std::filesystem::path& host);
+// Called by whatever makes a file without moving the storage on (an open
+// that creates it): the folder's entries are listed afresh next time.
+void entryMade(const std::filesystem::path& host);
 
 // True when name holds a character no file name may hold.
 bool invalidName(const std::u16string& name);

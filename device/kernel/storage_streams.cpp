@@ -400,6 +400,7 @@ FILE* _wfopen(const WCHAR* fileName, const WCHAR* mode) {
     }
     s->fd = ::open(r.host.c_str(), m.flags | O_CLOEXEC, 0644);
     if (s->fd < 0) return nullptr;  // errno from the host
+    if (!r.exists()) storage::entryMade(r.host);
     s->devicePath = r.devicePath();
   }
   s->text = m.text;

@@ -348,6 +348,27 @@ TEST_F(StorageTest, RepeatedOpensFollowFoldersMadeAndFilesRemoved) {
   if (f) std::fclose(f);
   EXPECT_TRUE(dev::deviceFolderExists(u"\\LOG\\NEW"));
   EXPECT_TRUE(dev::deviceFileExists(u"\\Log\\New\\b.csv"));
+  // A name looked for in another case before it is made, by either open
+  // that makes a file, is found in any case afterwards.
+  const struct {
+    const char16_t* made;
+    const char16_t* asked;
+    bool stream;
+  } creations[] = {{u"\\Log\\New\\c.txt", u"\\LOG\\new\\C.TXT", true},
+                   {u"\\Log\\New\\d.txt", u"\\log\\NEW\\D.txt", false}};
+  for (const auto& c : creations) {
+    EXPECT_EQ(GetFileAttributesW(c.asked), INVALID_FILE_ATTRIBUTES);
+    if (c.stream) {
+      FILE* g = _wfopen(c.made, u"w");
+      ASSERT_NE(g, nullptr);
+      std::fclose(g);
+    } else {
+      HANDLE h = CreateFileW(c.made, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+      ASSERT_NE(h, INVALID_HANDLE_VALUE);
+      CloseHandle(h);
+    }
+    EXPECT_EQ(dev::canonicalDevicePath(c.asked), c.made);
+  }
 }
 
 // A log opened, appended to and closed again and again keeps following
