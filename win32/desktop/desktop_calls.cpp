@@ -12,7 +12,10 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+
 #include "ce_only.h"
+#include "desktop/call_log.h"
 
 #undef RegOpenKeyExW
 #undef keybd_event
@@ -45,6 +48,7 @@ LONG desktopRegOpenKeyEx(HKEY key, LPCWSTR subKey, DWORD options, REGSAM access,
 }
 
 void desktopKeybdEvent(BYTE vk, BYTE scan, DWORD flags, ULONG_PTR extra) {
+  callLog("{\"event\":\"keybd\",\"vk\":" + std::to_string(vk) + ",\"flags\":" + std::to_string(flags) + "}");
   // No key clicks on desktop: the silent flag is dropped, and with it the
   // desktop's reading of the bit as "the scan code is a character".
   keybd_event(vk, scan, flags & ~static_cast<DWORD>(KEYEVENTF_SILENT), extra);

@@ -56,11 +56,15 @@ bool openEvents(const std::wstring& path);
 void emit(const std::string& event, Json fields);
 double nowSeconds();
 [[noreturn]] void fail(const std::string& message);
+// A whole file's bytes; a file that cannot be read fails the run.
+std::string readFile(const std::wstring& path);
 
 // ---- drive_steps.cpp ----
 void writeHostState();
 void startHost();
 void runStep(const std::string& name, const Json& value, const std::string& place);
+// The AC line status the tool reads from now on (a `power` value).
+void setPower(const Json& value, const std::string& place);
 // Advances a drive in progress and shows a position that waits for its
 // moment; called between polls.
 void advanceDrives();

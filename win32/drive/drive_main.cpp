@@ -18,12 +18,6 @@
 
 #include "drive/drive.h"
 
-namespace {
-
-const DWORD POLL_MS = 40;
-const double EXIT_TIMEOUT_S = 15;
-const WCHAR SDMEMORY_KEY[] = L"System\\StorageManager\\Profiles\\SDMemory";
-
 std::string readFile(const std::wstring& path) {
   FILE* f = _wfopen(path.c_str(), L"rb");
   if (!f) fail("cannot read " + utf8(path));
@@ -34,6 +28,12 @@ std::string readFile(const std::wstring& path) {
   fclose(f);
   return s;
 }
+
+namespace {
+
+const DWORD POLL_MS = 40;
+const double EXIT_TIMEOUT_S = 15;
+const WCHAR SDMEMORY_KEY[] = L"System\\StorageManager\\Profiles\\SDMemory";
 
 void writeRegistry(HKEY root, const std::wstring& key, const std::wstring& name, const Json& entry) {
   HKEY k;
@@ -199,6 +199,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
   D.hostStatePath = state;
   for (const Json& a : D.scenario.value("answers", Json::array())) D.answers.push_back({a, false});
   setUpRegistry();
+  setPower(device.value("power", Json("offline")), "device.power");  // the device starts off line
   // The host's start state; as on the device, a running host starts
   // right after the tool and comes to the front.
   Json host = D.scenario.value("host", Json::object());

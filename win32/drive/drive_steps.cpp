@@ -12,20 +12,25 @@
 //   select / doubleTap N       a tap (or two) on row N of the tool's list
 //   enter true / N             Enter to the list (after a tap on row N)
 //   screenshot NAME            the screen as NAME (a BMP, for the docs)
+//   power "online"/"offline"/"unknown" or a status byte
+//                              the AC line status from now on, written to
+//                              the file that VTALARM_AC_LINE names, which
+//                              the tool's desktop adaptation reads
 // Any other step stops the run with a message naming it.
 #include <windows.h>
 
 #include <stdio.h>
 
 #include <cmath>
+#include <sstream>
 
 #include "drive/drive.h"
 #include "host/host_protocol.h"
+#include "resource.h"
 
 namespace {
 
 const WCHAR HOST_CLASS[] = L"Afx_VTD_MAINWND_";
-const int LIST_ID = 1000;
 
 struct TrackPoint {
   ULONGLONG atMs;
@@ -111,7 +116,7 @@ void applyHost(const Json& v, const std::string& place) {
 
 HWND toolList() {
   HWND main = toolMainWindow();
-  return main ? GetDlgItem(main, LIST_ID) : nullptr;
+  return main ? GetDlgItem(main, IDC_POINT_LIST) : nullptr;
 }
 
 // A tap at the middle of a row, as the list's own mouse messages.
@@ -140,11 +145,27 @@ void pressKey(WORD vk) {
   keybd_event(static_cast<BYTE>(vk), 0, KEYEVENTF_KEYUP, 0);
 }
 
+// The item's greying as the tool's call log last gave it (Wine keeps a
+// program's menus to itself, so GetMenuState from here finds nothing).
+bool greyedInCallLog(UINT command) {
+  WCHAR path[MAX_PATH];
+  if (!GetEnvironmentVariableW(L"VTALARM_CALL_LOG", path, MAX_PATH)) return false;
+  std::istringstream in(readFile(path));
+  bool greyed = false;
+  std::string line;
+  while (std::getline(in, line)) {
+    Json e = Json::parse(line, nullptr, false);
+    if (e.is_object() && e.value("event", "") == "menu" && e.value("id", 0u) == command)
+      greyed = !e.value("enabled", true);
+  }
+  return greyed;
+}
+
 bool commandGreyed(HWND main, UINT command) {
   HMENU menu = GetMenu(main);
-  if (!menu) return false;
-  UINT state = GetMenuState(menu, command, MF_BYCOMMAND);
-  return state != static_cast<UINT>(-1) && (state & (MF_GRAYED | MF_DISABLED));
+  UINT state = menu ? GetMenuState(menu, command, MF_BYCOMMAND) : static_cast<UINT>(-1);
+  if (state != static_cast<UINT>(-1)) return (state & (MF_GRAYED | MF_DISABLED)) != 0;
+  return greyedInCallLog(command);
 }
 
 }  // namespace
@@ -242,6 +263,18 @@ void advanceDrives() {
   else driveLine.nextMs += 1000;
 }
 
+void setPower(const Json& v, const std::string& place) {
+  WCHAR path[MAX_PATH];
+  if (!GetEnvironmentVariableW(L"VTALARM_AC_LINE", path, MAX_PATH)) fail(place + ": VTALARM_AC_LINE is not set");
+  char status = '?';
+  if (v.is_string()) status = v == "online" ? '1' : v == "offline" ? '0' : '?';
+  else if (v.is_number()) status = v == 1 ? '1' : v == 0 ? '0' : '?';
+  FILE* f = _wfopen(path, L"wb");
+  if (!f) fail(place + ": cannot write the AC line file");
+  fputc(status, f);
+  fclose(f);
+}
+
 void runStep(const std::string& name, const Json& v, const std::string& place) {
   if (name == "position") {
     driveLine.active = false;
@@ -301,6 +334,9 @@ void runStep(const std::string& name, const Json& v, const std::string& place) {
       PostMessageW(list, WM_KEYDOWN, VK_RETURN, 1);
       PostMessageW(list, WM_KEYUP, VK_RETURN, 0xC0000001);
     }
+  } else if (name == "power") {
+    emit("input", {{"input", "power"}, {"status", v}});
+    setPower(v, place);
   } else if (name == "screenshot") {
     std::wstring path = D.outFolder + L"\\" + wide(v.get<std::string>());
     if (saveScreen(path)) emit("screenshot", {{"path", v.get<std::string>()}});

@@ -2,6 +2,8 @@
 // tens of milliseconds:
 //   label   the texts of the coordinate, file and folder labels, read with
 //           WM_GETTEXT, one event whenever one changes
+//   list    the rows of the point list, read with LB_GETTEXT, whenever
+//           they change
 //   box     a message box of the tool: its text and caption, answered by
 //           the first unused `answers` entry whose `match` it contains
 //           (else its first button) after the entry's `after` seconds (1)
@@ -18,12 +20,15 @@
 #include <map>
 
 #include "drive/drive.h"
+#include "resource.h"
 
 namespace {
 
 const double DEFAULT_AFTER_S = 1.0;
 
 std::map<int, std::wstring> labels;
+std::vector<std::wstring> listRows;
+bool listSeen = false;
 std::wstring folderLabel;
 double coordChangedAt = 0;
 
@@ -61,7 +66,8 @@ std::wstring textOf(HWND w) {
 void watchLabels() {
   HWND main = toolMainWindow();
   if (!main) return;
-  static const std::pair<int, const char*> LABELS[] = {{1032, "coord"}, {1031, "file"}, {1030, "folder"}};
+  static const std::pair<int, const char*> LABELS[] = {
+      {IDC_COORD_LABEL, "coord"}, {IDC_FILE_LABEL, "file"}, {IDC_FOLDER_LABEL, "folder"}};
   for (const auto& [id, name] : LABELS) {
     HWND c = GetDlgItem(main, id);
     if (!c) continue;
@@ -70,10 +76,42 @@ void watchLabels() {
     auto it = labels.find(id);
     if (it != labels.end() && it->second == text) continue;
     labels[id] = text;
-    if (id == 1030) folderLabel = text;
-    if (id == 1032) coordChangedAt = nowSeconds();
+    if (id == IDC_FOLDER_LABEL) folderLabel = text;
+    if (id == IDC_COORD_LABEL) coordChangedAt = nowSeconds();
     emit("label", {{"control", name}, {"text", utf8(text)}});
   }
+}
+
+// A row of the list by LB_GETTEXT; false while the tool does not answer.
+bool readRow(HWND list, int index, std::wstring& row) {
+  DWORD_PTR n = 0;
+  if (!SendMessageTimeoutW(list, LB_GETTEXTLEN, index, 0, SMTO_ABORTIFHUNG, 200, &n) || n == static_cast<DWORD_PTR>(LB_ERR))
+    return false;
+  std::vector<WCHAR> buf(n + 1);
+  if (!SendMessageTimeoutW(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(buf.data()), SMTO_ABORTIFHUNG, 200, &n) ||
+      n == static_cast<DWORD_PTR>(LB_ERR))
+    return false;
+  row.assign(buf.data(), n);
+  return true;
+}
+
+void watchList() {
+  HWND main = toolMainWindow();
+  HWND list = main ? GetDlgItem(main, IDC_POINT_LIST) : nullptr;
+  if (!list) return;
+  DWORD_PTR count = 0;
+  if (!SendMessageTimeoutW(list, LB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, 200, &count) ||
+      count == static_cast<DWORD_PTR>(LB_ERR))
+    return;
+  std::vector<std::wstring> rows(count);
+  for (DWORD_PTR i = 0; i < count; ++i)
+    if (!readRow(list, static_cast<int>(i), rows[i])) return;
+  if (listSeen && rows == listRows) return;
+  listSeen = true;
+  listRows = rows;
+  Json out = Json::array();
+  for (const std::wstring& r : rows) out.push_back(utf8(r));
+  emit("list", {{"rows", out}});
 }
 
 // The longest static text of a message box: its message.
@@ -176,7 +214,9 @@ void watchBanners() {
 void emitTrackLog(const std::wstring& folderPrefix) {
   // The folder label is the prefix of every log path (normally a folder
   // ending with a backslash).
-  std::wstring pattern = L"C:" + folderPrefix + L"*.CSV";
+  // The tool's own folder comes with its drive letter.
+  std::wstring drive = folderPrefix.size() > 1 && folderPrefix[1] == L':' ? L"" : L"C:";
+  std::wstring pattern = drive + folderPrefix + L"*.CSV";
   WIN32_FIND_DATAW found;
   HANDLE h = FindFirstFileW(pattern.c_str(), &found);
   if (h == INVALID_HANDLE_VALUE) return;
@@ -187,7 +227,7 @@ void emitTrackLog(const std::wstring& folderPrefix) {
   std::sort(names.begin(), names.end());
   std::wstring folder = folderPrefix.substr(0, folderPrefix.find_last_of(L'\\') + 1);
   for (const std::wstring& n : names) {
-    FILE* f = _wfopen((L"C:" + folder + n).c_str(), L"rb");
+    FILE* f = _wfopen((drive + folder + n).c_str(), L"rb");
     if (!f) continue;
     char line[512];
     while (fgets(line, sizeof line, f)) {
@@ -202,6 +242,7 @@ void emitTrackLog(const std::wstring& folderPrefix) {
 
 void watchOnce() {
   watchLabels();
+  watchList();
   watchBoxes();
   watchBanners();
 }

@@ -17,26 +17,54 @@ sequence:
              (docs/wine.md)
   zoomTaps   posts to the zoom bar (message, wparam, lparam)
   commands   posts to the host's main window and its status window
-  trackLog   track-log lines with the date and time masked, repeated lines
-             (one a tick while the position stands) counting once
+  trackLog   track-log lines with the date and time masked and their line
+             ends shown ("<CR LF>", "<LF>", "<no line end>"), a line repeated
+             (one a tick while the position stands) counting once; and how
+             often each is repeated, which may differ by REPEAT_SLACK (the
+             ticks' phase in real time) but not more: a tick that writes its
+             line twice doubles it
   hostStarts the tool's starts of the host: command lines with the
              destination values TLATV8 and TLONV8 the host finds at its start
              (the run's own start of the host is not the tool's doing)
   boxes      message box texts (log file names masked) and answers
+  exitCode   the tool's exit code
+  sounds     the sounds the tool plays: path and flags, in order
+  menus      changes of the menu items' check marks and greying, in order
+  keys       the keys the tool sends with keybd_event (key, flags)
+  programStarts  the tool's starts of programs other than the host
+             (application and command line)
+  lists      the point list's rows, each time they change (a leading empty
+             list, before the file is read, passed over)
+  bannerRepeats  how many times each banner is painted: a run of paints of
+             one text, a paint a tick, ends when the next paint is more than
+             BANNER_GAP_S away; a run that another banner, a task switch, a
+             box, a start of the host or the end cuts short (within
+             BANNER_GAP_S of its last paint) counts as "cut short", its
+             length being a matter of real-time phase
+The Wine side's sounds, menus, keys, program starts and banner paints are written by the tool's
+desktop adaptation (win32/desktop/call_log.cpp).
 Texts are compared after making desktop paths device paths: a leading
 drive "C:" is dropped.
 """
+import itertools
 import json
+import os
 import re
 
 SETTLE_S = 0.25
 FOCUS_WINDOW_S = 0.3
 NO_SELECTION = "******,******"
-KINDS = ("alerts", "labels", "zoomTaps", "commands", "trackLog", "hostStarts", "boxes")
+KINDS = ("alerts", "labels", "zoomTaps", "commands", "trackLog", "hostStarts", "boxes", "exitCode", "sounds",
+         "menus", "keys", "programStarts", "lists", "bannerRepeats")
+BANNER_GAP_S = 1.5
+REPEAT_SLACK = 1
+SOUND_FLAGS = ((0x0001, "SND_ASYNC"), (0x0002, "SND_NODEFAULT"), (0x20000, "SND_FILENAME"))
+LINE_ENDS = {"\r\n": "<CR LF>", "\n": "<LF>", "\r": "<CR>", "": "<no line end>"}
 HOST_CLASS = "Afx_VTD_MAINWND_"
 DESTINATION_NAMES = ("TLATV8", "TLONV8")
 LOG_NAME = re.compile(r"\d{6}_\d{6}\.CSV")
 LOG_TIME = re.compile(r"^-?\d+/\d{2}/\d{2},\d{2}:\d{2}:\d{2},")
+HOST_EXE = re.compile(r"(?i)vontrad\d+\.exe$")
 DRIVE = re.compile(r"(?i)(^|[\" ])C:(\\)")
 
 
@@ -129,7 +157,7 @@ def sim_host_starts(events, initial_registry):
         kind = e.get("event")
         if kind == "registry" and e.get("name") in DESTINATION_NAMES:
             values[e["name"]] = e.get("value")
-        elif kind == "process" and e.get("ok") and re.search(r"(?i)vontrad\d+\.exe$", e.get("application", "")):
+        elif kind == "process" and e.get("ok") and HOST_EXE.search(e.get("application", "")):
             starts.append((device_path(e.get("commandLine", "")), values.get("TLATV8"), values.get("TLONV8")))
     return starts
 
@@ -140,12 +168,95 @@ def wine_host_starts(events):
 
 
 def track_lines(events):
-    lines = [LOG_TIME.sub("<time>,", e.get("line", "").rstrip("\r\n"))
-             for e in events if e.get("event") == "file" and e.get("path", "").upper().endswith(".CSV")]
-    return dedupe(lines)
+    lines = []
+    for e in events:
+        if e.get("event") != "file" or not e.get("path", "").upper().endswith(".CSV"):
+            continue
+        line = e.get("line", "")
+        body = line.rstrip("\r\n")
+        lines.append(LOG_TIME.sub("<time>,", body) + " " + LINE_ENDS.get(line[len(body):], repr(line[len(body):])))
+    runs = [(line, len(list(group))) for line, group in itertools.groupby(lines)]
+    return {"lines": [line for line, _ in runs], "repeats": [n for _, n in runs]}
 
 
-def extract(events, host_starts, selections):
+def tracks_agree(a, b):
+    """The same lines, and each line repeated as often within REPEAT_SLACK."""
+    return a["lines"] == b["lines"] and all(abs(x - y) <= REPEAT_SLACK for x, y in zip(a["repeats"], b["repeats"]))
+
+
+def attach_line_ends(events, device_root):
+    """The simulated device's `file` events hold a line without its end; the
+    ends are taken from the files themselves, under device_root (the run's
+    device folder), line by line in the order the events wrote them."""
+    ends = {}
+    for e in events:
+        if e.get("event") != "file":
+            continue
+        path = e.get("path", "")
+        if path not in ends:
+            try:
+                with open(os.path.join(device_root, *[p for p in path.split("\\") if p]), "rb") as f:
+                    ends[path] = [l[len(l.rstrip(b"\r\n")):].decode() for l in f.read().splitlines(keepends=True)]
+            except OSError:
+                ends[path] = []
+        if ends[path]:
+            e["line"] = e.get("line", "") + ends[path].pop(0)
+
+
+def sound_flags(flags):
+    if isinstance(flags, str):
+        return flags
+    names = [name for bit, name in SOUND_FLAGS if flags & bit]
+    rest = flags & ~sum(bit for bit, _ in SOUND_FLAGS)
+    if rest:
+        names.append(f"0x{rest:X}")
+    return "|".join(names) or "SND_SYNC"
+
+
+def exit_code(events):
+    codes = [e.get("code") for e in events if e.get("event") == "exit"]
+    return codes[-1:] if codes else []
+
+
+def list_changes(events):
+    rows = dedupe([tuple(e.get("rows", [])) for e in events if e.get("event") == "list"])
+    return rows[1:] if rows and not rows[0] else rows
+
+
+def disturbances(events):
+    """When something may stop the tool painting a banner: a task switch, a
+    box or the dialog, a start of the host, the end of the run."""
+    times = []
+    for e in events:
+        kind = e.get("event")
+        if kind in ("input", "process", "hostStart", "exit", "processExit") or kind in ("box", "dialog"):
+            if kind == "input" and e.get("input") not in ("foreground", "command", "enter", "doubleTap"):
+                continue
+            times.append(float(e.get("opened", e.get("t", 0))))
+    return sorted(times)
+
+
+def banner_repeats(events, kind):
+    paints = [(float(e.get("t", 0)), e.get("text")) for e in events if e.get("event") == kind]
+    stops = disturbances(events)
+    runs = []  # [text, count, time of the last paint]
+    for t, text in paints:
+        if runs and runs[-1][0] == text and t - runs[-1][2] <= BANNER_GAP_S:
+            runs[-1][1] += 1
+            runs[-1][2] = t
+        else:
+            runs.append([text, 1, t])
+    out = []
+    for i, (text, count, last) in enumerate(runs):
+        cut = any(last <= s <= last + BANNER_GAP_S for s in stops)
+        if i + 1 < len(runs):
+            first_of_next = next((t for t, _ in paints if t > last), None)
+            cut = cut or (first_of_next is not None and first_of_next - last <= BANNER_GAP_S)
+        out.append((text, "cut short" if cut else count))
+    return out
+
+
+def extract(events, host_starts, selections, paint_event):
     """The compared sequences of one platform's events."""
     return {
         "alerts": dedupe([(e.get("text"), e.get("style")) for e in events if e.get("event") == "banner"]),
@@ -156,6 +267,16 @@ def extract(events, host_starts, selections):
         "hostStarts": host_starts,
         "boxes": [(LOG_NAME.sub("<log>.CSV", e.get("text", "")), e.get("answer"))
                   for e in events if e.get("event") == "box"],
+        "exitCode": exit_code(events),
+        "sounds": [(device_path(e.get("path", "")), sound_flags(e.get("flags", 0)))
+                   for e in events if e.get("event") == "sound"],
+        "menus": [(e.get("id"), e.get("checked"), e.get("enabled")) for e in events if e.get("event") == "menu"],
+        "keys": [(e.get("vk"), e.get("flags")) for e in events if e.get("event") == "keybd"],
+        "programStarts": [(device_path(e.get("application", "")), device_path(e.get("commandLine", "")))
+                          for e in events if e.get("event") == "process"
+                          and not HOST_EXE.search(e.get("application", ""))],
+        "lists": list_changes(events),
+        "bannerRepeats": banner_repeats(events, paint_event),
     }
 
 
@@ -170,15 +291,20 @@ def initial_destinations(scenario):
 def compare(scenario, sim_events, wine_events):
     """The differences: a list of (kind, simulated side, Wine side)."""
     selections = selection_texts(sim_events)
-    sim = extract(sim_events, sim_host_starts(sim_events, initial_destinations(scenario)), selections)
-    wine = extract(wine_events, wine_host_starts(wine_events), selections)
-    return [(kind, sim[kind], wine[kind]) for kind in KINDS if sim[kind] != wine[kind]]
+    sim = extract(sim_events, sim_host_starts(sim_events, initial_destinations(scenario)), selections, "banner")
+    wine = extract(wine_events, wine_host_starts(wine_events), selections, "bannerPaint")
+    agree = {"trackLog": tracks_agree}
+    return [(kind, sim[kind], wine[kind]) for kind in KINDS
+            if not agree.get(kind, lambda a, b: a == b)(sim[kind], wine[kind])]
 
 
 def counts(sim_events, scenario):
-    sim = extract(sim_events, sim_host_starts(sim_events, initial_destinations(scenario)), selection_texts(sim_events))
+    sim = extract(sim_events, sim_host_starts(sim_events, initial_destinations(scenario)), selection_texts(sim_events),
+                  "banner")
     n = {k: len(v) for k, v in sim.items()}
     n["labels"] = sum(len(v) for v in sim["labels"].values())
+    n["trackLog"] = len(sim["trackLog"]["lines"])
+    n["exitCode"] = 0  # always there; not worth a count
     return n
 
 

@@ -148,6 +148,7 @@ def play(wine, args, scenario_path, number):
                           stdout=log, stderr=subprocess.STDOUT).returncode != 0:
             raise SetupError(f"{scenario_path}: the simulated run failed (see {work}/sim.log)")
     sim = compare.read_events(sim_events)
+    compare.attach_line_ends(sim, os.path.join(work, "sim", "device"))
     with open(os.path.join(work, "banners.txt"), "w", encoding="utf-8") as f:
         for text in dict.fromkeys(e["text"] for e in sim if e.get("event") == "banner"):
             f.write(text + "\n")
@@ -156,8 +157,14 @@ def play(wine, args, scenario_path, number):
     drive = wine.drive_c()
     before = set(os.listdir(drive))
     copy_padded(os.path.join(args.win32, "vtalarm.exe"), wine.drive_c(device.get("toolPath", TOOL_PATH)), 0)
-    copy_padded(os.path.join(args.win32, "VontraD10.exe"), wine.drive_c(HOST_PATH), HOST_SIZE)
+    # The host's size gives its edition: a scenario may list the host's file
+    # with a size of its own (below 500,000 bytes: the small edition).
+    host_entry = next((f for f in device.get("files", []) if f.get("path", "").lower() == HOST_PATH.lower()), None)
+    host_size = host_entry.get("size", HOST_SIZE) if host_entry else HOST_SIZE
+    copy_padded(os.path.join(args.win32, "VontraD10.exe"), wine.drive_c(HOST_PATH), host_size)
     for entry in device.get("files", []):
+        if entry is host_entry:
+            continue
         source = os.path.join(work, "sim", "device", *[p for p in entry["path"].split("\\") if p])
         target = wine.drive_c(entry["path"])
         os.makedirs(os.path.dirname(target), exist_ok=True)
@@ -165,7 +172,11 @@ def play(wine, args, scenario_path, number):
 
     wine_events = os.path.join(work, "wine.jsonl")
     host_log = os.path.join(work, "host.jsonl")
+    call_log = os.path.join(work, "calls.jsonl")
     open(host_log, "wb").close()
+    open(call_log, "wb").close()
+    wine.env["VTALARM_CALL_LOG"] = windows_path(call_log)
+    wine.env["VTALARM_AC_LINE"] = windows_path(os.path.join(work, "ac-line.txt"))
     wine.env["VTALARM_HOST_STATE"] = windows_path(os.path.join(work, "host-state.txt"))
     wine.env["VTALARM_HOST_LOG"] = windows_path(host_log)
     desktop = f"/desktop=vta{number},{screen['width']}x{screen['height']}"
@@ -189,7 +200,7 @@ def play(wine, args, scenario_path, number):
             os.remove(os.path.join(work, shot))
     if not os.path.exists(wine_events):
         raise LostRun(f"{scenario_path}: the driver wrote no events (see {work}/{name}.wine.log)")
-    recorded = compare.read_events(wine_events) + compare.read_events(host_log)
+    recorded = compare.read_events(wine_events) + compare.read_events(host_log) + compare.read_events(call_log)
     problems = [e["message"] for e in recorded if e.get("event") == "driverError"]
     differences = compare.compare(scenario, sim, recorded)
     n = compare.counts(sim, scenario)

@@ -1,0 +1,125 @@
+// call_log.cpp - what the tool does that the Wine tier cannot see from
+// outside, written as JSON Lines for the comparer: each sound the tool
+// plays (`sound` {path, flags}), each change of a menu item's check mark or
+// greying (`menu` {id, checked, enabled}, as the device reports them), each
+// program it starts (`process` {application, commandLine}), each key it
+// sends (`keybd` {vk, flags}, the flags as the tool gave them) and each
+// paint of the banner's text (`bannerPaint` {text}), so that a banner's
+// repaints can be counted. Every event has its time t in seconds since the
+// driver's start (VTALARM_T0), as the driver's and the host's events. The
+// environment variable VTALARM_CALL_LOG names the file; without it nothing
+// is written. The calls themselves go on to the desktop's own.
+#include <windows.h>
+
+#include <stdio.h>
+#include <string>
+
+#include "desktop/call_log.h"
+
+#undef PlaySoundW
+#undef CheckMenuItem
+#undef EnableMenuItem
+#undef DrawTextW
+#undef CreateProcessW
+
+namespace {
+
+std::string utf8(const WCHAR* text, int count = -1) {
+  if (!text || count == 0) return std::string();
+  int n = WideCharToMultiByte(CP_UTF8, 0, text, count, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, text, count, &out[0], n, nullptr, nullptr);
+  if (count < 0 && !out.empty()) out.pop_back();  // the terminator
+  return out;
+}
+
+std::string quoted(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char esc[8];
+      snprintf(esc, sizeof esc, "\\u%04x", c);
+      out += esc;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+void callLog(const std::string& json) {
+  // Timed as the driver's and the host's events: seconds since VTALARM_T0.
+  WCHAR t0[32];
+  ULONGLONG start = GetEnvironmentVariableW(L"VTALARM_T0", t0, 32) ? _wcstoui64(t0, nullptr, 10) : 0;
+  char t[48];
+  snprintf(t, sizeof t, "{\"t\":%.3f,", (GetTickCount64() - start) / 1000.0);
+  WCHAR path[MAX_PATH];
+  DWORD n = GetEnvironmentVariableW(L"VTALARM_CALL_LOG", path, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return;
+  FILE* f = _wfopen(path, L"ab");
+  if (!f) return;
+  fputs((t + json.substr(1) + "\n").c_str(), f);
+  fclose(f);
+}
+
+namespace {
+
+// The item's check mark and greying, or false when there is no such item.
+bool itemState(HMENU menu, UINT id, UINT flags, bool& checked, bool& enabled) {
+  UINT state = GetMenuState(menu, id, flags & MF_BYPOSITION);
+  if (state == static_cast<UINT>(-1)) return false;
+  checked = (state & MF_CHECKED) != 0;
+  enabled = (state & (MF_GRAYED | MF_DISABLED)) == 0;
+  return true;
+}
+
+void logMenuChange(HMENU menu, UINT id, UINT flags, bool wasChecked, bool wasEnabled) {
+  bool checked = false, enabled = false;
+  if (!itemState(menu, id, flags, checked, enabled) || (checked == wasChecked && enabled == wasEnabled)) return;
+  callLog("{\"event\":\"menu\",\"id\":" + std::to_string(id) + ",\"checked\":" + (checked ? "true" : "false") +
+          ",\"enabled\":" + (enabled ? "true" : "false") + "}");
+}
+
+}  // namespace
+
+BOOL desktopPlaySound(LPCWSTR sound, HMODULE module, DWORD flags) {
+  if (sound)
+    callLog("{\"event\":\"sound\",\"path\":" + quoted(utf8(sound)) + ",\"flags\":" + std::to_string(flags) +
+            ",\"module\":" + (module ? "true" : "null") + "}");
+  return PlaySoundW(sound, module, flags);
+}
+
+DWORD desktopCheckMenuItem(HMENU menu, UINT id, UINT check) {
+  bool checked = false, enabled = false;
+  bool known = itemState(menu, id, check, checked, enabled);
+  DWORD previous = CheckMenuItem(menu, id, check);
+  if (known) logMenuChange(menu, id, check, checked, enabled);
+  return previous;
+}
+
+BOOL desktopEnableMenuItem(HMENU menu, UINT id, UINT enable) {
+  bool checked = false, enabled = false;
+  bool known = itemState(menu, id, enable, checked, enabled);
+  BOOL previous = EnableMenuItem(menu, id, enable);
+  if (known) logMenuChange(menu, id, enable, checked, enabled);
+  return previous;
+}
+
+int desktopDrawText(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
+  callLog("{\"event\":\"bannerPaint\",\"text\":" + quoted(utf8(text, count)) + "}");
+  return DrawTextW(dc, text, count, rect, format);
+}
+
+BOOL desktopCreateProcess(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
+                          LPSECURITY_ATTRIBUTES threadAttributes, BOOL inherit, DWORD flags, LPVOID environment,
+                          LPCWSTR folder, LPSTARTUPINFOW startup, LPPROCESS_INFORMATION info) {
+  callLog("{\"event\":\"process\",\"application\":" + quoted(utf8(application)) + ",\"commandLine\":" +
+          quoted(utf8(commandLine)) + "}");
+  return CreateProcessW(application, commandLine, processAttributes, threadAttributes, inherit, flags, environment,
+                        folder, startup, info);
+}
