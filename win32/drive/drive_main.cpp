@@ -83,6 +83,23 @@ void setUpRegistry() {
   }
 }
 
+// The host that runs, as on the device: of the host executables the
+// scenario lists (VontraD<n>.exe), the one with the highest n, the first
+// of those that share it; without any, the main store's VontraD10.exe.
+std::string hostExecutable(const Json& device) {
+  std::string best = "\\Program Files\\Tessarine\\VontraD10.exe";
+  unsigned long long bestVersion = 0;
+  for (const Json& f : device.value("files", Json::array())) {
+    std::string path = f.value("path", "");
+    std::string name = path.substr(path.find_last_of('\\') + 1);
+    if (name.size() <= 11 || _strnicmp(name.c_str(), "VontraD", 7) || _stricmp(name.c_str() + name.size() - 4, ".exe"))
+      continue;
+    unsigned long long version = strtoull(name.c_str() + 7, nullptr, 10);
+    if (version > bestVersion) best = path, bestVersion = version;
+  }
+  return best;
+}
+
 void readCandidates(const std::wstring& path) {
   std::istringstream in(readFile(path));
   std::string line;
@@ -193,7 +210,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
   readCandidates(argv[3]);
   const Json& device = D.scenario.value("device", Json::object());
   D.toolPath = L"C:" + wide(device.value("toolPath", std::string("\\Program Files\\vtalarm\\vtalarm.exe")));
-  D.hostPath = L"C:\\Program Files\\Tessarine\\VontraD10.exe";
+  D.hostPath = L"C:" + wide(hostExecutable(device));
   WCHAR state[MAX_PATH];
   if (!GetEnvironmentVariableW(L"VTALARM_HOST_STATE", state, MAX_PATH)) fail("VTALARM_HOST_STATE is not set");
   D.hostStatePath = state;

@@ -185,7 +185,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   parseHostCommandLine(arguments, file, Host.lon, Host.lat, hasPoint);
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, REGISTRY_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS) key = nullptr;
-  std::string start = "\"event\":\"hostStart\",\"commandLine\":" + jsonString(utf8(arguments)) +
+  WCHAR exe[MAX_PATH];
+  DWORD exeLength = GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  std::string start = "\"event\":\"hostStart\",\"exe\":" + jsonString(utf8(std::wstring(exe, exeLength))) +
+                      ",\"commandLine\":" + jsonString(utf8(arguments)) +
                       ",\"file\":" + jsonString(utf8(file)) + ",\"TLATV8\":" + registryNumber(key, L"TLATV8") +
                       ",\"TLONV8\":" + registryNumber(key, L"TLONV8");
   if (key) RegCloseKey(key);

@@ -23,7 +23,7 @@ sequence:
              often each is repeated, which may differ by REPEAT_SLACK (the
              ticks' phase in real time) but not more: a tick that writes its
              line twice doubles it
-  hostStarts the tool's starts of the host: command lines with the
+  hostStarts the tool's starts of the host: the executable and command line with the
              destination values TLATV8 and TLONV8 the host finds at its start
              (the run's own start of the host is not the tool's doing)
   boxes      message box texts (log file names masked) and answers
@@ -158,12 +158,13 @@ def sim_host_starts(events, initial_registry):
         if kind == "registry" and e.get("name") in DESTINATION_NAMES:
             values[e["name"]] = e.get("value")
         elif kind == "process" and e.get("ok") and HOST_EXE.search(e.get("application", "")):
-            starts.append((device_path(e.get("commandLine", "")), values.get("TLATV8"), values.get("TLONV8")))
+            starts.append((device_path(e.get("application", "")), device_path(e.get("commandLine", "")),
+                           values.get("TLATV8"), values.get("TLONV8")))
     return starts
 
 
 def wine_host_starts(events):
-    return [(device_path(e.get("commandLine", "")), e.get("TLATV8"), e.get("TLONV8"))
+    return [(device_path(e.get("exe", "")), device_path(e.get("commandLine", "")), e.get("TLATV8"), e.get("TLONV8"))
             for e in events if e.get("event") == "hostStart" and "commandLine" in e and e.get("startedBy") != "driver"]
 
 

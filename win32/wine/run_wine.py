@@ -14,6 +14,7 @@ problem. Everything Wine prints goes to files in DIR.
 import argparse
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -27,6 +28,7 @@ CONFORMANCE_TIMEOUT_S = 120
 TOOL_PATH = "\\Program Files\\vtalarm\\vtalarm.exe"
 HOST_PATH = "\\Program Files\\Tessarine\\VontraD10.exe"
 HOST_SIZE = 600_000  # the large edition, as the simulated device's default host
+HOST_FILE = re.compile(r"(?i)(^|\\)VontraD\d+\.exe$")
 FONT_KEY = "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes"
 JAPANESE_FONT = "IPAGothic"
 
@@ -157,13 +159,13 @@ def play(wine, args, scenario_path, number):
     drive = wine.drive_c()
     before = set(os.listdir(drive))
     copy_padded(os.path.join(args.win32, "vtalarm.exe"), wine.drive_c(device.get("toolPath", TOOL_PATH)), 0)
-    # The host's size gives its edition: a scenario may list the host's file
-    # with a size of its own (below 500,000 bytes: the small edition).
-    host_entry = next((f for f in device.get("files", []) if f.get("path", "").lower() == HOST_PATH.lower()), None)
-    host_size = host_entry.get("size", HOST_SIZE) if host_entry else HOST_SIZE
-    copy_padded(os.path.join(args.win32, "VontraD10.exe"), wine.drive_c(HOST_PATH), host_size)
+    # The host at every path the scenario lists for one (else the main
+    # store's); its size gives its edition, below 500,000 bytes the small one.
+    hosts = [f for f in device.get("files", []) if HOST_FILE.search(f.get("path", ""))]
+    for entry in hosts or [{"path": HOST_PATH}]:
+        copy_padded(os.path.join(args.win32, "VontraD10.exe"), wine.drive_c(entry["path"]), entry.get("size", HOST_SIZE))
     for entry in device.get("files", []):
-        if entry is host_entry:
+        if entry in hosts:
             continue
         source = os.path.join(work, "sim", "device", *[p for p in entry["path"].split("\\") if p])
         target = wine.drive_c(entry["path"])
