@@ -1,6 +1,6 @@
 // place_formats_test.cpp - make-points on every kind of place list: the
 // same ten places as GPX, KML, KMZ, UTF-8 CSV, code page 932 CSV with a
-// Japanese header, gpsbabel's unicsv and OpenStreetMap (made into PBF by
+// Japanese header, gpsbabel's unicsv, tab-separated text and OpenStreetMap (made into PBF by
 // osmium) come back from `points --degrees` with the same names and alarm
 // styles within half a metre; names made for places without one; bad
 // places, files without a match and files cut short are refused naming the
@@ -100,6 +100,13 @@ std::string csv(const std::string& header) {
   return t;
 }
 
+// Fields split at tabs, as spreadsheets also save them.
+std::string tabSeparated() {
+  std::string t = "lat\tlon\tname\n";
+  for (const Place& p : PLACES) t += number(p.lat) + "\t" + number(p.lon) + "\t" + p.name + "\n";
+  return t;
+}
+
 // Plain places as traffic signals, "!!" ones as level crossings, "!!!" as
 // speed cameras, their style given by --style; names in name or name:ja;
 // one place as a closed way around it, one as the middle of an open way.
@@ -170,6 +177,7 @@ TEST(PlaceFormats, theSameTenPlacesComeBackFromEveryKindOfList) {
       {write(dir, "utf8.csv", "\xef\xbb\xbf" + csv("name,lat,lon")), {}},
       {write(dir, "cp932.csv", cp932), {}},
       {(dir.path() / "places.txt").string(), {}},
+      {write(dir, "tabs.txt", tabSeparated()), {}},
       {(dir.path() / "places.osm.pbf").string(),
        {"--tag", "highway=traffic_signals", "--tag", "railway=level_crossing", "--tag", "highway=speed_camera", "--style",
         "railway=level_crossing:!!", "--style", "highway=speed_camera:!!!"}},
