@@ -139,7 +139,9 @@ int makePointsCommand(const MakePointsArguments& args, CliStreams io) {
   }
   if (made.records.empty()) {
     io.err << PREFIX << "no place found"
-           << (track ? " within " + std::to_string(static_cast<long long>(std::lround(args.within))) + " m of the drive"
+           << (track ? " within " + std::to_string(static_cast<long long>(std::lround(args.within))) +
+                           " m of the drive (of the " + plural(places.points.size(), "place", "places") + " in " +
+                           args.input + ")"
                      : std::string(problems.empty() ? "" : " that could be written"))
            << "; " << args.output << " was not written\n";
     return EXIT_BAD_INPUT;

@@ -285,6 +285,7 @@ TEST(PlaceFormats, filesThatGiveNoPlaceAreNamedAndLeaveNoFile) {
   std::string bz2 = (dir.path() / "p.osm.bz2").string();
   ASSERT_EQ(runProgram({"osmium", "cat", "--no-progress", "-O", osmFile, "-o", bz2}), 0);
   std::string cp932 = sim::cp932FromUtf8("名前,緯度,経度\n東京,35.6,139.7\n");
+  std::string farDrive = write(dir, "far.csv", "time,lat,lon\n0,34.0,135.0\n60,34.0,135.1\n");
   struct Case {
     std::vector<std::string> args;
     std::string expected;
@@ -297,7 +298,9 @@ TEST(PlaceFormats, filesThatGiveNoPlaceAreNamedAndLeaveNoFile) {
       {{pbf, "--tag", "railway"}, ""},
       {{osmFile, "--tag", "railway"}, ""},
       {{bz2, "--tag", "railway=level_crossing"}, ""},
-      {{osmFile, "--tag", "railway", "--force", "--along", osmFile, "--within", "10"}, "make-points: --along: "},
+      {{osmFile, "--tag", "railway", "--along", osmFile, "--within", "10"}, "make-points: --along: "},
+      {{osmFile, "--tag", "railway", "--along", farDrive, "--within", "10"},
+       "no place found within 10 m of the drive (of the 2 places in " + osmFile + ")"},
       {{pbf, "--tag", "=x"}, "--tag \"=x\" is no KEY=VALUE"},
       {{pbf, "--tag", "railway=level_crossing", "--style", "highway=stop:!!"}, "names a tag no --tag gives"},
       {{pbf, "--tag", "railway=level_crossing", "--style", "railway=level_crossing:!"}, "is no TAG:STYLE"},
