@@ -1,9 +1,9 @@
 // make_points_command.cpp - `vtalarm-sim make-points PLACES OUT.rcm
 // [--datum world|tokyo] [--skip-bad] [--tag KEY=VALUE ... [--style
-// KEY=VALUE:!! ...]] [--along TRACK --within METRES] [--force]`: a custom
-// information file from a place file (GPX, KML, KMZ, CSV, unicsv or
-// OpenStreetMap, points/waypoints.h) in degrees (world datum unless
-// --datum tokyo). Every place that cannot become a point as it is is
+// KEY=VALUE:!! ...]] [--along TRACK --within METRES [--speed-kmh N]]
+// [--force]`: a custom information file from a place file (GPX, KML, KMZ,
+// CSV, unicsv or OpenStreetMap, points/waypoints.h) in degrees (world
+// datum unless --datum tokyo). Every place that cannot become a point as it is is
 // reported with its line, and then no file is written (exit 2), unless
 // --skip-bad, which writes the others and lists each one it skipped. With
 // --along, only the places within METRES of the drive are kept, in the
@@ -40,6 +40,7 @@ struct MakePointsArguments {
   std::vector<std::string> styles;
   std::string along;
   double within = 0;
+  double speedKmh = 0;
 };
 
 constexpr const char* PREFIX = "vtalarm-sim: make-points: ";
@@ -82,7 +83,7 @@ int makePointsCommand(const MakePointsArguments& args, CliStreams io) {
       io.err << PREFIX << problem << '\n';
       return EXIT_BAD_INPUT;
     }
-  // The file written is never one read.
+  // The file written is never one read: checked before anything is read.
   std::vector<NamedFile> inputs = {{"the places", input}};
   if (!args.along.empty()) inputs.push_back({"--along", std::filesystem::u8path(args.along)});
   if (std::string same = outputIsAnInput(inputs, {{"the output", output}}); !same.empty()) {
@@ -92,7 +93,9 @@ int makePointsCommand(const MakePointsArguments& args, CliStreams io) {
   std::optional<Track> track;
   if (!args.along.empty()) {
     try {
-      track = readTrackFile(std::filesystem::u8path(args.along));
+      TrackReadOptions read;
+      if (args.speedKmh > 0) read.speedKmh = args.speedKmh;
+      track = readTrackFile(std::filesystem::u8path(args.along), read);
     } catch (const TrackError& e) {
       io.err << PREFIX << "--along: " << e.what() << '\n';
       return notWritten(args.output, io);
@@ -205,8 +208,14 @@ void addMakePointsCommand(CLI::App& app, CliStreams streams, CommandAction& acti
   CLI::Option* within = cmd->add_option("--within", args->within, "with --along: the distance from the drive")
                             ->type_name("METRES")
                             ->check(CLI::Range(0.0, 100000.0));
+  CLI::Option* speed = cmd->add_option("--speed-kmh", args->speedKmh,
+                                       "with --along: drive a route or a track without times at this speed "
+                                       "(as replay does)")
+                           ->check(CLI::Range(MIN_SPEED_KMH, MAX_SPEED_KMH))
+                           ->type_name("N");
   along->needs(within);
   within->needs(along);
+  speed->needs(along);
   cmd->add_flag("--force", args->force, "replace OUT.rcm when it exists");
   cmd->callback([args, streams, &action] { action = [args, streams] { return makePointsCommand(*args, streams); }; });
 }

@@ -286,6 +286,10 @@ TEST(PlaceFormats, filesThatGiveNoPlaceAreNamedAndLeaveNoFile) {
   ASSERT_EQ(runProgram({"osmium", "cat", "--no-progress", "-O", osmFile, "-o", bz2}), 0);
   std::string cp932 = sim::cp932FromUtf8("名前,緯度,経度\n東京,35.6,139.7\n");
   std::string farDrive = write(dir, "far.csv", "time,lat,lon\n0,34.0,135.0\n60,34.0,135.1\n");
+  // A planned route past 渋谷!! (a level crossing here): no times.
+  std::string route = write(dir, "route.gpx",
+                            "<gpx version=\"1.1\"><rte><rtept lat=\"35.658\" lon=\"139.69\"/>"
+                            "<rtept lat=\"35.658\" lon=\"139.71\"/></rte></gpx>\n");
   struct Case {
     std::vector<std::string> args;
     std::string expected;
@@ -299,6 +303,8 @@ TEST(PlaceFormats, filesThatGiveNoPlaceAreNamedAndLeaveNoFile) {
       {{osmFile, "--tag", "railway"}, ""},
       {{bz2, "--tag", "railway=level_crossing"}, ""},
       {{osmFile, "--tag", "railway", "--along", osmFile, "--within", "10"}, "make-points: --along: "},
+      {{osmFile, "--tag", "railway", "--along", route, "--within", "100"}, "--speed-kmh"},
+      {{osmFile, "--tag", "railway", "--along", route, "--within", "100", "--speed-kmh", "40"}, ""},
       {{osmFile, "--tag", "railway", "--along", farDrive, "--within", "10"},
        "no place found within 10 m of the drive (of the 2 places in " + osmFile + ")"},
       {{pbf, "--tag", "=x"}, "--tag \"=x\" is no KEY=VALUE"},
