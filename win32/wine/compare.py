@@ -8,13 +8,8 @@ sequence:
   labels     per label control, its texts in order; a text held for less
              than SETTLE_S seconds (the start-up texts the window creation
              overwrites at once) is passed over, as polling cannot see it;
-             so are, on both sides, the texts of a selection ("******,******"
-             or a row's coordinates) written within FOCUS_WINDOW_S after the
-             tool's window may have been activated (a task switch, a box or
-             the file dialog closing): the point list tells its parent of
-             focus changes on Windows, and the tool writes the label for
-             every notice of the list
-             (docs/wine.md)
+             every other text counts, those the point list's focus notices
+             make the tool write included (docs/wine.md)
   zoomTaps   posts to the zoom bar (message, wparam, lparam)
   commands   posts to the host's main window and its status window
   trackLog   track-log lines with the date and time masked and their line
@@ -52,8 +47,6 @@ import os
 import re
 
 SETTLE_S = 0.25
-FOCUS_WINDOW_S = 0.3
-NO_SELECTION = "******,******"
 KINDS = ("alerts", "labels", "zoomTaps", "commands", "trackLog", "hostStarts", "boxes", "exitCode", "sounds",
          "menus", "keys", "programStarts", "lists", "bannerRepeats")
 BANNER_GAP_S = 1.5
@@ -95,42 +88,10 @@ def dedupe(items):
     return out
 
 
-def activation_times(events):
-    """When the tool's window may have gained the focus: a task switch, a
-    box or the file dialog closing. (A box opening takes it away, and the
-    list's notice then shows the row the box asks about, the text already
-    there.) The simulated device writes a box when it opens, with the delay
-    of its answer; the driver when it answers."""
-    times = []
-    for e in events:
-        kind = e.get("event")
-        if kind == "input" and e.get("input") == "foreground":
-            times.append(float(e["t"]))
-        elif kind in ("box", "dialog"):
-            times.append(float(e["t"]) + (float(e.get("after", 0)) if "opened" not in e else 0))
-    return times
-
-
-def near_activation(t, activations):
-    return any(0 <= t - a <= FOCUS_WINDOW_S for a in activations)
-
-
-def selection_texts(events):
-    """The texts the coordinate label shows for a selection: none, or a row's coordinates."""
-    texts = {NO_SELECTION}
-    for e in events:
-        if e.get("event") == "list":
-            texts.update(row.rsplit(",", 2)[-2] + "," + row.rsplit(",", 2)[-1] for row in e.get("rows", []) if row.count(",") >= 2)
-    return texts
-
-
-def settled_labels(events, selections):
+def settled_labels(events):
     by_control = {}
-    activations = activation_times(events)
     for e in events:
         if e.get("event") != "label":
-            continue
-        if e.get("control") == "coord" and e.get("text") in selections and near_activation(float(e["t"]), activations):
             continue
         by_control.setdefault(str(e.get("control")), []).append((float(e.get("t", 0)), device_path(e.get("text", ""))))
     out = {}
@@ -257,11 +218,11 @@ def banner_repeats(events, kind):
     return out
 
 
-def extract(events, host_starts, selections, paint_event):
+def extract(events, host_starts, paint_event):
     """The compared sequences of one platform's events."""
     return {
         "alerts": dedupe([(e.get("text"), e.get("style")) for e in events if e.get("event") == "banner"]),
-        "labels": settled_labels(events, selections),
+        "labels": settled_labels(events),
         "zoomTaps": posts_to(events, {"vtd3zoom"}),
         "commands": posts_to(events, {HOST_CLASS, "vtd3status"}),
         "trackLog": track_lines(events),
@@ -291,17 +252,15 @@ def initial_destinations(scenario):
 
 def compare(scenario, sim_events, wine_events):
     """The differences: a list of (kind, simulated side, Wine side)."""
-    selections = selection_texts(sim_events)
-    sim = extract(sim_events, sim_host_starts(sim_events, initial_destinations(scenario)), selections, "banner")
-    wine = extract(wine_events, wine_host_starts(wine_events), selections, "bannerPaint")
+    sim = extract(sim_events, sim_host_starts(sim_events, initial_destinations(scenario)), "banner")
+    wine = extract(wine_events, wine_host_starts(wine_events), "bannerPaint")
     agree = {"trackLog": tracks_agree}
     return [(kind, sim[kind], wine[kind]) for kind in KINDS
             if not agree.get(kind, lambda a, b: a == b)(sim[kind], wine[kind])]
 
 
 def counts(sim_events, scenario):
-    sim = extract(sim_events, sim_host_starts(sim_events, initial_destinations(scenario)), selection_texts(sim_events),
-                  "banner")
+    sim = extract(sim_events, sim_host_starts(sim_events, initial_destinations(scenario)), "banner")
     n = {k: len(v) for k, v in sim.items()}
     n["labels"] = sum(len(v) for v in sim["labels"].values())
     n["trackLog"] = len(sim["trackLog"]["lines"])

@@ -18,6 +18,7 @@ import re
 import shutil
 import subprocess
 import sys
+import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import compare  # noqa: E402
@@ -33,6 +34,15 @@ FONT_KEY = "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitut
 JAPANESE_FONT = "IPAGothic"
 
 
+PRINTING = threading.Lock()
+
+
+def say(text):
+    """One result, whole, though the lanes finish in any order."""
+    with PRINTING:
+        print(text, flush=True)
+
+
 class SetupError(Exception):
     pass
 
@@ -42,9 +52,10 @@ class LostRun(SetupError):
 
 
 class Wine:
-    def __init__(self, out):
+    def __init__(self, out, lane=0):
         self.out = out
-        self.prefix = os.path.join(out, "prefix")
+        self.lane = lane
+        self.prefix = os.path.join(out, "prefix" if lane == 0 else f"prefix{lane}")
         self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
                         LANG="ja_JP.UTF-8", LC_ALL="ja_JP.UTF-8", WINEARCH="win64")
         self.xvfb = None
@@ -55,14 +66,15 @@ class Wine:
     def start_display(self):
         read, write = os.pipe()
         self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                                     pass_fds=(write,), stdout=self.log("xvfb.log"), stderr=subprocess.STDOUT)
+                                     pass_fds=(write,), stdout=self.log(f"xvfb{self.lane or ''}.log"),
+                                     stderr=subprocess.STDOUT)
         os.close(write)
         number = b""
         with os.fdopen(read, "rb") as r:
             while not number.endswith(b"\n"):
                 c = r.read(1)
                 if not c:
-                    raise SetupError("Xvfb did not start (see xvfb.log)")
+                    raise SetupError(f"Xvfb did not start (see xvfb{self.lane or ''}.log)")
                 number += c
         self.env["DISPLAY"] = ":" + number.decode().strip()
 
@@ -78,9 +90,16 @@ class Wine:
         self.run(["wine", "reg", "add", FONT_KEY, "/v", "MS Shell Dlg 2", "/d", JAPANESE_FONT, "/f"], 60, "wine-prefix.log")
         self.stop_server()
 
+    def copy_prefix(self, other):
+        """This lane's prefix as a copy of another lane's, made and stopped."""
+        if os.path.isdir(self.prefix):
+            shutil.rmtree(self.prefix)
+        shutil.copytree(other.prefix, self.prefix, symlinks=True)
+
     def stop_server(self):
-        self.run(["wineserver", "-k"], 30, "wineserver.log")
-        self.run(["wineserver", "-w"], 30, "wineserver.log")
+        log = f"wineserver{self.lane or ''}.log"
+        self.run(["wineserver", "-k"], 30, log)
+        self.run(["wineserver", "-w"], 30, log)
 
     def drive_c(self, device_path=""):
         return os.path.join(self.prefix, "drive_c", *[p for p in device_path.split("\\") if p])
@@ -208,11 +227,10 @@ def play(wine, args, scenario_path, number):
     n = compare.counts(sim, scenario)
     summary = ", ".join(f"{n[k]} {k}" for k in compare.KINDS if n[k])
     if problems or differences:
-        print(f"FAIL {name}: " + "; ".join(problems + [f"{d[0]} differ" for d in differences]))
-        if differences:
-            print(compare.describe(differences))
+        say(f"FAIL {name}: " + "; ".join(problems + [f"{d[0]} differ" for d in differences])
+            + ("\n" + compare.describe(differences) if differences else ""))
         return False
-    print(f"ok   {name}: Wine agrees with the simulated device ({summary})")
+    say(f"ok   {name}: Wine agrees with the simulated device ({summary})")
     return True
 
 
@@ -238,11 +256,11 @@ def conformance(wine, args):
     cases = [line for line in lines if line[:5] in ("ok   ", "FAIL ")]
     failed = [line[5:] for line in cases if line.startswith("FAIL")]
     if failed or code != 0:
-        print(f"FAIL conformance: {', '.join(failed) or f'exit code {code}'} (report: {report})")
-        print("\n".join(line for line in lines if "FAIL" in line or line.startswith("      ") or "expected:" in line
+        say(f"FAIL conformance: {', '.join(failed) or f'exit code {code}'} (report: {report})\n"
+            + "\n".join(line for line in lines if "FAIL" in line or line.startswith("      ") or "expected:" in line
                         or "got:" in line))
         return False
-    print(f"ok   conformance: the device's tables hold under Wine ({len(cases)} cases)")
+    say(f"ok   conformance: the device's tables hold under Wine ({len(cases)} cases)")
     return True
 
 
@@ -251,6 +269,7 @@ def main():
     p.add_argument("--sim", required=True, help="the vtalarm-sim executable")
     p.add_argument("--win32", required=True, help="the folder of vtalarm.exe, VontraD10.exe, vtdrive.exe and conform.exe")
     p.add_argument("--out", required=True, help="a folder for the runs (made when missing)")
+    p.add_argument("--lanes", type=int, default=2, help="scenarios played at once, each lane on its own display and prefix")
     p.add_argument("scenarios", nargs="+")
     args = p.parse_args()
     for exe in ("vtalarm.exe", "VontraD10.exe", "vtdrive.exe", "conform.exe"):
@@ -262,30 +281,61 @@ def main():
             print(f"run_wine: {s}: no such scenario file", file=sys.stderr)
             return 2
     os.makedirs(args.out, exist_ok=True)
-    wine = Wine(os.path.abspath(args.out))
-    ok = True
-    try:
-        wine.start_display()
-        # A fresh prefix each run, made once for all its scenarios.
-        if os.path.isdir(wine.prefix):
-            shutil.rmtree(wine.prefix)
-        wine.make_prefix()
-        ok = conformance(wine, args)
-        for i, s in enumerate(args.scenarios):
+    out = os.path.abspath(args.out)
+    # Lanes: each its own Xvfb server and Wine prefix (a copy of the first),
+    # playing the scenarios in turn; the tool mostly waits in real time, so
+    # two lanes halve the tier's time even on two cores.
+    lanes = [Wine(out, lane) for lane in range(max(1, min(args.lanes, len(args.scenarios))))]
+    results = {}
+    pending = list(enumerate(args.scenarios))
+    taking = threading.Lock()
+
+    def lane_loop(wine):
+        while True:
+            with taking:
+                if not pending:
+                    return
+                i, s = pending.pop(0)
             try:
-                ok = play(wine, args, os.path.abspath(s), i) and ok
+                results[i] = play(wine, args, os.path.abspath(s), i)
             except LostRun as e:
                 # Now and then Wine loses a whole run before the driver starts
                 # (an empty log, no events). Such a run says nothing about the
                 # tool, so it is played once more, on a desktop of its own,
                 # before it counts; a run that plays but differs is never retried.
-                print(f"run_wine: {e}; playing it once more", file=sys.stderr)
-                ok = play(wine, args, os.path.abspath(s), len(args.scenarios) + i) and ok
+                say(f"run_wine: {e}; playing it once more")
+                try:
+                    results[i] = play(wine, args, os.path.abspath(s), len(args.scenarios) + i)
+                except SetupError as again:
+                    results[i] = again
+            except SetupError as e:
+                results[i] = e
+
+    try:
+        for wine in lanes:
+            wine.start_display()
+        # A fresh prefix each run, made once for all its scenarios.
+        if os.path.isdir(lanes[0].prefix):
+            shutil.rmtree(lanes[0].prefix)
+        lanes[0].make_prefix()
+        for wine in lanes[1:]:
+            wine.copy_prefix(lanes[0])
+        ok = conformance(lanes[0], args)
+        threads = [threading.Thread(target=lane_loop, args=(wine,)) for wine in lanes]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        problems = [r for r in results.values() if isinstance(r, SetupError)]
+        if problems:
+            raise problems[0]
+        ok = ok and all(results.get(i) is True for i in range(len(args.scenarios)))
     except SetupError as e:
         print(f"run_wine: {e}", file=sys.stderr)
         return 2
     finally:
-        wine.close()
+        for wine in lanes:
+            wine.close()
     return 0 if ok else 1
 
 
