@@ -162,6 +162,18 @@ std::vector<LengthSymbol> codeLengthSymbols(const uint8_t* lengths, size_t count
   return out;
 }
 
+// What the block sends before its data: both codes' lengths as one
+// sequence, itself Huffman-coded, and the number of bits that takes.
+struct BlockHeader {
+  size_t literalCodes = 0;  // literal/length codes sent, never below 257
+  std::vector<LengthSymbol> symbols;
+  std::array<uint8_t, CODE_LENGTH_SYMBOLS> lengths{};
+  size_t codesSent = 0;     // code-length codes sent
+  uint64_t bits = 0;
+};
+
+BlockHeader blockHeader(const std::array<uint8_t, LITERAL_LENGTH_SYMBOLS + DISTANCE_SYMBOLS>& lengths);
+
 }  // namespace
 
 void limitedCodeLengths(const uint32_t* frequencies, size_t count, int maxBits, uint8_t* lengths) {
@@ -229,6 +241,28 @@ void limitedCodeLengths(const uint32_t* frequencies, size_t count, int maxBits, 
   }
 }
 
+namespace {
+
+BlockHeader blockHeader(const std::array<uint8_t, LITERAL_LENGTH_SYMBOLS + DISTANCE_SYMBOLS>& lengths) {
+  BlockHeader h;
+  h.literalCodes = LITERAL_LENGTH_SYMBOLS;
+  while (lengths[h.literalCodes - 1] == 0) --h.literalCodes;  // the block's end has a code
+  std::array<uint8_t, LITERAL_LENGTH_SYMBOLS + DISTANCE_SYMBOLS> sent{};
+  std::copy(lengths.begin(), lengths.begin() + static_cast<ptrdiff_t>(h.literalCodes), sent.begin());
+  std::copy(lengths.begin() + LITERAL_LENGTH_SYMBOLS, lengths.end(), sent.begin() + static_cast<ptrdiff_t>(h.literalCodes));
+  h.symbols = codeLengthSymbols(sent.data(), h.literalCodes + DISTANCE_SYMBOLS);
+  std::array<uint32_t, CODE_LENGTH_SYMBOLS> frequencies{};
+  for (const LengthSymbol& s : h.symbols) ++frequencies[s.symbol];
+  limitedCodeLengths(frequencies.data(), CODE_LENGTH_SYMBOLS, MAX_CODE_LENGTH_BITS, h.lengths.data());
+  h.codesSent = CODE_LENGTH_SYMBOLS;
+  while (h.codesSent > 4 && h.lengths[CODE_LENGTH_ORDER[h.codesSent - 1]] == 0) --h.codesSent;
+  h.bits = 14 + 3 * h.codesSent;
+  for (const LengthSymbol& s : h.symbols) h.bits += h.lengths[s.symbol] + s.extraBits;
+  return h;
+}
+
+}  // namespace
+
 void deflateRuns(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
   // The data as tokens: a literal byte (< 256) or 256 + a run's length.
   std::vector<uint16_t> tokens;
@@ -271,30 +305,40 @@ void deflateRuns(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
   frequencies[END_OF_BLOCK] = 1;
 
   std::array<uint8_t, LITERAL_LENGTH_SYMBOLS + DISTANCE_SYMBOLS> lengths{};
-  limitedCodeLengths(frequencies.data(), LITERAL_LENGTH_SYMBOLS, MAX_CODE_BITS, lengths.data());
   std::array<uint32_t, DISTANCE_SYMBOLS> distanceFrequencies{runs, 0};
-  uint8_t* distanceLengths = lengths.data() + LITERAL_LENGTH_SYMBOLS;
-  limitedCodeLengths(distanceFrequencies.data(), DISTANCE_SYMBOLS, MAX_CODE_BITS, distanceLengths);
-  size_t literalCodes = LITERAL_LENGTH_SYMBOLS;
-  while (lengths[literalCodes - 1] == 0) --literalCodes;  // never below 257: the block's end has a code
+  limitedCodeLengths(distanceFrequencies.data(), DISTANCE_SYMBOLS, MAX_CODE_BITS, lengths.data() + LITERAL_LENGTH_SYMBOLS);
+  limitedCodeLengths(frequencies.data(), LITERAL_LENGTH_SYMBOLS, MAX_CODE_BITS, lengths.data());
+  BlockHeader header = blockHeader(lengths);
+  // Codes of the same data cost can differ in what their lengths cost to
+  // send: the code made from the symbols taken the other way round is
+  // kept instead when its block is shorter.
+  {
+    std::array<uint32_t, LITERAL_LENGTH_SYMBOLS> reversed;
+    std::reverse_copy(frequencies.begin(), frequencies.end(), reversed.begin());
+    std::array<uint8_t, LITERAL_LENGTH_SYMBOLS + DISTANCE_SYMBOLS> other = lengths;
+    limitedCodeLengths(reversed.data(), LITERAL_LENGTH_SYMBOLS, MAX_CODE_BITS, other.data());
+    std::reverse(other.begin(), other.begin() + LITERAL_LENGTH_SYMBOLS);
+    BlockHeader otherHeader = blockHeader(other);
+    uint64_t bits = header.bits, otherBits = otherHeader.bits;
+    for (size_t i = 0; i < LITERAL_LENGTH_SYMBOLS; ++i) {
+      bits += uint64_t{frequencies[i]} * lengths[i];
+      otherBits += uint64_t{frequencies[i]} * other[i];
+    }
+    if (otherBits < bits) {
+      lengths = other;
+      header = std::move(otherHeader);
+    }
+  }
+  const uint8_t* distanceLengths = lengths.data() + LITERAL_LENGTH_SYMBOLS;
+  size_t literalCodes = header.literalCodes;
   std::array<uint16_t, LITERAL_LENGTH_SYMBOLS> codes{};
   canonicalCodes(lengths.data(), LITERAL_LENGTH_SYMBOLS, codes.data());
   std::array<uint16_t, DISTANCE_SYMBOLS> distanceCodes{};
   canonicalCodes(distanceLengths, DISTANCE_SYMBOLS, distanceCodes.data());
-
-  // The lengths of both codes as one sequence, itself Huffman-coded.
-  std::array<uint8_t, LITERAL_LENGTH_SYMBOLS + DISTANCE_SYMBOLS> sent{};
-  std::copy(lengths.begin(), lengths.begin() + static_cast<ptrdiff_t>(literalCodes), sent.begin());
-  std::copy(distanceLengths, distanceLengths + DISTANCE_SYMBOLS, sent.begin() + static_cast<ptrdiff_t>(literalCodes));
-  std::vector<LengthSymbol> header = codeLengthSymbols(sent.data(), literalCodes + DISTANCE_SYMBOLS);
-  std::array<uint32_t, CODE_LENGTH_SYMBOLS> headerFrequencies{};
-  for (const LengthSymbol& h : header) ++headerFrequencies[h.symbol];
-  std::array<uint8_t, CODE_LENGTH_SYMBOLS> headerLengths{};
-  limitedCodeLengths(headerFrequencies.data(), CODE_LENGTH_SYMBOLS, MAX_CODE_LENGTH_BITS, headerLengths.data());
   std::array<uint16_t, CODE_LENGTH_SYMBOLS> headerCodes{};
-  canonicalCodes(headerLengths.data(), CODE_LENGTH_SYMBOLS, headerCodes.data());
-  size_t headerCodesSent = CODE_LENGTH_SYMBOLS;
-  while (headerCodesSent > 4 && headerLengths[CODE_LENGTH_ORDER[headerCodesSent - 1]] == 0) --headerCodesSent;
+  canonicalCodes(header.lengths.data(), CODE_LENGTH_SYMBOLS, headerCodes.data());
+  const std::array<uint8_t, CODE_LENGTH_SYMBOLS>& headerLengths = header.lengths;
+  size_t headerCodesSent = header.codesSent;
 
   // A run's whole code (its length's code, extra bits, distance 1) by its
   // length.
@@ -323,7 +367,7 @@ void deflateRuns(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
   bits.put(static_cast<uint32_t>(DISTANCE_SYMBOLS - 1), 5);
   bits.put(static_cast<uint32_t>(headerCodesSent - 4), 4);
   for (size_t i = 0; i < headerCodesSent; ++i) bits.put(headerLengths[CODE_LENGTH_ORDER[i]], 3);
-  for (const LengthSymbol& h : header) {
+  for (const LengthSymbol& h : header.symbols) {
     bits.put(headerCodes[h.symbol], headerLengths[h.symbol]);
     if (h.extraBits) bits.put(h.extra, h.extraBits);
   }

@@ -276,3 +276,26 @@ TEST(WholeFiles, HardLinksKeepTheirBytesAndAFullDiskLeavesTheEarlierFile) {
   EXPECT_EQ(readFile(out / "replay.json"), scenario);
   for (const std::string& name : namesIn(out)) EXPECT_EQ(name.find(".partial"), std::string::npos) << name;
 }
+
+// A folder the list names (alerts/, device/) replaced by a link between
+// two runs: the second run is refused before anything runs, and what the
+// link points to is neither emptied nor written.
+TEST(OutFolderClaim, AListedFolderReplacedByALinkIsRefused) {
+  for (const char* sub : {"alerts", "device"}) {
+    testsupport::TempDir dir;
+    writeReplayInputs(dir.path());
+    fs::path out = dir.path() / "out";
+    std::vector<std::string> replay = {"replay", "--points", (dir.path() / "points.rcm").string(), "--track",
+                                       (dir.path() / "drive.csv").string(), "--out", out.string()};
+    ASSERT_EQ(runCli(replay).code, 0);
+    writeFile(dir.path() / "mine/keep.txt", "keep");
+    fs::remove_all(out / sub);
+    fs::create_directory_symlink(dir.path() / "mine", out / sub);
+    CommandResult r = runCli(replay);
+    EXPECT_EQ(r.code, 2) << sub;
+    EXPECT_NE(r.err.find((out / sub).string() + ": was not made by vtalarm-sim"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(namesIn(dir.path() / "mine"), std::set<std::string>{"keep.txt"}) << sub;
+    EXPECT_EQ(readFile(dir.path() / "mine/keep.txt"), "keep");
+  }
+}
