@@ -80,6 +80,10 @@ struct Stream {
   std::u16string partialLine;             // written text after the last line feed
   // A stream that only appends: its descriptor is kept at close (below).
   bool appendOnly = false;
+  // The C library's buffer of a stream that only reads: given by the
+  // stream, since the C library takes the size asked for only with a
+  // buffer (it would make its own of 8 KiB), and freed with it.
+  std::unique_ptr<char[]> readBuffer;
   std::u16string openedAs;                // the name _wfopen was given
   std::u16string mode;                    // and the mode
   uint64_t generation = 0;                // the storage's when it was opened
@@ -414,7 +418,10 @@ FILE* _wfopen(const WCHAR* fileName, const WCHAR* mode) {
     ::close(s->fd);
     return nullptr;
   }
-  if (!m.writing) std::setvbuf(f, nullptr, _IOFBF, READ_BUFFER_BYTES);
+  if (!m.writing) {
+    s->readBuffer.reset(new char[READ_BUFFER_BYTES]);
+    std::setvbuf(f, s->readBuffer.get(), _IOFBF, READ_BUFFER_BYTES);
+  }
   streams()[f] = std::move(s);
   return f;
 }
