@@ -200,18 +200,28 @@ KernelObject* Device::object(HANDLE h) {
 
 // ---- events ----
 
-void Device::emit(const std::string& name, Json fields) {
+Device::EventId Device::emit(const std::string& name, Json fields) {
   Json e = Json::object();
   // Device time in seconds, exact to the millisecond.
   e["t"] = static_cast<double>(now_) / 1000.0;
   e["event"] = name;
   for (auto& [k, v] : fields.items()) e[k] = std::move(v);
+  EventId id;
+  id.seq = eventCount++;
   if (keepEvents) {
+    id.kept = events.size();
     events.push_back(std::move(e));
     for (auto& sink : eventSinks) sink(events.back());
   } else {
     for (auto& sink : eventSinks) sink(e);
   }
+  return id;
+}
+
+void Device::amend(EventId id, const Json& fields) {
+  if (id.kept < events.size())
+    for (auto& [k, v] : fields.items()) events[id.kept][k] = v;
+  for (auto& sink : amendSinks) sink(id.seq, fields);
 }
 
 // ---- fault injection ----

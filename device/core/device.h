@@ -248,7 +248,19 @@ class Device {
   bool keepEvents = true;
   std::vector<Json> events;  // the kept events, in order
   std::vector<std::function<void(const Json&)>> eventSinks;
-  void emit(const std::string& name, Json fields = Json::object());
+  // An event's identity: its number among all the device's events (the
+  // sinks see eventCount - 1 for the one they are handed), and where it is
+  // in `events`, if it was kept.
+  struct EventId {
+    uint64_t seq = 0;
+    size_t kept = SIZE_MAX;
+  };
+  uint64_t eventCount = 0;
+  EventId emit(const std::string& name, Json fields = Json::object());
+  // Fills fields into an event emitted before (a box's answer once it is
+  // given): into the kept event, and to the amend sinks, which see its seq.
+  std::vector<std::function<void(uint64_t seq, const Json& fields)>> amendSinks;
+  void amend(EventId id, const Json& fields);
 
   // ---- fault injection ----
   // Names are those of the table in fault_points.h. A call named here fails on the listed call numbers (1-based), or on

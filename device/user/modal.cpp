@@ -315,18 +315,15 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   }
   int result = resultFor(answer, type);
   if (live().on && !answered) {
-    d.emit("box", {{"text", utf8(body)}, {"caption", utf8(title)}, {"answer", nullptr}, {"after", nullptr}});
-    size_t record = d.events.size() - 1;
+    Device::EventId record =
+        d.emit("box", {{"text", utf8(body)}, {"caption", utf8(title)}, {"answer", nullptr}, {"after", nullptr}});
     auto waiting = std::make_shared<LiveEntry>();
     waiting->face.kind = "box";
     waiting->face.text = body;
     waiting->answers = buttonAnswers(type);
     uint64_t opened = d.now();
     result = runBox(owner, false, title, body, buttonNames(type), 0, 0, waiting);
-    if (record < d.events.size()) {
-      d.events[record]["answer"] = answerName(result);
-      d.events[record]["after"] = static_cast<double>(d.now() - opened) / 1000.0;
-    }
+    d.amend(record, {{"answer", answerName(result)}, {"after", static_cast<double>(d.now() - opened) / 1000.0}});
     return result;
   }
   if (!answered)
@@ -358,8 +355,7 @@ BOOL GetOpenFileNameW(LPOPENFILENAMEW ofn) {
   bool mustExist = (ofn->Flags & OFN_FILEMUSTEXIST) != 0;
   std::u16string pick;
   if (live().on && !chosen) {
-    d.emit("dialog", {{"title", utf8(title)}, {"answer", nullptr}, {"after", nullptr}});
-    size_t record = d.events.size() - 1;
+    Device::EventId record = d.emit("dialog", {{"title", utf8(title)}, {"answer", nullptr}, {"after", nullptr}});
     auto waiting = std::make_shared<LiveEntry>();
     waiting->face.kind = "dialog";
     waiting->face.text = filter;
@@ -368,10 +364,8 @@ BOOL GetOpenFileNameW(LPOPENFILENAMEW ofn) {
     int result = runBox(ofn->hwndOwner, true, title, filter + u"\n", u"[OK]  [キャンセル]", 0, 0, waiting);
     if (result == IDOK) pick = waiting->pick;
     if (!pick.empty() && mustExist && !deviceFileExists(pick)) pick.clear();
-    if (record < d.events.size()) {
-      d.events[record]["answer"] = pick.empty() ? std::string("cancel") : utf8(pick);
-      d.events[record]["after"] = static_cast<double>(d.now() - opened) / 1000.0;
-    }
+    d.amend(record, {{"answer", pick.empty() ? std::string("cancel") : utf8(pick)},
+                     {"after", static_cast<double>(d.now() - opened) / 1000.0}});
   } else {
     uint64_t after = chosen ? chosen->afterMs : DEFAULT_ANSWER_MS;
     if (!chosen) d.emit("unanswered", {{"kind", "dialog"}, {"title", utf8(title)}, {"answer", "cancel"}});

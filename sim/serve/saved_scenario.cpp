@@ -8,9 +8,14 @@
 // folder of its own: a new SAVED_SESSION_PREFIX<n> in the session's output
 // folder (--out, else the current folder), holding SAVED_SESSION_FILE and a
 // copy of every file the session reads (device files' "from", a drive's
-// "track") under its plain name. Nothing there is overwritten: the folder
-// is made afresh, and a name already taken is refused.
+// "track") under its plain name. Nothing there is overwritten: each save
+// makes its own folder (a number already taken is passed over), and the
+// runner never empties or removes it afterwards.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -127,11 +132,14 @@ fs::path ServeSession::saveSession() {
   Json saved = saveScenario(&inputs);
   fs::path dir = outDir_.value_or(fs::path("."));
   prepareOutFolder(dir);
+  // Each save makes its folder itself, exclusively: a name another save
+  // (of this session or another) made first is passed over, never shared.
   fs::path folder;
   for (int n = 1; n <= MAX_SAVED_SESSIONS && folder.empty(); ++n) {
-    std::string name = SAVED_SESSION_PREFIX + std::to_string(n);
-    std::error_code ec;
-    if (fs::symlink_status(dir / name, ec).type() == fs::file_type::not_found) folder = freshOutFolder(dir, name, {});
+    fs::path candidate = dir / (SAVED_SESSION_PREFIX + std::to_string(n));
+    if (::mkdir(candidate.c_str(), 0777) == 0) folder = candidate;
+    else if (errno != EEXIST)
+      throw std::runtime_error(shownPath(candidate) + ": cannot make the folder: " + std::strerror(errno));
   }
   if (folder.empty())
     throw std::runtime_error(shownPath(dir) + ": already holds " + std::to_string(MAX_SAVED_SESSIONS) +

@@ -124,20 +124,17 @@ bool ServeSession::finished() {
 }
 
 void ServeSession::runDevice() {
+  // The session keeps its own ring of the events; the device keeps none.
+  live_->options.keepEvents = false;
   live_->options.beforeStart = [this] {
     dev::Device& d = dev::device();
     toolPid_ = d.nextPid;
     live_->run = std::make_unique<Run>(scenario_, live_->options);
     live_->run->startedPid = toolPid_;
-    firstEvent_ = d.events.size();
+    firstSeq_ = d.eventCount;
     dev::setLiveUser(true);
-    d.eventSinks.push_back([this](const Json& e) {
-      dev::Device& dd = dev::device();
-      std::string name = e.value("event", "");
-      if ((name == "box" || name == "dialog") && e["answer"].is_null()) openRecords_.push_back(dd.events.size() - 1);
-      // Handed to the page's side at the next look, not one lock an event.
-      unpublished_.push_back(std::make_shared<const Json>(e));
-    });
+    d.eventSinks.push_back([this](const Json& e) { noteEvent(e); });
+    d.amendSinks.push_back([this](uint64_t seq, const Json& fields) { noteAmend(seq, fields); });
     running_ = true;
     publish(true);
     d.scheduleFirst(d.now(), 0, "serve slice", [this] { pace(); });
@@ -147,14 +144,8 @@ void ServeSession::runDevice() {
   running_ = false;
   finished_ = true;
   problem_ = result.problem;
-  finalEvents_ = result.events;
-  for (SharedEvent& e : unpublished_) events_.push_back(std::move(e));
-  eventsTotal_ += unpublished_.size();
-  unpublished_.clear();
-  while (events_.size() > SERVE_EVENT_BACKLOG) events_.pop_front();
-  endMs_ = finalEvents_.empty() ? 0 : static_cast<uint64_t>(std::llround(finalEvents_.back()["t"].get<double>() * 1000));
-  for (const Json& e : finalEvents_)
-    if (e.value("event", "") == "exit") exitCode_ = e["code"];
+  moveUnpublished();
+  endMs_ = result.deviceMs;
   state_["running"] = false;
   state_["problem"] = problem_;
   state_["exitCode"] = exitCode_;
@@ -163,6 +154,50 @@ void ServeSession::runDevice() {
   for (auto& r : requests_) r->done.set_value("the session has ended");
   requests_.clear();
   changed_.notify_all();
+}
+
+void ServeSession::noteEvent(const Json& e) {
+  dev::Device& d = dev::device();
+  const Json* name = e.contains("event") ? &e["event"] : nullptr;
+  if (name && (*name == "box" || *name == "dialog") && e.contains("answer") && e["answer"].is_null())
+    openRecords_[d.eventCount - 1] = e;
+  if (name && *name == "exit" && e.contains("code")) exitCode_ = e["code"];
+  // Handed to the page's side at the next look, not one lock an event;
+  // between two looks no more than the ring holds are kept.
+  unpublished_.push_back(std::make_shared<const std::string>(e.dump()));
+  if (unpublished_.size() > SERVE_EVENT_RING) {
+    unpublished_.pop_front();
+    ++unpublishedDropped_;
+  }
+}
+
+void ServeSession::noteAmend(uint64_t seq, const Json& fields) {
+  auto it = openRecords_.find(seq);
+  if (it == openRecords_.end()) return;
+  Json event = std::move(it->second);
+  openRecords_.erase(it);
+  for (auto& [k, v] : fields.items()) event[k] = v;
+  pendingPatches_.push_back({{"index", seq - firstSeq_}, {"event", std::move(event)}});
+}
+
+void ServeSession::moveUnpublished() {
+  for (SharedEvent& e : unpublished_) events_.push_back(std::move(e));
+  eventsTotal_ += unpublished_.size() + unpublishedDropped_;
+  unpublished_.clear();
+  unpublishedDropped_ = 0;
+  while (events_.size() > SERVE_EVENT_RING) events_.pop_front();
+  // Answers filled in: into the ring's copy, and to the page.
+  uint64_t oldest = eventsTotal_ - events_.size();
+  for (Json& p : pendingPatches_) {
+    uint64_t index = p["index"].get<uint64_t>();
+    if (index < oldest || index >= eventsTotal_) continue;
+    events_[index - oldest] = std::make_shared<const std::string>(p["event"].dump());
+    patches_.push_back(std::move(p));
+  }
+  pendingPatches_.clear();
+  patches_.erase(std::remove_if(patches_.begin(), patches_.end(),
+                                [oldest](const Json& p) { return p["index"].get<uint64_t>() < oldest; }),
+                 patches_.end());
 }
 
 void ServeSession::pace() {
@@ -230,8 +265,14 @@ void ServeSession::pace() {
 }
 
 std::string ServeSession::submit(const Json& input) {
+  if (!input.is_object()) return "an input is a JSON object";
+  if (!input.contains("kind") || !input["kind"].is_string()) return "an input needs a \"kind\" that is text";
   auto r = std::make_shared<Request>();
   r->input = input;
+  return ask(r, inputTimeout_);
+}
+
+std::string ServeSession::ask(const std::shared_ptr<Request>& r, std::chrono::milliseconds timeout) {
   std::future<std::string> answer = r->done.get_future();
   {
     std::lock_guard<std::mutex> lock(m_);
@@ -239,25 +280,45 @@ std::string ServeSession::submit(const Json& input) {
     requests_.push_back(r);
   }
   wake_.notify_all();
-  if (answer.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return "the device did not take it in time";
+  if (answer.wait_for(timeout) != std::future_status::ready) {
+    // Not taken yet: withdrawn, so that it is never carried out later. One
+    // the device thread has taken is being carried out; its answer comes.
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      auto it = std::find(requests_.begin(), requests_.end(), r);
+      if (it != requests_.end()) {
+        requests_.erase(it);
+        return "the device did not take it in time";
+      }
+    }
+    if (answer.wait_for(std::max(timeout, SERVE_INPUT_TIMEOUT)) != std::future_status::ready) return "";
+  }
   return answer.get();
 }
 
 std::string ServeSession::control(const Json& request) {
+  if (!request.is_object()) return "a control is a JSON object";
+  int speed = -1;
+  for (auto& [key, value] : request.items()) {
+    if (key == "speed") {
+      speed = value.is_string() && value.get<std::string>() == "max" ? 0 : value.is_number_integer() ? value.get<int>() : -1;
+      if (!isServeSpeed(speed)) return "no such speed: the speeds are 1, 2, 5, 10, 60 and \"max\"";
+    } else if (key == "paused" || key == "step") {
+      if (!value.is_boolean()) return key + " is true or false";
+    } else {
+      return "no such control: " + key;
+    }
+  }
   std::lock_guard<std::mutex> lock(m_);
   if (request.contains("speed")) {
-    const Json& s = request["speed"];
-    int speed = s.is_string() && s.get<std::string>() == "max" ? 0 : s.is_number_integer() ? s.get<int>() : -1;
-    if (!isServeSpeed(speed)) return "no such speed";
     speed_ = speed;
     live_->reanchor = true;
   }
   if (request.contains("paused")) {
-    if (!request["paused"].is_boolean()) return "paused is true or false";
     paused_ = request["paused"].get<bool>();
     live_->reanchor = true;
   }
-  if (request.value("step", false)) {
+  if (request.contains("step") && request["step"].get<bool>()) {
     paused_ = true;
     live_->stepRequested = true;
   }
@@ -310,12 +371,11 @@ bool ServeSession::applyRequest() {
     // Answers first: a scripted answer runs before the steps of its
     // millisecond, and a saved session plays the same way.
     auto it = std::find_if(requests_.begin(), requests_.end(),
-                           [](const std::shared_ptr<Request>& q) { return q->input.value("kind", "") == "answer"; });
+                           [](const std::shared_ptr<Request>& q) { return !q->save && q->input["kind"] == "answer"; });
     if (it == requests_.end()) it = requests_.begin();
     r = *it;
     requests_.erase(it);
   }
-  std::string kind = r->input.value("kind", "");
   std::string refusal;
   try {
     if (r->world) {
@@ -324,12 +384,14 @@ bool ServeSession::applyRequest() {
       publish(true);
       return true;
     }
-    if (kind == "save") {
-      r->done.set_value(buildSavedScenario().dump());
-      return false;
-    }
-    if (kind == "log") {
-      r->done.set_value(runEvents().dump());
+    if (r->save) {
+      std::string saved = buildSavedScenario().dump();
+      // The events before the save are all in the ring when it is answered.
+      {
+        std::lock_guard<std::mutex> lock(m_);
+        moveUnpublished();
+      }
+      r->done.set_value(std::move(saved));
       return false;
     }
     applyInput(r->input, refusal);
@@ -445,8 +507,6 @@ Json ServeSession::stateJson() {
   // side measures the device's pace with it, whatever the page's delay.
   s["wall"] = secondsBetween(startWall_, Clock::now());
   s["running"] = running_;
-  s["speed"] = speed_ == 0 ? Json("max") : Json(speed_);
-  s["paused"] = paused_ && !stepping_;
   s["screen"] = {{"width", dev::screenWidth()}, {"height", dev::screenHeight()}};
   // Which program is in front.
   std::string front = "none";
@@ -501,15 +561,6 @@ void ServeSession::publish(bool force) {
   } else if (live_->driven && d.now() - live_->lastDrivenMs > DRIVEN_WITHIN_MS) {
     live_->driven = false;
   }
-  std::vector<Json> patched;
-  for (auto it = openRecords_.begin(); it != openRecords_.end();) {
-    if (*it < d.events.size() && !d.events[*it]["answer"].is_null()) {
-      patched.push_back({{"index", *it - firstEvent_}, {"event", d.events[*it]}});
-      it = openRecords_.erase(it);
-    } else {
-      ++it;
-    }
-  }
   // The screen goes to the frame thread as a copy; one it has not taken
   // yet is stale and is replaced.
   dev::copyScreenPixels(spare_);
@@ -523,11 +574,10 @@ void ServeSession::publish(bool force) {
   frameReady_.notify_one();
   Json state = stateJson();
   std::lock_guard<std::mutex> lock(m_);
-  for (Json& p : patched) patches_.push_back(std::move(p));
-  for (SharedEvent& e : unpublished_) events_.push_back(std::move(e));
-  eventsTotal_ += unpublished_.size();
-  unpublished_.clear();
-  while (events_.size() > SERVE_EVENT_BACKLOG) events_.pop_front();
+  // What the page's side sets is read under the lock it is set under.
+  state["speed"] = speed_ == 0 ? Json("max") : Json(speed_);
+  state["paused"] = paused_ && !stepping_;
+  moveUnpublished();
   state["patches"] = patches_;
   state_ = std::move(state);
   ++stateVersion_;
@@ -574,7 +624,9 @@ Json ServeSession::saveScenario(std::vector<SavedInput>* inputs) {
   };
   std::optional<Json> saved = savedIfFinished();
   if (!saved) {
-    std::string text = submit({{"kind", "save"}});
+    auto r = std::make_shared<Request>();
+    r->save = true;
+    std::string text = ask(r, SERVE_INPUT_TIMEOUT);
     try {
       saved = Json::parse(text);
     } catch (const std::exception&) {
@@ -586,20 +638,13 @@ Json ServeSession::saveScenario(std::vector<SavedInput>* inputs) {
   return *saved;
 }
 
-Json ServeSession::runEvents() {
-  dev::Device& d = dev::device();
+Json ServeSession::eventLog(uint64_t* first) {
+  uint64_t from = 0;
+  std::vector<SharedEvent> ring = eventsFrom(0, SERVE_EVENT_RING, &from);
+  if (first) *first = from;
   Json all = Json::array();
-  for (size_t i = firstEvent_; i < d.events.size(); ++i) all.push_back(d.events[i]);
+  for (const SharedEvent& e : ring) all.push_back(Json::parse(*e));
   return all;
-}
-
-Json ServeSession::eventLog() {
-  {
-    std::lock_guard<std::mutex> lock(m_);
-    if (finished_) return finalEvents_;
-  }
-  std::string text = submit({{"kind", "log"}});
-  return Json::parse(text);
 }
 
 }  // namespace sim

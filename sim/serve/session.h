@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -42,8 +43,15 @@ inline constexpr std::chrono::milliseconds SERVE_FRAME_INTERVAL{16};
 Json servedPoints(const std::vector<std::u16string>& rows);
 // The speeds a session offers; 0 is "max" (no pacing).
 inline constexpr int SERVE_SPEEDS[] = {1, 2, 5, 10, 60, 0};
-// The page is sent at most this many of the latest events when it connects.
-inline constexpr size_t SERVE_EVENT_BACKLOG = 5000;
+// The session keeps the latest this many events (a ring, each as its JSON
+// text, a few hundred bytes: about 2 MB in all, however long the session
+// runs); the page is sent them when it connects, and /log serves them. The
+// device keeps none of its own: a saved session is made from the person's
+// inputs, not from the events.
+inline constexpr size_t SERVE_EVENT_RING = 5000;
+// How long an input waits for the device thread to take it; one not taken
+// by then is withdrawn (never carried out later, never saved).
+inline constexpr std::chrono::milliseconds SERVE_INPUT_TIMEOUT{10'000};
 
 bool isServeSpeed(int speed);
 
@@ -84,7 +92,8 @@ struct ServeSnapshot {
   uint64_t eventsEnd = 0; // events published so far (all time)
 };
 
-using SharedEvent = std::shared_ptr<const Json>;
+// One event of the ring, as its JSON text.
+using SharedEvent = std::shared_ptr<const std::string>;
 
 class ServeSession {
  public:
@@ -98,15 +107,21 @@ class ServeSession {
 
   // Screenshots and the device's files go here (else as for `run`).
   void setOutDir(const std::filesystem::path& dir);
+  // How long an input waits to be taken (SERVE_INPUT_TIMEOUT).
+  void setInputTimeout(std::chrono::milliseconds timeout) { inputTimeout_ = timeout; }
   void start();
   // Ends the run (the device halts) and waits for the device thread.
   void stop();
 
   // ---- from the server's threads ----
   // An input of the page: {"kind": "key"|"tap"|"foreground"|"power"|
-  // "position"|"command"|"answer", ...}. Gives "" when taken, else why not.
+  // "position"|"command"|"answer", ...}. Gives "" when taken, else why not
+  // (one line). An input the device thread has not taken within the input
+  // timeout is withdrawn and refused.
   std::string submit(const Json& input);
-  std::string control(const Json& request);  // {"speed"}, {"paused"}, {"step": true}
+  // {"speed": 1|2|5|10|60|"max"}, {"paused": bool}, {"step": bool}: all or
+  // nothing; "" when done, else why not.
+  std::string control(const Json& request);
   // A step of the world beside the page (a receiver's position through
   // gpsd: a `host`, `position` or `gps` step): carried out on the device
   // thread at its next look, in order with the page's inputs, and kept as
@@ -122,8 +137,9 @@ class ServeSession {
   // of each file it reads: `run` plays the file it gives. Throws
   // std::runtime_error with the file and the problem when it cannot.
   std::filesystem::path saveSession();
-  // Every event of the run so far (the device's record), for the test.
-  Json eventLog();
+  // The events of the ring, oldest first; *first gets the all-time index
+  // of the first.
+  Json eventLog(uint64_t* first = nullptr);
 
   // Waits until the frame, the state or the events move past what the
   // caller has seen, or the timeout passes. stateWakes false: a new state
@@ -139,23 +155,29 @@ class ServeSession {
 
  private:
   struct Request {
+    bool save = false;  // the saved scenario, else an input
     Json input;
     std::promise<std::string> done;
     bool world = false;  // a worldStep: input is {kind, value}, shown what the page sees of it
     Json shown;
   };
+  // Queues r for the device thread and waits for its answer; one not taken
+  // within timeout is withdrawn.
+  std::string ask(const std::shared_ptr<Request>& r, std::chrono::milliseconds timeout);
+  void moveUnpublished();        // under m_: the events since the last look into the ring
   void runDevice();
   void pace();                   // the device thread's slice action
   bool applyRequest();           // one request, on the device thread; true: the device was driven
   void applyInput(const Json& input, std::string& refusal);
   void applyWorldStep(const Request& r);
   void publish(bool force);      // on the device thread
+  void noteEvent(const Json& e); // the device's event sink
+  void noteAmend(uint64_t seq, const Json& fields);
   void encodeFrames();           // the frame thread
-  Json stateJson();
+  Json stateJson();  // the device's side of the state (the device thread)
   // The saved scenario: the source with the person's steps and answers and
   // an end at the current device time (saved_scenario.cpp).
   Json buildSavedScenario();
-  Json runEvents();  // the device's record of this run, on the device thread
 
   struct Live;  // the device thread's own helpers
 
@@ -182,23 +204,24 @@ class ServeSession {
   std::string png_;
   uint64_t stateVersion_ = 0;
   Json state_;
-  std::deque<SharedEvent> events_;  // the latest events
-  uint64_t eventsFirst_ = 0;    // all-time index of events_.front()
+  std::deque<SharedEvent> events_;  // the ring: the latest SERVE_EVENT_RING events
+  std::vector<Json> pendingPatches_;  // answers filled in since the last look
   // Device thread only.
   std::chrono::steady_clock::time_point lastLook_{};
-  std::vector<uint64_t> openRecords_;  // box/dialog events waiting for their answer
-  std::vector<SharedEvent> unpublished_;  // events since the last look
+  std::map<uint64_t, Json> openRecords_;  // box/dialog events waiting for their answer, by seq
+  std::deque<SharedEvent> unpublished_;   // events since the last look (at most a ring's worth)
+  uint64_t unpublishedDropped_ = 0;       // and those of them passed over
+  uint64_t firstSeq_ = 0;                 // the run's first event among the device's
   std::vector<uint32_t> spare_;       // the buffer the next copy of the screen goes into
-  size_t firstEvent_ = 0;             // the run's first event in the device's record
   std::vector<LiveStep> steps_;
   std::vector<LiveAnswer> answers_;
   uint32_t toolPid_ = 0;
   bool running_ = false;
-  std::vector<Json> finalEvents_;     // the record, once the run is over
   uint64_t endMs_ = 0;                // device time at the end of the run
   Json exitCode_;
-  uint64_t eventsTotal_ = 0;          // events published, all time
-  std::vector<Json> patches_;         // answers filled into earlier events
+  uint64_t eventsTotal_ = 0;          // events published, all time (under m_)
+  std::vector<Json> patches_;         // answers filled into events of the ring (under m_)
+  std::chrono::milliseconds inputTimeout_ = SERVE_INPUT_TIMEOUT;
   std::unique_ptr<Live> live_;
   // The frame thread and its slot (under frameM_): the latest copy of the
   // screen that it has not taken yet.

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <set>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -279,6 +281,156 @@ TEST(ServeSessionTest, SavedSessionCarriesTheFilesItReads) {
     left.push_back(std::filesystem::relative(e.path(), scenarioFolder).string());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"data", "data/points.rcm", "drive.csv", "more", "more/points.rcm", "scenario.json"}));
+}
+
+sim::Json threePoints() { return readJson(std::filesystem::path(VTA_SOURCE_DIR) / "scenarios" / "three_points.json"); }
+sim::Scenario threePointsScenario() {
+  return sim::loadScenario(std::filesystem::path(VTA_SOURCE_DIR) / "scenarios" / "three_points.json");
+}
+
+size_t stepsNamed(const sim::Json& saved, const std::string& name) {
+  return static_cast<size_t>(std::count_if(saved["timeline"].begin(), saved["timeline"].end(),
+                                           [&](const sim::Json& s) { return s.contains(name); }));
+}
+
+// An input the device thread does not take in time is refused and
+// withdrawn: it is never carried out later, nor saved; what was taken is.
+TEST(ServeSessionTest, InputNotTakenInTimeIsWithdrawn) {
+  testsupport::TempDir dir;
+  sim::ServeSession session(threePoints(), threePointsScenario(), 60, true);
+  session.setOutDir(dir.path());
+  // No wait at all: nearly every input is still queued when it times out.
+  session.setInputTimeout(std::chrono::milliseconds(0));
+  session.start();
+  ASSERT_TRUE(waitFor(session, [](const sim::Json& s) { return s["t"].get<double>() >= 0.0; }));
+  size_t taken = 0, refused = 0;
+  for (int i = 0; i < 40; ++i) {
+    std::string answer = session.submit({{"kind", "key"}, {"value", "up"}});
+    if (answer.empty()) ++taken;
+    else if (answer == "the device did not take it in time") ++refused;
+    else ADD_FAILURE() << answer;
+  }
+  EXPECT_GT(refused, 0u);
+  sim::Json saved = session.saveScenario();
+  EXPECT_EQ(stepsNamed(saved, "key"), taken);
+  session.stop();
+}
+
+// Saves at once (a double click, two tabs) each get a folder of their own.
+TEST(ServeSessionTest, SavesAtOnceEachGetAFolderOfTheirOwn) {
+  testsupport::TempDir dir;
+  sim::ServeSession session(threePoints(), threePointsScenario(), 60, true);
+  session.setOutDir(dir.path());
+  session.start();
+  ASSERT_TRUE(waitFor(session, [](const sim::Json& s) { return s["t"].get<double>() >= 0.0; }));
+  constexpr int SAVES = 12;
+  std::vector<std::filesystem::path> files(SAVES);
+  std::vector<std::string> problems(SAVES);
+  std::atomic<int> ready{0};
+  std::vector<std::thread> savers;
+  for (int i = 0; i < SAVES; ++i)
+    savers.emplace_back([&, i] {
+      ++ready;
+      while (ready < SAVES) std::this_thread::yield();
+      try {
+        files[i] = session.saveSession();
+      } catch (const std::exception& e) {
+        problems[i] = e.what();
+      }
+    });
+  for (std::thread& t : savers) t.join();
+  session.stop();
+  std::set<std::filesystem::path> distinct;
+  for (int i = 0; i < SAVES; ++i) {
+    EXPECT_EQ(problems[i], "");
+    distinct.insert(files[i].parent_path());
+    EXPECT_NO_THROW(sim::loadScenario(files[i])) << files[i];
+  }
+  EXPECT_EQ(distinct.size(), static_cast<size_t>(SAVES));
+  // A save made at the same time by another session takes the next free number.
+  sim::ServeSession other(threePoints(), threePointsScenario(), 60, true);
+  other.setOutDir(dir.path());
+  other.start();
+  EXPECT_EQ(other.saveSession(), dir.path() / ("session-" + std::to_string(SAVES + 1)) / "session.json");
+  other.stop();
+}
+
+// What the page sends that is not an input or a control of the session is
+// refused with a one-line reason; nothing of it is carried out.
+TEST(ServeSessionTest, MalformedInputsAndControlsAreRefusedWithAReason) {
+  sim::ServeSession session(threePoints(), threePointsScenario(), 60, true);
+  testsupport::TempDir dir;
+  session.setOutDir(dir.path());
+  session.start();
+  ASSERT_TRUE(waitFor(session, [](const sim::Json& s) { return s["t"].get<double>() >= 0.0; }));
+  const sim::Json inputs[] = {
+      sim::Json::array({1, 2}), sim::Json("key"), {{"kind", {"array"}}}, {{"kind", 7}}, {{"value", "up"}},
+      {{"kind", "save"}},       {{"kind", "log"}}, {{"kind", "key"}, {"value", {{"x", 1}}}},
+      {{"kind", "tap"}, {"value", "here"}}, {{"kind", "answer"}, {"value", 3}},
+  };
+  for (const sim::Json& input : inputs) {
+    std::string refusal = session.submit(input);
+    EXPECT_NE(refusal, "") << input.dump();
+    EXPECT_EQ(refusal.find('\n'), std::string::npos) << refusal;
+  }
+  const sim::Json controls[] = {
+      {{"step", "yes"}}, {{"paused", 1}}, {{"speed", 3}}, {{"speed", "fast"}}, {{"speed", {1}}},
+      {{"rewind", true}}, sim::Json::array(), {{"speed", 5}, {"step", "yes"}},
+  };
+  for (const sim::Json& control : controls) {
+    std::string refusal = session.control(control);
+    EXPECT_NE(refusal, "") << control.dump();
+    EXPECT_EQ(refusal.find('\n'), std::string::npos) << refusal;
+  }
+  // All or nothing: the speed of the last one was not taken.
+  ASSERT_TRUE(waitFor(session, [](const sim::Json& s) { return s["speed"] == 60; }));
+  EXPECT_EQ(stepsNamed(session.saveScenario(), "key"), 0u);
+  session.stop();
+}
+
+// The session keeps the latest SERVE_EVENT_RING events, whatever the length
+// of the drive, with their all-time indices; a box answered while the
+// device keeps no events of its own gets its answer in the ring.
+TEST(ServeSessionTest, EventsAreKeptInABoundedRing) {
+  testsupport::TempDir dir;
+  // North along 139.745 E, about 10 m a second, for well over a ring's worth of events.
+  std::string track;
+  for (int t = 0; t <= 4000; ++t) track += std::to_string(t) + ",139.745," + std::to_string(35.55 + t * 0.00009) + "\n";
+  std::ofstream(dir.path() / "drive.csv") << track;
+  sim::ReplayOptions options;
+  options.points = std::filesystem::path(VTA_SOURCE_DIR) / "scenarios" / "demo" / "demo.rcm";
+  sim::ServedSource served = sim::servedReplay(sim::readTrackFile(dir.path() / "drive.csv"), options);
+  sim::ServeSession session(served.source, served.scenario, 0, false);
+  session.setOutDir(dir.path() / "served");
+  session.start();
+  ASSERT_TRUE(waitFor(session, [](const sim::Json& s) { return s["t"].get<double>() > 3900.0; }));
+  EXPECT_EQ(session.control({{"paused", true}}), "");
+  ASSERT_TRUE(waitFor(session, [](const sim::Json& s) { return s["paused"] == true; }));
+  uint64_t first = 0, version = 0;
+  sim::Json log = session.eventLog(&first);
+  sim::ServeSnapshot snap = session.waitForChange(UINT64_MAX, UINT64_MAX, UINT64_MAX, std::chrono::milliseconds(0), &version);
+  EXPECT_EQ(log.size(), sim::SERVE_EVENT_RING);
+  EXPECT_GE(first + log.size(), snap.eventsEnd - 200);  // the latest, give or take a look
+  EXPECT_GT(first, 0u);
+  uint64_t from = 0;
+  std::vector<sim::SharedEvent> oldest = session.eventsFrom(0, 1, &from);
+  EXPECT_GE(from, first);
+  ASSERT_EQ(oldest.size(), 1u);
+  // A box now, answered from the page.
+  EXPECT_EQ(session.submit({{"kind", "foreground"}, {"value", "tool"}}), "");
+  EXPECT_EQ(session.submit({{"kind", "tap"}, {"value", {{"x", 60}, {"y", 96}, {"double", true}}}}), "");
+  ASSERT_TRUE(waitFor(session, [](const sim::Json& s) { return !s["box"].is_null(); }));
+  EXPECT_EQ(session.submit({{"kind", "answer"}, {"value", "cancel"}}), "");
+  sim::Json patch;
+  ASSERT_TRUE(waitFor(session, [&](const sim::Json& s) {
+    if (!s["patches"].empty()) patch = s["patches"].back();
+    return !patch.is_null();
+  }));
+  EXPECT_EQ(patch["event"]["answer"], "cancel");
+  sim::Json ring = session.eventLog(&first);
+  ASSERT_GE(patch["index"].get<uint64_t>(), first);
+  EXPECT_EQ(ring[patch["index"].get<uint64_t>() - first], patch["event"]);
+  session.stop();
 }
 
 // Starts `runner serve SCENARIO --port 0` with its standard output and

@@ -89,7 +89,7 @@ void streamSession(const HttpServeCalls& session, httplib::Response& res) {
       std::string message = "{\"first\":" + std::to_string(first) + ",\"events\":[";
       for (size_t i = 0; i < batch.size(); ++i) {
         if (i) message += ',';
-        message += batch[i]->dump();
+        message += *batch[i];
       }
       message += "]}";
       out += sseMessage("log", message);
@@ -174,10 +174,6 @@ int serveHttp(const HttpServeCalls& session) {
   server.Post("/input", [&](const httplib::Request& req, httplib::Response& res) {
     Json body;
     if (!jsonBody(req, res, body)) return;
-    if (body.value("kind", "") == "save" || body.value("kind", "") == "log") {
-      sendJson(res, 400, {{"refused", "no such input"}});
-      return;
-    }
     std::string refusal = session.submit(body);
     if (refusal.empty()) sendJson(res, 200, {{"ok", true}});
     else sendJson(res, 409, {{"refused", refusal}});
