@@ -33,6 +33,7 @@ struct ServeArguments {
   std::string speed = "1";
   bool paused = false;
   int port = SERVE_DEFAULT_PORT;
+  bool portGiven = false;
   std::string out;
   bool gpsd = false;        // --gpsd given...
   std::string gpsdAddress;  // ...with this address, or "" for the default
@@ -155,6 +156,7 @@ int serveCommand(const ServeArguments& args, CliStreams io) {
   }
   ServeOptions options;
   options.port = args.port;
+  options.portGiven = args.portGiven;
   options.out = &io.out;
   options.err = &io.err;
   session.start();
@@ -174,7 +176,7 @@ int serveCommand(const ServeArguments& args, CliStreams io) {
   int status = serveSession(session, options);
   if (drive) drive->stop();
   session.stop();
-  return status == 0 ? EXIT_OK : EXIT_RUN_PROBLEM;
+  return status == 0 ? EXIT_OK : status == SERVE_PORT_TAKEN ? EXIT_BAD_INPUT : EXIT_RUN_PROBLEM;
 }
 
 }  // namespace
@@ -196,11 +198,13 @@ void addServeCommand(CLI::App& app, CliStreams streams, CommandAction& action) {
   serve->add_option("--speed", args->speed, "device seconds per wall second: 1, 2, 5, 10, 60 or max")
       ->type_name("1|2|5|10|60|max");
   serve->add_flag("--paused", args->paused, "start paused");
-  serve->add_option("--port", args->port, "the port (the next free one when taken; 0: any free port)")
-      ->check(CLI::Range(0, 65535));
+  CLI::Option* port = serve->add_option("--port", args->port,
+                                        "the port, which must be free (0: any free port; without it, the first free from 8080)")
+                           ->check(CLI::Range(0, 65535));
   serve->add_option("--out", args->out, "the folder for screenshots and the device's files")->type_name("DIR");
-  serve->callback([args, streams, gpsd, &action] {
+  serve->callback([args, streams, gpsd, port, &action] {
     args->gpsd = gpsd->count() > 0;
+    args->portGiven = port->count() > 0;
     action = [args, streams] { return serveCommand(*args, streams); };
   });
 }

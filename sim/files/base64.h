@@ -1,6 +1,5 @@
 // base64.h - bytes as base64 text (the standard alphabet, '=' padded), for
-// the report's inline screenshots and the served page's frames. Header
-// only: the HTTP module uses it without linking the runner.
+// the report's inline screenshots and the served page's frames.
 #ifndef VTALARM_SIM_FILES_BASE64_H
 #define VTALARM_SIM_FILES_BASE64_H
 

@@ -1,6 +1,5 @@
 // request_checks.cpp - the served page's session token and the checks of
-// one request by its headers (see server.h). Built into the runner and into
-// its HTTP module alike.
+// one request by its headers (see server.h).
 #include <random>
 
 #include "serve/server.h"

@@ -1,7 +1,7 @@
 // serve_test.cpp - the served session without a browser: the request
 // checks, a session driven through its inputs whose saved scenario plays
-// with the runner to the same events, and the runner's HTTP module (found
-// next to the runner, or its absence reported).
+// with the runner to the same events, what becomes of inputs not taken, of
+// saves at once and of malformed requests, and the ring of its events.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,11 +12,6 @@
 #include <functional>
 #include <thread>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "run/run.h"
@@ -431,82 +426,6 @@ TEST(ServeSessionTest, EventsAreKeptInABoundedRing) {
   ASSERT_GE(patch["index"].get<uint64_t>(), first);
   EXPECT_EQ(ring[patch["index"].get<uint64_t>() - first], patch["event"]);
   session.stop();
-}
-
-// Starts `runner serve SCENARIO --port 0` with its standard output and
-// error in files of folder; gives its process id.
-pid_t startServe(const std::string& runner, const std::filesystem::path& folder) {
-  std::string scenario = (std::filesystem::path(VTA_SOURCE_DIR) / "scenarios" / "three_points.json").string();
-  std::string out = (folder / "out.txt").string(), err = (folder / "err.txt").string();
-  std::string files = (folder / "served").string();  // the scenario's screenshots
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(126);
-    execl(runner.c_str(), runner.c_str(), "serve", scenario.c_str(), "--port", "0", "--speed", "max", "--paused", "--out",
-          files.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return pid;
-}
-
-std::string fileText(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The first line of an HTTP GET of path on the loopback port.
-std::string httpStatusLine(int port, const std::string& path) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  std::string reply;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) {
-    std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                          "\r\nConnection: close\r\n\r\n";
-    if (write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
-      char buffer[256];
-      ssize_t n = read(fd, buffer, sizeof(buffer));
-      if (n > 0) reply.assign(buffer, static_cast<size_t>(n));
-    }
-  }
-  close(fd);
-  return reply.substr(0, reply.find("\r\n"));
-}
-
-TEST(ServeModuleTest, RunnerServesThroughItsModuleAndNamesItWhenMissing) {
-  std::filesystem::path folder = std::filesystem::temp_directory_path() / ("vtalarm-module-test-" + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
-
-  // The runner where it was built, its module beside it: the page is served.
-  pid_t pid = startServe(VTA_SIM_EXE, folder);
-  int port = 0;
-  for (int i = 0; i < 200 && port == 0; ++i) {
-    std::string line = fileText(folder / "out.txt");
-    size_t at = line.find("127.0.0.1:");
-    if (at != std::string::npos && line.find('\n') != std::string::npos) port = std::atoi(line.c_str() + at + 10);
-    else std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_GT(port, 0) << fileText(folder / "err.txt");
-  if (port > 0) {
-    EXPECT_EQ(httpStatusLine(port, "/"), "HTTP/1.1 200 OK");
-    EXPECT_EQ(httpStatusLine(port, "/log"), "HTTP/1.1 403 Forbidden");  // no token
-  }
-  kill(pid, SIGTERM);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-
-  // A copy of the runner alone in a folder: serve fails and names the module.
-  std::filesystem::path alone = folder / "vtalarm-sim";
-  std::filesystem::copy_file(VTA_SIM_EXE, alone);
-  pid = startServe(alone.string(), folder);
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0 && WEXITSTATUS(status) < 126) << status;
-  EXPECT_NE(fileText(folder / "err.txt").find((folder / "vtalarm-serve.so").string()), std::string::npos)
-      << fileText(folder / "err.txt");
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
