@@ -85,7 +85,9 @@ class DriveGrid {
  private:
   int64_t cellX(double lon) const { return static_cast<int64_t>(std::floor(lon / cellLon_)); }
   int64_t cellY(double lat) const { return static_cast<int64_t>(std::floor(lat / cellLat_)); }
-  static int64_t key(int64_t x, int64_t y) { return (x << 32) ^ (y & 0xffffffff); }
+  static uint64_t key(int64_t x, int64_t y) {
+    return (static_cast<uint64_t>(x) << 32) ^ (static_cast<uint64_t>(y) & 0xffffffffu);
+  }
 
   double pieceLength(size_t k) const {
     TrackPoint a = track_.points[pieces_[k].a], b = track_.points[pieces_[k].b];
@@ -113,7 +115,7 @@ class DriveGrid {
   double cellMetres_ = 0, cellLat_ = 0, cellLon_ = 0;
   std::vector<Piece> pieces_;
   std::vector<double> starts_;
-  std::unordered_map<int64_t, std::vector<uint32_t>> cells_;
+  std::unordered_map<uint64_t, std::vector<uint32_t>> cells_;
 };
 
 }  // namespace
