@@ -16,6 +16,7 @@
 #include "report/alert_files.h"
 #include "report/alert_measures.h"
 #include "report/point_ladders.h"
+#include "report/report_closeup.h"
 #include "report/report_points.h"
 #include "track/track_time.h"
 
@@ -39,7 +40,15 @@ figure { margin: 0; }
 #route-plot { display: block; width: 100%; height: auto; border: 1px solid var(--line); border-radius: 6px; }
 #route-plot text { font: 12px "Liberation Sans", "DejaVu Sans", Arial, "IPAPGothic", "IPAGothic", sans-serif; fill: #222; }
 #route-plot text.label { font-weight: bold; paint-order: stroke; stroke: #fff; stroke-width: 3px; }
-#route-plot text.alertnum { font-size: 10px; font-weight: bold; fill: #fff; pointer-events: none; }
+#route-plot text.alertnum, .closeup-plot text.alertnum { font-size: 10px; font-weight: bold; fill: #fff; pointer-events: none; }
+#route-plot text.groupnum { font-size: 10px; font-weight: bold; fill: #222; pointer-events: none; }
+.group, .closeup { display: none; border: 1px solid var(--line); border-radius: 6px; padding: 8px 12px; margin-top: 10px; background: var(--band); }
+.group:target, .closeup:target { display: block; }
+.group ol { margin: 4px 0 0; columns: 2; font-size: 13px; }
+.closeup figcaption { font-size: 13px; margin-bottom: 6px; }
+.closeup-plot { display: block; max-width: 100%; height: auto; border: 1px solid var(--line); background: #fff; }
+.closeup-plot text { font: 11px "Liberation Sans", "DejaVu Sans", Arial, sans-serif; }
+.closeup-plot text.ringlabel { fill: #333; paint-order: stroke; stroke: #fff; stroke-width: 3px; }
 #route-plot text.gridlabel { font-size: 10px; fill: #6b7080; paint-order: stroke; stroke: #fff; stroke-width: 3px; }
 .warn { background: #fff6e0; border: 1px solid #e6c36a; padding: 8px 14px; border-radius: 6px; }
 td.note { color: var(--soft); font-size: 13px; }
@@ -158,10 +167,19 @@ std::string levelStyles() {
   return s;
 }
 
+std::string metresText(double m) {
+  char t[32];
+  if (m >= 10000) std::snprintf(t, sizeof t, "%.1f km", m / 1000);
+  else std::snprintf(t, sizeof t, "%.0f m", m);
+  return t;
+}
+
 // The plot goes to the page as it is, not copied into the section's text.
-void writePlotSection(std::ostream& out, const Track& track, const ReplayOptions& o, const ReplayResult& r) {
+void writePlotSection(std::ostream& out, const Track& track, const ReplayOptions& o, const ReplayResult& r,
+                      const std::vector<PointLadder>& ladders) {
   out << "<section id=\"plot\"><h2>Route</h2><figure>";
-  writeRoutePlotSvg(out, track, r.datum, r.points, r.alerts, o.tiles);
+  std::vector<std::vector<size_t>> groups;
+  writeRoutePlotSvg(out, track, r.datum, r.points, r.alerts, o.tiles, &groups);
   std::string s = "<figcaption class=\"legend\">North is up. Each ring is one step of a point's alarm ladder, drawn as the tool "
        "measures distance, so the route crosses a ring where the tool raises that step. Ring colour by alarm level:";
   for (int level = LOWEST_ALARM_LEVEL; level <= HIGHEST_ALARM_LEVEL; ++level)
@@ -169,14 +187,32 @@ void writePlotSection(std::ostream& out, const Track& track, const ReplayOptions
          std::to_string(level) + (level == LOWEST_ALARM_LEVEL ? " (10 km, 5 km)" : "");
   s += ". Point styles: " + styleLegend() + ". "
        "Numbered discs are the alerts, as in the table below; a disc moved aside to stay readable is tied to where it "
-       "fired by a thin line. S and E are the track's start and end, a dashed line a loss of fix. The grid is in "
+       "fired by a thin line. Alerts that would pile up are one white disc with their count: click it for the list. "
+       "Click a point for its close-up. A name with no room beside its point is left out (the table has it). S and E are the track's start and end, a dashed line a loss of fix. The grid is in "
        "degrees of the " +
        std::string(r.datum == ReplayDatum::World ? "world datum (WGS84)" : "Tokyo datum") + ".";
   if (!o.tiles.empty())
     s += " Map tiles are loaded from " + htmlEscape(o.tiles) +
          " when the page is viewed, which tells that server where the drive went; without them the plain plot shows.";
-  s += "</figcaption></figure></section>";
+  s += "</figcaption></figure>";
   out << s;
+  // Each group's alerts, shown when its mark is clicked.
+  std::vector<AlertMeasures> measures = alertMeasures(track, r.datum, r);
+  out << "<div class=\"groups\">";
+  for (size_t g = 0; g < groups.size(); ++g) {
+    std::string list = "<div class=\"group\" id=\"group-" + std::to_string(g + 1) + "\"><b>" +
+                       std::to_string(groups[g].size()) + " alerts here</b> <a href=\"#plot\">Close</a><ol>";
+    for (size_t i : groups[g]) {
+      std::string n = std::to_string(i + 1);
+      const AlertMeasures& m = measures[i];
+      list += "<li value=\"" + n + "\"><a href=\"#alert-" + n + "\">" + htmlEscape(r.alerts[i].text) + "</a>" +
+              (m.metres ? " — " + metresText(*m.metres) : std::string()) + " · " + deviceSeconds(r.alerts[i].ms) + "</li>";
+    }
+    out << list << "</ol></div>";
+  }
+  out << "</div>";
+  writeCloseUps(out, track, r.datum, r, ladders);
+  out << "</section>";
 }
 
 std::string ladderText(int style) {
@@ -184,12 +220,6 @@ std::string ladderText(int style) {
   return LADDER_TEXTS[style];
 }
 
-std::string metresText(double m) {
-  char t[32];
-  if (m >= 10000) std::snprintf(t, sizeof t, "%.1f km", m / 1000);
-  else std::snprintf(t, sizeof t, "%.0f m", m);
-  return t;
-}
 
 std::string ringText(int threshold) {
   static const int THRESHOLDS[] = {103000, 51000, 11000};
@@ -405,7 +435,7 @@ void writeReplayReportHtml(std::ostream& out, const Track& track, const ReplayOp
   if (result.status != 0) out << "<p class=\"problem\">The run stopped early: " << htmlEscape(result.problem) << "</p>";
   std::vector<PointLadder> ladders = pointLadders(track, result.datum, result);
   out << summarySection(track, options, result);
-  writePlotSection(out, track, options, result);
+  writePlotSection(out, track, options, result, ladders);
   out << pointsSection(track, result, ladders);
   writeAlertsSection(out, track, result);
   writeBannersSection(out, options, result);

@@ -45,9 +45,12 @@ const char* levelColour(int level);
 // element with id "route-plot".
 std::string routePlotSvg(const Track& track, ReplayDatum datum, const std::vector<ReplayPoint>& points,
                          const ReplayAlerts& alerts, const std::string& tiles = "");
-// The same written to out as it is made.
+// The same written to out as it is made. Alerts that would pile up are one
+// mark with their count, linked to "#group-K" (K from 1); with groupLists,
+// the alerts of each such group (indexes) are given there in that order.
 void writeRoutePlotSvg(std::ostream& out, const Track& track, ReplayDatum datum, const std::vector<ReplayPoint>& points,
-                       const ReplayAlerts& alerts, const std::string& tiles = "");
+                       const ReplayAlerts& alerts, const std::string& tiles = "",
+                       std::vector<std::vector<size_t>>* groupLists = nullptr);
 
 // Text for HTML text and attribute values.
 std::string htmlEscape(const std::string& text);

@@ -34,6 +34,7 @@
 #include "points/tool_rows.h"
 #include "position/datum.h"
 #include "programs/host/host_readout.h"
+#include "report/plot_marks.h"
 #include "report/report_html.h"
 
 namespace sim {
@@ -49,16 +50,15 @@ constexpr size_t MAX_ROUTE_VERTICES = 5000;
 // alarm and are not drawn, so that the page grows with the rows that can.
 constexpr size_t MAX_DRAWN_POINTS = WATCHED_POINTS;
 constexpr double SCALE_STRIP = 34;  // below the frame: the scale bar and notes
-constexpr double MARK_RADIUS = 8;   // an alert's numbered disc
+constexpr double MARK_RADIUS = 9;   // an alert's numbered disc, or a group's
 constexpr double MARK_GAP = 1.5;    // at least this much between two discs
-constexpr int MARK_RINGS = 12, MARK_ANGLES = 16;  // places tried around a taken one
-constexpr size_t MAX_PLACED_MARKS = 400;          // beyond: plain dots where they fired
+// Alerts this close (pixels) to a group's first one join it.
+constexpr double GROUP_REACH = 2 * MARK_RADIUS;
+constexpr double LABEL_FONT_PX = 12;
+constexpr double POINT_MARK_HALF = 7.5;  // a point's diamond, and its white edge
 // Beyond: dots without a link or title, one path a level, so that the
 // plot of a long drive's thousands of alerts stays small.
 constexpr size_t MAX_LINKED_MARKS = 1000;
-// Squares of distances this much (relatively) off the square of a bound
-// belong to distances surely on that side of it, whatever the rounding.
-constexpr double SQUARE_MARGIN = 1e-9;
 constexpr size_t SPILL_BYTES = 64 << 10;
 constexpr int MAX_TILES = 48;
 constexpr double ARC_MS_PER_DEG = host::ARC_MS_PER_DEGREE;
@@ -253,62 +253,6 @@ std::string tilesSvg(const Plot& plot, const std::string& templ) {
   return out + "</g>";
 }
 
-// Places for the alert discs: each at its true place when free, else at
-// the nearest free place on rings around it, inside the frame. The discs
-// placed are kept in square cells a spacing wide, so a place is tested
-// against the discs of its own and the eight cells around it only: no disc
-// farther off can be within the spacing.
-std::vector<Vertex> placeMarks(const std::vector<Vertex>& at, double width, double height) {
-  std::vector<Vertex> placed;
-  placed.reserve(at.size());
-  double apart = 2 * MARK_RADIUS + MARK_GAP;
-  // The square of a distance decides where it is surely clear of apart;
-  // the exact distance only near it.
-  double apartSquared = apart * apart;
-  // The cell of a coordinate along a side of `count` cells; a place that is
-  // no number (it blocks no other) goes into the first.
-  auto cellOf = [&](double v, int count) {
-    double cell = v / apart;
-    if (!(cell >= 0)) return 0;
-    return cell >= count - 1 ? count - 1 : static_cast<int>(cell);
-  };
-  constexpr int MOST_CELLS_A_SIDE = 4096;
-  int columns = cellOf(width, MOST_CELLS_A_SIDE) + 1, rows = cellOf(height, MOST_CELLS_A_SIDE) + 1;
-  std::vector<std::vector<Vertex>> cells(static_cast<size_t>(columns) * static_cast<size_t>(rows));
-  auto free = [&](double x, double y) {
-    int cx = cellOf(x, columns), cy = cellOf(y, rows);
-    for (int j = std::max(cy - 1, 0); j <= std::min(cy + 1, rows - 1); ++j)
-      for (int i = std::max(cx - 1, 0); i <= std::min(cx + 1, columns - 1); ++i)
-        for (const Vertex& p : cells[static_cast<size_t>(j) * static_cast<size_t>(columns) + static_cast<size_t>(i)]) {
-          double dx = p.lon - x, dy = p.lat - y, squared = dx * dx + dy * dy;
-          if (squared > apartSquared * (1 + SQUARE_MARGIN)) continue;
-          if (squared < apartSquared * (1 - SQUARE_MARGIN) || std::hypot(dx, dy) < apart) return false;
-        }
-    return true;
-  };
-  auto inside = [&](double& x, double& y) {
-    x = std::clamp(x, MARK_RADIUS, width - MARK_RADIUS), y = std::clamp(y, MARK_RADIUS, height - MARK_RADIUS);
-  };
-  for (const Vertex& v : at) {
-    double bx = v.lon, by = v.lat;
-    inside(bx, by);
-    Vertex chosen{bx, by};
-    bool done = free(bx, by);
-    for (int ring = 1; ring <= MARK_RINGS && !done; ++ring)
-      for (int k = 0; k < MARK_ANGLES * ring && !done; ++k) {
-        double angle = 2 * PI_VALUE * k / (MARK_ANGLES * ring) - PI_VALUE / 2;
-        double x = bx + ring * apart * std::cos(angle), y = by + ring * apart * std::sin(angle);
-        inside(x, y);
-        if (free(x, y)) chosen = {x, y}, done = true;
-      }
-    placed.push_back(chosen);
-    cells[static_cast<size_t>(cellOf(chosen.lat, rows)) * static_cast<size_t>(columns) +
-          static_cast<size_t>(cellOf(chosen.lon, columns))]
-        .push_back(chosen);
-  }
-  return placed;
-}
-
 }  // namespace
 
 const char* levelColour(int level) {
@@ -344,7 +288,8 @@ std::vector<LadderRing> ladderRings(int style) {
 }
 
 void writeRoutePlotSvg(std::ostream& out, const Track& track, ReplayDatum datum, const std::vector<ReplayPoint>& points,
-                       const ReplayAlerts& alerts, const std::string& tiles) {
+                       const ReplayAlerts& alerts, const std::string& tiles,
+                       std::vector<std::vector<size_t>>* groupLists) {
   // The route's vertices, converted as they are needed: a long track's
   // copy would be the biggest thing the plot holds.
   struct Route {
@@ -395,7 +340,7 @@ void writeRoutePlotSvg(std::ostream& out, const Track& track, ReplayDatum datum,
   svg += "<path d=\"M0 " + num(plot.height) + "H" + num(PLOT_WIDTH) + "\" stroke=\"#d9dce3\"/>";
 
   // Rings first, widest first, so that the narrow ones stay visible.
-  std::string marks;
+  std::vector<std::pair<size_t, PlotXY>> drawnPoints;
   svg += "<g class=\"rings\" clip-path=\"url(#frame)\" fill=\"none\">";
   size_t offPlot = 0;
   size_t drawn = std::min(points.size(), MAX_DRAWN_POINTS);
@@ -416,10 +361,7 @@ void writeRoutePlotSvg(std::ostream& out, const Track& track, ReplayDatum datum,
              htmlEscape(p.name) + ": " + metres(r.threshold) + " (threshold " + std::to_string(r.threshold) +
              ", level " + std::to_string(r.level) + ")</title></circle>";
     }
-    marks += "<g class=\"point\"><rect x=\"" + num(cx - 5) + "\" y=\"" + num(cy - 5) +
-             "\" width=\"10\" height=\"10\" transform=\"rotate(45 " + num(cx) + " " + num(cy) +
-             ")\" fill=\"#6a2c91\" stroke=\"#fff\" stroke-width=\"1.5\"/><text x=\"" + num(cx + 9) + "\" y=\"" +
-             num(cy - 7) + "\" class=\"label\">" + htmlEscape(p.name) + "</text></g>";
+    drawnPoints.push_back({k, {cx, cy}});
     spill();
   }
   svg += "</g>";
@@ -443,43 +385,101 @@ void writeRoutePlotSvg(std::ostream& out, const Track& track, ReplayDatum datum,
   }
   svg += "<path class=\"track\" d=\"" + line + "\" stroke=\"#1d3f8f\" stroke-width=\"3\" stroke-opacity=\"0.85\"/>";
   svg += "</g>";
-  out << svg << marks;
+  out << svg;
   svg.clear();
-  marks = std::string();
+
+  // Alerts that would pile up are one mark with their count; the marks are
+  // placed apart, then the points' labels where they cover no mark.
+  size_t linked = std::min(alerts.size(), MAX_LINKED_MARKS);
+  std::vector<PlotXY> trueAt;
+  trueAt.reserve(linked);
+  for (size_t i = 0; i < linked; ++i) trueAt.push_back({plot.px(plot.x(alerts[i].lon)), plot.py(plot.y(alerts[i].lat))});
+  std::vector<MarkGroup> groups = groupMarks(trueAt, GROUP_REACH);
+  std::vector<PlotXY> groupAt;
+  for (const MarkGroup& g : groups) groupAt.push_back(g.at);
+  std::vector<PlotXY> discs = placeMarks(groupAt, PLOT_WIDTH, plot.height, MARK_RADIUS, MARK_GAP);
+  std::vector<PlotBox> obstacles;
+  for (const PlotXY& d : discs) obstacles.push_back({d.x - MARK_RADIUS, d.y - MARK_RADIUS, d.x + MARK_RADIUS, d.y + MARK_RADIUS});
+  if (!route.empty())
+    for (const Vertex& v : {route.front(), route.back()}) {
+      double x = plot.px(plot.x(v.lon)), y = plot.py(plot.y(v.lat));
+      obstacles.push_back({x - 10, y - 10, x + 10, y + 10});
+    }
+  std::vector<PlotXY> labelled;
+  std::vector<double> widths;
+  for (const auto& [k, at] : drawnPoints) {
+    obstacles.push_back({at.x - POINT_MARK_HALF, at.y - POINT_MARK_HALF, at.x + POINT_MARK_HALF, at.y + POINT_MARK_HALF});
+    labelled.push_back(at);
+    widths.push_back(labelWidth(points[k].name, LABEL_FONT_PX));
+  }
+  std::vector<std::optional<PlotXY>> labels = placeLabels(labelled, widths, LABEL_FONT_PX, obstacles, PLOT_WIDTH, plot.height);
+  size_t unlabelled = 0;
+  svg += "<g class=\"points\">";
+  for (size_t j = 0; j < drawnPoints.size(); ++j) {
+    const auto& [k, at] = drawnPoints[j];
+    std::string n = std::to_string(k + 1);
+    svg += "<a href=\"#closeup-" + n + "\"><g class=\"point\" id=\"plot-point-" + n + "\"><title>" + htmlEscape(points[k].name) +
+           " (close-up)</title><rect x=\"" + num(at.x - 5) + "\" y=\"" + num(at.y - 5) +
+           "\" width=\"10\" height=\"10\" transform=\"rotate(45 " + num(at.x) + " " + num(at.y) +
+           ")\" fill=\"#6a2c91\" stroke=\"#fff\" stroke-width=\"1.5\"/>";
+    if (labels[j])
+      svg += "<text x=\"" + num(labels[j]->x) + "\" y=\"" + num(labels[j]->y) + "\" class=\"label\">" +
+             htmlEscape(points[k].name) + "</text>";
+    else
+      ++unlabelled;
+    svg += "</g></a>";
+    spill();
+  }
+  svg += "</g>";
 
   svg += "<g class=\"alerts\">";
-  std::vector<Vertex> trueAt;
-  for (size_t i = 0; i < alerts.size() && i < MAX_PLACED_MARKS; ++i)
-    trueAt.push_back({plot.px(plot.x(alerts[i].lon)), plot.py(plot.y(alerts[i].lat))});
-  std::vector<Vertex> discs = placeMarks(trueAt, PLOT_WIDTH, plot.height);
-  for (size_t i = 0; i < alerts.size() && i < MAX_LINKED_MARKS; ++i) {
-    const ReplayAlert& a = alerts[i];
-    double x = plot.px(plot.x(a.lon)), y = plot.py(plot.y(a.lat));
-    std::string n = std::to_string(i + 1);
-    std::string title = "<title>#" + n + " " + htmlEscape(a.text) + "</title>";
-    svg += "<a href=\"#alert-" + n + "\"><g class=\"alert-mark\">";
-    if (i >= discs.size()) {
-      svg += "<circle class=\"alert-dot\" cx=\"" + num(x) + "\" cy=\"" + num(y) + "\" r=\"4\" fill=\"" + levelColour(a.level) +
-             "\" stroke=\"#fff\" stroke-width=\"1\">" + title + "</circle></g></a>";
-      spill();
-      continue;
+  size_t multiple = 0;  // groups of more than one alert so far
+  for (size_t g = 0; g < groups.size(); ++g) {
+    const MarkGroup& group = groups[g];
+    const PlotXY& d = discs[g];
+    size_t first = group.members.front();
+    const ReplayAlert& a = alerts[first];
+    std::string n = std::to_string(first + 1);
+    bool single = group.members.size() == 1;
+    // A leader from the disc to where its alert fired (a group's: to each).
+    std::string leaders;
+    for (size_t i : group.members) {
+      const PlotXY& t = trueAt[i];
+      if (std::hypot(d.x - t.x, d.y - t.y) > 0.5 && (single || i == first))
+        leaders += "<path class=\"leader\" d=\"M" + num(t.x) + " " + num(t.y) + "L" + num(d.x) + " " + num(d.y) +
+                   "\" stroke=\"#444\" stroke-width=\"1\"/>";
+      leaders += "<circle cx=\"" + num(t.x) + "\" cy=\"" + num(t.y) + "\" r=\"2.5\" fill=\"" +
+                 (single ? std::string("#444") : std::string(levelColour(alerts[i].level))) + "\"/>";
     }
-    const Vertex& d = discs[i];
-    if (std::hypot(d.lon - x, d.lat - y) > 0.5)
-      svg += "<path class=\"leader\" d=\"M" + num(x) + " " + num(y) + "L" + num(d.lon) + " " + num(d.lat) +
-             "\" stroke=\"#444\" stroke-width=\"1\"/><circle cx=\"" + num(x) + "\" cy=\"" + num(y) +
-             "\" r=\"2.5\" fill=\"#444\"/>";
-    svg += "<circle class=\"alert-disc\" cx=\"" + num(d.lon) + "\" cy=\"" + num(d.lat) + "\" r=\"" + num(MARK_RADIUS) +
-           "\" fill=\"" + levelColour(a.level) + "\" stroke=\"#fff\" stroke-width=\"1.5\">" + title + "</circle>";
-    svg += "<text x=\"" + num(d.lon) + "\" y=\"" + num(d.lat + 3.5) + "\" text-anchor=\"middle\" class=\"alertnum\">" + n +
-           "</text></g></a>";
+    if (single) {
+      svg += "<a href=\"#alert-" + n + "\"><g class=\"alert-mark\" data-count=\"1\">" + leaders +
+             "<circle class=\"alert-disc\" cx=\"" + num(d.x) + "\" cy=\"" + num(d.y) + "\" r=\"" + num(MARK_RADIUS) +
+             "\" fill=\"" + levelColour(a.level) + "\" stroke=\"#fff\" stroke-width=\"1.5\"><title>#" + n + " " +
+             htmlEscape(a.text) + "</title></circle><text x=\"" + num(d.x) + "\" y=\"" + num(d.y + 3.5) +
+             "\" text-anchor=\"middle\" class=\"alertnum\">" + n + "</text></g></a>";
+    } else {
+      int top = 0;
+      for (size_t i : group.members) top = std::max(top, alerts[i].level);
+      std::string count = std::to_string(group.members.size());
+      std::string last = std::to_string(group.members.back() + 1);
+      svg += "<a href=\"#group-" + std::to_string(++multiple) + "\"><g class=\"alert-mark alert-group\" data-count=\"" + count +
+             "\">" + leaders + "<circle class=\"alert-disc group-disc\" cx=\"" + num(d.x) + "\" cy=\"" + num(d.y) +
+             "\" r=\"" + num(MARK_RADIUS) + "\" fill=\"#ffffff\" stroke=\"" + levelColour(top) +
+             "\" stroke-width=\"3\"><title>" + count + " alerts, #" + n + " to #" + last +
+             " (open the list)</title></circle><text x=\"" + num(d.x) + "\" y=\"" + num(d.y + 3.5) +
+             "\" text-anchor=\"middle\" class=\"groupnum\">" + count + "</text></g></a>";
+      if (groupLists) {
+        std::vector<size_t> members = group.members;
+        groupLists->push_back(std::move(members));
+      }
+    }
     spill();
   }
   // The alerts past the linked ones: one path of dots a level, written as
   // it is made.
   for (int level = 0; level <= HIGHEST_ALARM_LEVEL; ++level) {
     bool any = false;
-    for (size_t i = MAX_LINKED_MARKS; i < alerts.size(); ++i) {
+    for (size_t i = linked; i < alerts.size(); ++i) {
       const ReplayAlert& a = alerts[i];
       if (std::clamp(a.level, 0, HIGHEST_ALARM_LEVEL) != level) continue;
       if (!any) svg += "<path class=\"alert-dots\" d=\"";
@@ -505,6 +505,10 @@ void writeRoutePlotSvg(std::ostream& out, const Track& track, ReplayDatum datum,
     svg += "<text x=\"" + num(PLOT_WIDTH - 12) + "\" y=\"" + num(plot.height + SCALE_STRIP - 12) +
            "\" text-anchor=\"end\" class=\"note\">" +
            std::to_string(offPlot) + (offPlot == 1 ? " point lies" : " points lie") + " far off the plot</text>";
+  if (unlabelled)
+    svg += "<text x=\"" + num(PLOT_WIDTH - 12) + "\" y=\"" + num(plot.height + SCALE_STRIP - 26) +
+           "\" text-anchor=\"end\" class=\"note\">" + std::to_string(unlabelled) +
+           (unlabelled == 1 ? " point's name" : " points' names") + " left out where no room was free: see the table</text>";
   if (points.size() > drawn)
     svg += "<text x=\"" + num(PLOT_WIDTH / 2) + "\" y=\"" + num(plot.height + SCALE_STRIP - 12) +
            "\" text-anchor=\"middle\" class=\"note\">" +

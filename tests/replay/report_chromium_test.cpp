@@ -89,7 +89,14 @@ TEST(ReportInChromium, demoReportShowsThePlotAndEveryAlert) {
   EXPECT_EQ(occurrences(page, "<svg id=\"route-plot\""), 1u);
   EXPECT_GT(occurrences(page, "<circle class=\"ring\""), 0u);
   EXPECT_EQ(occurrences(page, "class=\"track\""), 1u);
-  EXPECT_EQ(occurrences(page, "<g class=\"alert-mark\">"), r.alerts.size());
+  // Every alert is in one mark of the plot (alerts that would pile up are
+  // one mark with their count).
+  size_t plotAt = page.find("<svg id=\"route-plot\"");
+  std::string plot = page.substr(plotAt, page.find("</svg>", plotAt) - plotAt);
+  size_t counted = 0;
+  for (size_t at = plot.find(" data-count=\""); at != std::string::npos; at = plot.find(" data-count=\"", at + 1))
+    counted += std::stoul(plot.substr(at + 13));
+  EXPECT_EQ(counted, r.alerts.size());
   EXPECT_EQ(occurrences(page, "<tr class=\"alert\""), r.alerts.size());
   EXPECT_EQ(occurrences(page, "src=\"data:image/png;base64,"), r.alerts.size());
   for (size_t i = 0; i < r.alerts.size(); ++i) {
@@ -133,19 +140,19 @@ TEST(ReportInChromium, demoReportShowsThePlotAndEveryAlert) {
   EXPECT_EQ(alertsCounted, static_cast<int>(r.alerts.size()));
   // No two alert discs overlap, though the alerts of a point crowd round it.
   std::vector<std::pair<double, double>> discs;
-  for (size_t at = page.find("<circle class=\"alert-disc\""); at != std::string::npos;
-       at = page.find("<circle class=\"alert-disc\"", at + 1)) {
+  for (size_t at = plot.find("<circle class=\"alert-disc"); at != std::string::npos;
+       at = plot.find("<circle class=\"alert-disc", at + 1)) {
     auto attribute = [&](const std::string& name) {
-      size_t a = page.find(" " + name + "=\"", at) + name.size() + 3;
-      return std::stod(page.substr(a, page.find('"', a) - a));
+      size_t a = plot.find(" " + name + "=\"", at) + name.size() + 3;
+      return std::stod(plot.substr(a, plot.find('"', a) - a));
     };
     discs.push_back({attribute("cx"), attribute("cy")});
-    EXPECT_EQ(attribute("r"), 8.0);
+    EXPECT_EQ(attribute("r"), 9.0);
   }
-  ASSERT_EQ(discs.size(), r.alerts.size());
+  ASSERT_GT(discs.size(), 1u);
   for (size_t i = 0; i < discs.size(); ++i)
     for (size_t j = i + 1; j < discs.size(); ++j)
-      EXPECT_GE(std::hypot(discs[i].first - discs[j].first, discs[i].second - discs[j].second), 16.0)
+      EXPECT_GE(std::hypot(discs[i].first - discs[j].first, discs[i].second - discs[j].second), 18.0)
           << "alert marks " << i + 1 << " and " << j + 1 << " overlap";
   // Self-contained: nothing is loaded from elsewhere without --tiles.
   EXPECT_EQ(occurrences(page, "<image"), 0u);

@@ -494,7 +494,12 @@ TEST(Limits, TheReportPlotsALongDrivesAlertsInBoundedRoom) {
   }
   std::string svg = sim::routePlotSvg(track, sim::ReplayDatum::Tokyo, {}, alerts);
   EXPECT_LT(svg.size(), size_t{1} << 20) << "the marks past the first thousand are plain dots";
-  EXPECT_NE(svg.find("href=\"#alert-1000\""), std::string::npos);
+  // The first thousand are in the marks (those that pile up in one with
+  // their count), the others dots.
+  size_t marked = 0;
+  for (size_t at = svg.find(" data-count=\""); at != std::string::npos; at = svg.find(" data-count=\"", at + 1))
+    marked += std::stoul(svg.substr(at + 13));
+  EXPECT_EQ(marked, 1000u);
   EXPECT_EQ(svg.find("href=\"#alert-1001\""), std::string::npos);
   EXPECT_NE(svg.find("class=\"alert-dots\" d=\"M"), std::string::npos);
   EXPECT_NE(svg.find(std::string("stroke=\"") + sim::levelColour(4) + "\" stroke-width=\"8\""), std::string::npos);
