@@ -142,6 +142,8 @@ std::optional<std::string> osmFileFormat(const std::string& head, const std::str
     if (osm != std::string::npos && (osm == first || head.compare(first, 5, "<?xml") == 0) &&
         head.find("<gpx") == std::string::npos && head.find("<kml") == std::string::npos)
       return "osm";
+    // A long comment before the root: the name says what it is.
+    if (endsWith(".osm")) return "osm";
   }
   return std::nullopt;
 }

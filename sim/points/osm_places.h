@@ -43,8 +43,9 @@ std::string applyOsmStyle(const std::string& text, OsmQuery& query);
 // How much of a file's start osmFileFormat looks at.
 inline constexpr size_t OSM_HEAD_BYTES = 512;
 // libosmium's name of the format ("pbf", "osm", "osm.bz2", "osm.gz") when
-// the first bytes (and, for compressed XML, the lower-case file name ending
-// in ".osm.bz2" or ".osm.gz") say this is an OpenStreetMap file.
+// the first bytes say this is an OpenStreetMap file (for compressed XML
+// with the lower-case file name ending in ".osm.bz2" or ".osm.gz"; for XML
+// whose root the first bytes do not reach, in ".osm").
 std::optional<std::string> osmFileFormat(const std::string& head, const std::string& lowerName);
 
 // The places of the file; a file libosmium cannot read through (cut short,
