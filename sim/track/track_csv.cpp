@@ -41,26 +41,30 @@ std::string lower(std::string s) {
 // Where the three columns are: "time,lon,lat" unless a header names them.
 struct Columns {
   size_t time = 0, lon = 1, lat = 2;
+  std::optional<size_t> date;  // a date column of its own: the time column holds the time of day
   size_t count = 3;      // fields a line must have at least
   bool named = false;    // from a header: more fields are allowed
 };
 
 Columns headerColumns(const std::vector<std::string>& names, const std::string& where) {
-  std::optional<size_t> time, lon, lat;
+  std::optional<size_t> time, lon, lat, date;
   for (size_t i = 0; i < names.size(); ++i) {
     std::string n = lower(names[i]);
-    if ((n == "time" || n == "timestamp") && !time) time = i;
-    else if ((n == "lat" || n == "latitude") && !lat) lat = i;
-    else if ((n == "lon" || n == "lng" || n == "long" || n == "longitude") && !lon) lon = i;
+    if ((n == "time" || n == "timestamp" || n == "日時" || n == "時刻") && !time) time = i;
+    else if ((n == "date" || n == "日付") && !date) date = i;
+    else if ((n == "lat" || n == "latitude" || n == "緯度") && !lat) lat = i;
+    else if ((n == "lon" || n == "lng" || n == "long" || n == "longitude" || n == "経度") && !lon) lon = i;
   }
   if (!time || !lon || !lat) {
     std::string all;
     for (const std::string& n : names) all += (all.empty() ? "" : ",") + n;
-    throw TrackError(where + ": the header line needs the columns time, lat and lon (any order), found \"" + all + "\"");
+    throw TrackError(where + ": the header line needs the columns time, lat and lon (any order; or 日時, 緯度 and 経度), found \"" +
+                     all + "\"");
   }
   Columns c;
   c.time = *time, c.lon = *lon, c.lat = *lat;
-  c.count = std::max({*time, *lon, *lat}) + 1;
+  c.date = date;
+  c.count = std::max({*time, *lon, *lat, date.value_or(0)}) + 1;
   c.named = true;
   return c;
 }
@@ -100,7 +104,8 @@ Track parseCsvTrack(const std::string& text, const std::string& name) {
     if (line.empty() || line[0] == '#') continue;
     std::string where = name + ":" + std::to_string(number);
     std::vector<std::string> f = fields(line);
-    bool header = !dataSeen && isLetter(f[0].empty() ? ' ' : f[0][0]);
+    // A header's first name starts with a letter, of any script.
+    bool header = !dataSeen && !f[0].empty() && (isLetter(f[0][0]) || static_cast<unsigned char>(f[0][0]) >= 0x80);
     dataSeen = true;
     if (header) {
       columns = headerColumns(f, where);
@@ -110,16 +115,26 @@ Track parseCsvTrack(const std::string& text, const std::string& name) {
       throw TrackError(where + (columns.named ? ": expected the " + std::to_string(columns.count) + " columns of the header"
                                               : std::string(": expected \"time,lon,lat\" (three fields)")) +
                        ", got " + std::to_string(f.size()) + (f.size() == 1 ? " field" : " fields"));
-    const std::string& timeField = f[columns.time];
+    // A date and a time of day (gpsbabel's unicsv: "2009/12/18" and
+    // "01:30:00", in UTC) make one date-time.
+    std::string timeField = f[columns.time];
+    if (columns.date) {
+      std::string day = f[*columns.date];
+      std::replace(day.begin(), day.end(), '/', '-');
+      timeField = day + "T" + timeField;
+    }
     const std::string& lonField = f[columns.lon];
     const std::string& latField = f[columns.lat];
     int64_t time = 0;
     bool calendar = false;
     if (std::optional<TrackTime> t = parseIsoDateTime(timeField)) {
-      time = deviceLocalMs(*t);
+      time = deviceLocalMs(*t, columns.date ? UnzonedTime::Utc : UnzonedTime::Local);
       calendar = true;
     } else if (std::optional<int64_t> s = secondsMs(timeField)) {
       time = *s;
+    } else if (columns.date) {
+      throw TrackError(where + ": expected a date (\"2009/12/18\") and a time of day (\"01:30:05\"), got \"" +
+                       f[*columns.date] + "\" and \"" + f[columns.time] + "\"");
     } else {
       throw TrackError(where + ": expected a time in seconds (\"12.5\") or a date-time (\"2009-12-18T10:30:05\"), got \"" +
                        timeField + "\"");

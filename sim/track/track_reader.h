@@ -18,8 +18,11 @@
 // device's day.
 //
 // CSV: one point a line, "time,lon,lat", or the columns a first line names
-// ("time", "lat" or "latitude", "lon", "lng", "long" or "longitude", in any
-// order, case ignored; other columns are passed over by their name).
+// ("time" or 日時, "lat", "latitude" or 緯度, "lon", "lng", "long",
+// "longitude" or 経度, in any order, case ignored; other columns are passed
+// over by their name). A "date" (日付) column beside the time makes the
+// time a time of day on that date, as gpsbabel's unicsv writes them
+// ("2009/12/18", "01:30:05"), in UTC as it writes them.
 //   time  seconds from any origin ("0", "12.5"), or an ISO date-time
 //         ("2009-12-18T10:30:05", optionally with a fraction and a zone);
 //         every line of a file uses the same kind.

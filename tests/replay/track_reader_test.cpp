@@ -59,6 +59,32 @@ TEST(TrackReader, unzonedTimesFollowTheirFormat) {
   EXPECT_EQ(sim::localClockText(*csv.startLocalMs), "2009-12-18 01:30:00");
 }
 
+// The columns gpsbabel's unicsv writes (a date and a time of day, in UTC)
+// and Japanese headers, each beside the plain form they stand for.
+TEST(TrackReader, csvDateAndTimeColumnsAndJapaneseHeaders) {
+  struct Case {
+    const char* text;
+    const char* local;  // the first point on the device's clock
+  } cases[] = {
+      {"No,Latitude,Longitude,Date,Time\n1,35.5,139.25,2009/12/18,01:30:00\n2,35.6,139.3,2009/12/18,01:30:02.5\n",
+       "2009-12-18 10:30:00"},
+      {"日時,緯度,経度\n2009-12-18T10:30:00,35.5,139.25\n2009-12-18T10:30:02.5,35.6,139.3\n", "2009-12-18 10:30:00"},
+      {"\xEF\xBB\xBF日付,時刻,経度,緯度\n2009-12-18,01:30:00Z,139.25,35.5\n2009-12-18,01:30:02.5Z,139.3,35.6\n",
+       "2009-12-18 10:30:00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    sim::Track t = sim::parseCsvTrack(c.text, "a.csv");
+    ASSERT_EQ(t.points.size(), 2u);
+    ASSERT_TRUE(t.startLocalMs);
+    EXPECT_EQ(sim::localClockText(*t.startLocalMs), c.local);
+    EXPECT_EQ(t.points[1].ms, 2500);
+    EXPECT_EQ(t.points[0].lon, 139 * 3600000 + 900000);
+    EXPECT_EQ(t.points[0].lat, 35 * 3600000 + 1800000);
+  }
+  EXPECT_THROW(sim::parseCsvTrack("date,time,lat,lon\n2009/12/18,later,35.5,139.25\n", "b.csv"), sim::TrackError);
+}
+
 // What a receiver writes besides the points does not stop the reader:
 // names in Shift_JIS (no UTF-8), comments and CDATA, elements nested where
 // no point is looked for, blank text before a point's time.
