@@ -42,6 +42,7 @@
 #include "cli/progress.h"
 #include "points/tool_rows.h"
 #include "replay/replay.h"
+#include "replay/far_points.h"
 #include "replay/screenshot_writer.h"
 #include "report/alert_files.h"
 #include "report/report_html.h"
@@ -472,6 +473,13 @@ ReplayResult runReplay(const Track& track, const ReplayOptions& options) {
   ReplayResult result;
   if (!points.warning.empty()) result.warnings.push_back(points.warning);
   result.datum = options.datum.value_or(defaultDatum(track));
+  {
+    std::vector<ReplayPoint> listed;
+    for (const std::string& row : points.rows)
+      if (std::optional<ReplayPoint> p = pointFromRow(row)) listed.push_back(*p);
+    if (std::optional<std::string> far = farFromEveryPoint(track, result.datum, listed))
+      result.warnings.insert(result.warnings.begin(), *far);
+  }
   int64_t localStartMs = parseIsoDateTime(scenario.device.localTime)->ms;
   Collector collector(options, result, localStartMs);
   uint64_t totalMs = scenario.endMs.value_or(0);

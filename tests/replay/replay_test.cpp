@@ -355,3 +355,27 @@ TEST(ReplayProgress, drawsOnlyWithAStreamAndClearsItsLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A drive that comes near no point is warned of, once, with the nearest
+// point and how far it is; a drive past the points is not.
+TEST_F(ReplayTest, driveFarFromEveryPointIsWarnedOf) {
+  options.report = false;
+  options.datum = sim::ReplayDatum::Tokyo;
+  sim::ReplayResult berlin = sim::runReplay(sim::parseCsvTrack("0,13.40,52.52\n60,13.41,52.52\n", "berlin.csv"), options);
+  ASSERT_EQ(berlin.status, 0) << berlin.problem;
+  ASSERT_FALSE(berlin.warnings.empty());
+  EXPECT_EQ(berlin.warnings[0].rfind("the drive comes nowhere near the points: the nearest point, ", 0), 0u)
+      << berlin.warnings[0];
+  EXPECT_NE(berlin.warnings[0].find(" km away: are these the points for this drive?"), std::string::npos);
+  EXPECT_TRUE(berlin.alerts.empty());
+
+  std::ostringstream near;
+  near << "0," << POINT_LON - 30 * APPROACH << "," << POINT_LAT << "\n";  // about 38 km off
+  sim::ReplayResult r = sim::runReplay(sim::parseCsvTrack(near.str(), "near.csv"), options);
+  ASSERT_EQ(r.status, 0) << r.problem;
+  EXPECT_TRUE(r.warnings.empty()) << r.warnings[0];
+}
+
+}  // namespace
