@@ -80,11 +80,12 @@ std::optional<int64_t> secondsMs(const std::string& text) {
 
 }  // namespace
 
-Track parseCsvTrack(const std::string& text, const std::string& name) {
+Track parseCsvTrack(const std::string& text, const std::string& name, const TrackReadOptions& options) {
   Track track;
   track.file = name;
   track.format = TrackFormat::Csv;
   TrackCollector collector(track);
+  collector.setWindow(options.fromLocalMs, options.toLocalMs);
   // UTF-16 text would read as lines of odd fields with zero bytes in them.
   if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0 ||
       text.find('\0') != std::string::npos)

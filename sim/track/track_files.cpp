@@ -272,7 +272,7 @@ Track readTrackFile(const std::filesystem::path& file, const TrackReadOptions& o
     } catch (const InputFileError& e) {
       throw TrackError(e.what());
     }
-    return parseCsvTrack(text, name);
+    return parseCsvTrack(text, name, options);
   }
   if (const Converted* c = convertedKind(k))
     return readConvertedGpx(name, k, conversion(*c, file, options), convertedOptions(*c, options));
@@ -295,7 +295,7 @@ Track readTrackFile(const std::filesystem::path& file, const TrackReadOptions& o
     if (ik == "a CSV file" || ik == "a text file") {
       std::string text;
       pieces([&](const char* data, size_t n) { text.append(data, n); });
-      return parseCsvTrack(text, name);
+      return parseCsvTrack(text, name, options);
     }
     if (const Converted* c = convertedKind(ik)) {
       Descriptor content(memoryFile(name, pieces));

@@ -149,10 +149,14 @@ enum class Open : char { Gpx, Trk, Trkseg, Trkpt, Rte, Rtept, Time, Other };
 class GpxReader {
  public:
   GpxReader(Track& track, const std::string& text, size_t skipped, const TrackReadOptions& options)
-      : track_(track), text_(&text), skipped_(skipped), lines_(text), collector_(track), options_(options) {}
+      : track_(track), text_(&text), skipped_(skipped), lines_(text), collector_(track), options_(options) {
+    collector_.setWindow(options.fromLocalMs, options.toLocalMs);
+  }
   // For a file read in pieces: the bytes go to more(), then finish().
   GpxReader(Track& track, size_t skipped, const TrackReadOptions& options)
-      : track_(track), skipped_(skipped), collector_(track), options_(options) {}
+      : track_(track), skipped_(skipped), collector_(track), options_(options) {
+    collector_.setWindow(options.fromLocalMs, options.toLocalMs);
+  }
   ~GpxReader() {
     if (parser_) XML_ParserFree(parser_);
   }

@@ -43,6 +43,10 @@ void checkRange(const std::string& where, const char* what, int64_t value, int32
                    hemisphere + ", the range the host's read-out shows");
 }
 
+// What a log too long for one drive is told to do.
+const char* const LONG_LOG_HINT =
+    " (a log of many drives: replay it whole to have it split into its drives, or pick a window with --from and --to)";
+
 }  // namespace
 
 std::optional<int64_t> degreesArcMs(const std::string& text) {
@@ -82,15 +86,18 @@ void TrackCollector::add(const std::string& where, int line, int64_t time, bool 
   if (calendar_ && *calendar_ != calendar)
     throw TrackError(where + ": the time is " + (calendar ? "a date-time" : "a number of seconds") +
                      ", the lines before it have " + (calendar ? "numbers of seconds" : "date-times"));
+  calendar_ = calendar;
+  if (segment != lastSegment_) breakNext_ = true;
+  lastSegment_ = segment;
+  // A position no place on the earth has is a marker an app writes for a
+  // pause (latitude 100 or 200): the drive breaks there.
+  if (std::llabs(lat) > 90LL * ARC_MS_PER_DEGREE || std::llabs(lon) > 180LL * ARC_MS_PER_DEGREE) {
+    ++track_.skippedMarkers;
+    breakNext_ = true;
+    return;
+  }
   checkRange(where, "longitude", lon, TRACK_MIN_LON, TRACK_MAX_LON, lonText, "E");
   checkRange(where, "latitude", lat, TRACK_MIN_LAT, TRACK_MAX_LAT, latText, "N");
-  // The times as the file writes them: a zoned time moved to the device's
-  // clock would not be found in the file.
-  if (first_ && time < last_)
-    throw TrackError(where + ": the time goes back: " +
-                     (timeWritten.empty() ? timeText(time, calendar) : "\"" + timeWritten + "\"") + " after " +
-                     (lastText_.empty() ? timeText(last_, calendar) : "\"" + lastText_ + "\"") + " on line " +
-                     std::to_string(lastLine_));
   if (calendar) {
     static const int64_t earliest = parseIsoDateTime("1601-01-01T00:00:00")->ms + TRACK_CLOCK_MARGIN_MS;
     static const int64_t latest = parseIsoDateTime("9999-12-31T23:59:59")->ms - TRACK_CLOCK_MARGIN_MS;
@@ -98,37 +105,63 @@ void TrackCollector::add(const std::string& where, int line, int64_t time, bool 
       throw TrackError(where + ": the time " + timeText(time, true) + " lies outside the device's clock (" +
                        localClockText(earliest) + " to " + localClockText(latest) + ")");
   }
+  if (calendar && ((window_.from && time < *window_.from) || (window_.to && time > *window_.to))) {
+    ++track_.skippedOutsideWindow;
+    return;
+  }
+  // A fix written less than a second before the latest is put in its
+  // place; one further back breaks the drive there and is passed over.
+  if (latest_ && time < *latest_ - REORDERED_MS) {
+    ++track_.skippedBackInTime;
+    breakNext_ = true;
+    return;
+  }
+  if (!latest_ || time > *latest_) latest_ = time;
+  if (breakNext_) {
+    ++heldSegment_;
+    breakNext_ = false;
+  }
+  Held h{time, lon, lat, heldSegment_, where, timeWritten, line};
+  auto at = std::upper_bound(held_.begin(), held_.end(), time, [](int64_t t, const Held& x) { return t < x.time; });
+  if (at != held_.end()) ++track_.reordered;
+  held_.insert(at, std::move(h));
+  while (!held_.empty() && held_.front().time < *latest_ - REORDERED_MS) {
+    keep(held_.front());
+    held_.erase(held_.begin());
+  }
+}
+
+void TrackCollector::keep(const Held& h) {
+  int64_t time = h.time;
+  bool calendar = *calendar_;
   if (track_.points.size() >= MAX_TRACK_POINTS)
-    throw TrackError(where + ": more than " + std::to_string(MAX_TRACK_POINTS) + " points, more than a replay plays");
+    throw TrackError(h.where + ": more than " + std::to_string(MAX_TRACK_POINTS) + " points, more than a replay plays");
   atLastTime_ = first_ && time == last_ ? atLastTime_ + 1 : 1;
   if (atLastTime_ > MAX_TRACK_POINTS_AT_ONE_TIME)
-    throw TrackError(where + ": more than " + std::to_string(MAX_TRACK_POINTS_AT_ONE_TIME) + " points at the time " +
+    throw TrackError(h.where + ": more than " + std::to_string(MAX_TRACK_POINTS_AT_ONE_TIME) + " points at the time " +
                      timeText(time, calendar));
   if (first_ && time - *first_ > MAX_TRACK_MS)
-    throw TrackError(where + ": the track lasts more than " + std::to_string(MAX_TRACK_HOURS) +
-                     " hours, longer than a replay can play");
+    throw TrackError(h.where + ": the track lasts more than " + std::to_string(MAX_TRACK_HOURS) +
+                     " hours, longer than a replay can play" + (calendar ? LONG_LOG_HINT : ""));
   if (!first_) {
     first_ = time;
-    calendar_ = calendar;
     track_.firstMs = time;
     if (calendar) track_.startLocalMs = time;
   }
   last_ = time;
-  lastText_ = timeWritten;
-  lastLine_ = line;
   TrackPoint p;
   p.ms = static_cast<int32_t>(time - *first_);  // at most MAX_TRACK_MS, checked above
-  p.lon = static_cast<int32_t>(lon);
-  p.lat = static_cast<int32_t>(lat);
-  if (track_.points.empty() || segment != lastSegment_)
+  p.lon = static_cast<int32_t>(h.lon);
+  p.lat = static_cast<int32_t>(h.lat);
+  if (track_.points.empty() || h.segment != keptSegment_)
     track_.segmentStarts.push_back(static_cast<uint32_t>(track_.points.size()));
-  lastSegment_ = segment;
+  keptSegment_ = h.segment;
   track_.points.push_back(p);
 }
 
 void TrackCollector::addAtSpeed(const std::string& where, int line, int64_t lon, int64_t lat, const std::string& lonText,
                                 const std::string& latText, int segment, double speedKmh) {
-  if (!first_) {
+  if (!track_.madeUpAtKmh) {
     atSpeedMs_ = 0;
     track_.madeUpAtKmh = speedKmh;
   } else if (segment == lastSegment_) {
@@ -153,6 +186,16 @@ std::vector<std::string> trackNotes(const Track& track) {
                   *track.madeUpAtKmh);
     notes.push_back(text);
   }
+  if (track.reordered)
+    notes.push_back(std::to_string(track.reordered) + " points written less than a second out of order put in order");
+  if (track.skippedBackInTime)
+    notes.push_back("warning: " + std::to_string(track.skippedBackInTime) +
+                    " points whose time goes back a second or more passed over; the drive breaks at each");
+  if (track.skippedMarkers)
+    notes.push_back("warning: " + std::to_string(track.skippedMarkers) +
+                    " points at impossible positions (pause markers) passed over; the drive breaks at each");
+  if (track.skippedOutsideWindow)
+    notes.push_back(std::to_string(track.skippedOutsideWindow) + " points outside the window --from/--to gives passed over");
   if (track.untimedSkipped)
     notes.push_back(std::to_string(track.untimedSkipped) +
                     " points without times (a route or a line string beside the timed track) passed over");
@@ -160,6 +203,13 @@ std::vector<std::string> trackNotes(const Track& track) {
 }
 
 void TrackCollector::finish(const std::string& emptyHint) {
+  for (const Held& h : held_) keep(h);
+  held_.clear();
+  if (track_.points.empty() && track_.skippedOutsideWindow)
+    throw TrackError(track_.file + ": no point of the track lies in the window --from/--to gives");
+  if (track_.points.empty() && track_.skippedMarkers)
+    throw TrackError(track_.file + ": the track is empty (" + std::to_string(track_.skippedMarkers) +
+                     " points at impossible positions, pause markers, passed over)");
   if (track_.points.empty()) throw TrackError(track_.file + ": the track is empty: " + emptyHint);
 }
 

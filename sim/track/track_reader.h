@@ -87,6 +87,13 @@ struct Track {
   // Points passed over, not driven: those without times (a route, a line
   // string) in a file whose tracks have times.
   size_t untimedSkipped = 0;
+  // Points put in order (written less than a second before the one
+  // before), and points passed over: whose time goes back further, at
+  // impossible positions (pause markers), outside the window asked for.
+  size_t reordered = 0;
+  size_t skippedBackInTime = 0;
+  size_t skippedMarkers = 0;
+  size_t skippedOutsideWindow = 0;
   TrackFormat format = TrackFormat::Csv;
   TrackPoints points;  // at least one
   // The index of each segment's first point past the first segment's, in
@@ -123,6 +130,9 @@ struct TrackReadOptions {
   // The day of an NMEA log whose sentences give times of day alone (GGA
   // without RMC): "YYYY-MM-DD", in UTC as the log's times are.
   std::optional<std::string> date;
+  // The points kept: those from..to (on the device's local clock, both
+  // included); empty: all.
+  std::optional<int64_t> fromLocalMs, toLocalMs;
   // What a message about a point without a time ends with, when not the
   // usual (a converted format's own advice).
   std::string untimedHint;
@@ -143,7 +153,7 @@ class TrackError : public std::runtime_error {
 Track readTrackFile(const std::filesystem::path& file, const TrackReadOptions& options = {});
 // The same for text already read; name is used in messages.
 Track parseGpxTrack(const std::string& text, const std::string& name, const TrackReadOptions& options = {});
-Track parseCsvTrack(const std::string& text, const std::string& name);
+Track parseCsvTrack(const std::string& text, const std::string& name, const TrackReadOptions& options = {});
 // A GPX file read in pieces, for the same track as parseGpxTrack gives of
 // its whole text; empty when the file has a problem (it is then to be read
 // whole, for the message) or could not be read in pieces.
@@ -172,11 +182,20 @@ std::optional<int64_t> coordinateArcMs(const std::string& text, bool integerIsAr
 // Degrees as GPX writes them ("35.658", "139"), in arc-milliseconds.
 std::optional<int64_t> degreesArcMs(const std::string& text);
 
+// How far back a point's time may go and be put in order.
+inline constexpr int64_t REORDERED_MS = 999;
+
 // Collects points as the readers find them and checks range, order and
-// length; `where` prefixes every message ("track.csv:12").
+// length; `where` prefixes every message ("track.csv:12"). Points come out
+// in the order of their times: one written less than a second before the
+// latest is put in its place, one further back is passed over and breaks
+// the drive (a new segment), as does a pause marker (an impossible
+// position); all are counted in the track.
 class TrackCollector {
  public:
   explicit TrackCollector(Track& track) : track_(track) {}
+  // Only the points in from..to are kept (calendar times).
+  void setWindow(std::optional<int64_t> from, std::optional<int64_t> to) { window_ = {from, to}; }
   // time: milliseconds (from any origin, or a calendar time on the local
   // clock); calendar says which kind; timeText is the time as the file
   // writes it (messages quote it). Throws TrackError.
@@ -191,12 +210,26 @@ class TrackCollector {
   void finish(const std::string& emptyHint);
 
  private:
+  // A point held until no later one can come before it.
+  struct Held {
+    int64_t time, lon, lat;
+    int segment;
+    std::string where, timeText;
+    int line;
+  };
+  void keep(const Held& h);
+
   Track& track_;
+  struct {
+    std::optional<int64_t> from, to;
+  } window_;
+  std::vector<Held> held_;  // by time
+  std::optional<int64_t> latest_;  // the latest time added
+  bool breakNext_ = false;
+  int heldSegment_ = 0, keptSegment_ = 0;
   std::optional<int64_t> first_;
   std::optional<bool> calendar_;
   int64_t last_ = 0;
-  std::string lastText_;
-  int lastLine_ = 0;
   int lastSegment_ = 0;
   size_t atLastTime_ = 0;  // points at the time of the last one
   double atSpeedMs_ = 0;   // made-up time of the last point

@@ -253,7 +253,7 @@ TEST_F(ScenarioTest, badTrackFileStopsTheRunBeforeItStarts) {
       {"0,503000000,128000000\n0.5,abc,128000000\n", ":2: expected degrees with a decimal point"},
       {"0,503000000,9999999999\n", "for the latitude, got \"9999999999\""},
       {"0,1,128000000\n", ":1: longitude \"1\""},
-      {"2,503000000,128000000\n1,503000000,128000000\n", ":2: the time goes back"},
+      {"0,503000000,400000000\n", "the track is empty"},  // a pause marker alone
       {"# nothing\n", "the track is empty"},
   };
   for (const Case& c : cases) {

@@ -85,6 +85,33 @@ TEST(TrackReader, csvDateAndTimeColumnsAndJapaneseHeaders) {
   EXPECT_THROW(sim::parseCsvTrack("date,time,lat,lon\n2009/12/18,later,35.5,139.25\n", "b.csv"), sim::TrackError);
 }
 
+// Messy logs: a fix written less than a second out of order is put in
+// its place; one going back further, and a pause marker (latitude 100),
+// break the drive there and are passed over, each counted.
+TEST(TrackReader, outOfOrderFixesAndPauseMarkers) {
+  sim::Track t = sim::parseCsvTrack(
+      "0,139.70,35.60\n"
+      "1.2,139.71,35.60\n"
+      "0.8,139.72,35.60\n"   // 0.4 s back: put before 1.2
+      "2,139.73,35.60\n"
+      "0.5,139.74,35.60\n"   // 1.5 s back: passed over, a break
+      "3,139.75,35.60\n"
+      "4,139.76,100.0\n"     // a pause marker: a break
+      "5,139.77,35.60\n",
+      "messy.csv");
+  std::vector<int32_t> ms, lon;
+  for (sim::TrackPoint p : t.points) ms.push_back(p.ms), lon.push_back(p.lon);
+  EXPECT_EQ(ms, (std::vector<int32_t>{0, 800, 1200, 2000, 3000, 5000}));
+  EXPECT_EQ(lon[1], static_cast<int32_t>(139.72 * 3600000 + 0.5));
+  EXPECT_EQ(t.segmentStarts, (std::vector<uint32_t>{0, 4, 5}));
+  EXPECT_EQ(t.reordered, 1u);
+  EXPECT_EQ(t.skippedBackInTime, 1u);
+  EXPECT_EQ(t.skippedMarkers, 1u);
+  std::vector<std::string> notes = sim::trackNotes(t);
+  ASSERT_EQ(notes.size(), 3u);
+  EXPECT_EQ(notes[1], "warning: 1 points whose time goes back a second or more passed over; the drive breaks at each");
+}
+
 // What a receiver writes besides the points does not stop the reader:
 // names in Shift_JIS (no UTF-8), comments and CDATA, elements nested where
 // no point is looked for, blank text before a point's time.
@@ -178,9 +205,6 @@ TEST(TrackReader, badTracksAreRefusedWithTheirPlace) {
        ":4: <trkpt>: expected decimal degrees for lat, got \"north\""},
       {"nolon.gpx", gpx("<trkpt lat=\"35.6\"><time>2009-12-18T01:30:00Z</time></trkpt>\n"),
        ":4: <trkpt> needs both attributes lat and lon"},
-      {"back.gpx",
-       gpx(trkpt("35.6", "139.7", "2009-12-18T01:30:05Z") + trkpt("35.6", "139.7", "2009-12-18T01:30:04Z")),
-       ":5: <trkpt>: the time goes back: \"2009-12-18T01:30:04Z\" after \"2009-12-18T01:30:05Z\" on line 4"},
       {"cut.gpx", "<gpx><trk><trkseg>\n<trkpt lat=\"35.6\" lon=\"139.7\">",
        ":2: the file ends inside an element (it may have been cut off)"},
       {"png.gpx", "\x89PNG\r\n\x1a\n", ": this is a PNG image, not a track: a track is GPX, CSV, NMEA"},
@@ -189,17 +213,18 @@ TEST(TrackReader, badTracksAreRefusedWithTheirPlace) {
       {"empty.gpx", gpx(""), ": the track is empty: no <trk>/<trkseg>/<trkpt>"},
       {"south.gpx", gpx(trkpt("-33.9", "151.2", "2009-12-18T01:30:00Z")),
        ":4: <trkpt>: latitude \"-33.9\" (-33.900000°) is outside 10° to 90° N"},
-      {"east.gpx", gpx(trkpt("35.6", "181", "2009-12-18T01:30:00Z")),
-       ":4: <trkpt>: longitude \"181\" (181.000000°) is outside 10° to 180° E, the range the host's read-out shows"},
+      {"west.gpx", gpx(trkpt("35.6", "-70", "2009-12-18T01:30:00Z")),
+       ":4: <trkpt>: longitude \"-70\" (-70.000000°) is outside 10° to 180° E, the range the host's read-out shows"},
+      {"paused.gpx", gpx(trkpt("100", "139.7", "2009-12-18T01:30:00Z")),
+       ": the track is empty (1 points at impossible positions, pause markers, passed over)"},
       {"fields.csv", "0,139.7,35.6\n1,139.7\n", ":2: expected \"time,lon,lat\" (three fields), got 2 fields"},
       {"time.csv", "# t,lon,lat\ntime,lon,lat\n1,139.7,35.6\nlater,139.7,35.6\n", ":4: expected a time in seconds"},
       {"soon.csv", "soon,139.7,35.6\n", ":1: the header line needs the columns time, lat and lon"},
-      {"back.csv", "0,139.7,35.6\n5,139.7,35.6\n\n4.5,139.7,35.6\n", ":4: the time goes back: \"4.5\" after \"5\" on line 2"},
       {"mixed.csv", "0,139.7,35.6\n2009-12-18T10:30:00,139.7,35.6\n", ":2: the time is a date-time, the lines before"},
       {"coord.csv", "0,139.7,35,6\n", ":1: expected \"time,lon,lat\" (three fields), got 4 fields"},
       {"lat.csv", "0,139.7,N35\n", ":1: expected degrees with a decimal point"},
       {"small.csv", "0,139,35\n", ":1: longitude \"139\" (0.000039°) is outside 10° to 180° E"},
-      {"north.csv", "0,503068860,90.01\n", ":1: latitude \"90.01\" (90.010000°) is outside 10° to 90° N"},
+      {"north.csv", "0,503068860,9.99\n", ":1: latitude \"9.99\" (9.990000°) is outside 10° to 90° N"},
       {"empty.csv", "time,lon,lat\n# nothing yet\n", ": the track is empty: no line holds a point"},
       {"long.csv", "0,139.7,35.6\n82800,139.7,35.6\n82800.001,139.7,35.6\n",
        ":3: the track lasts more than 23 hours"},
