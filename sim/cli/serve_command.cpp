@@ -81,6 +81,7 @@ int serveCommand(const ServeArguments& args, CliStreams io) {
   }
   Json source;
   Scenario scenario;
+  std::optional<uint64_t> driveEndMs;
   try {
     if (args.gpsd) {
       ReplayOptions options;
@@ -94,6 +95,7 @@ int serveCommand(const ServeArguments& args, CliStreams io) {
       scenario = std::move(served.scenario);
     } else if (replay) {
       Track track = readTrackFile(std::filesystem::u8path(args.track));
+      driveEndMs = static_cast<uint64_t>(replayTrackStartMs(track) + track.durationMs());
       ReplayOptions options;
       options.points = std::filesystem::u8path(args.points);
       if (!args.datum.empty()) options.datum = args.datum == "world" ? ReplayDatum::World : ReplayDatum::Tokyo;
@@ -145,6 +147,7 @@ int serveCommand(const ServeArguments& args, CliStreams io) {
     }
   }
   ServeSession session(source, scenario, speed, args.paused);
+  if (driveEndMs) session.setDriveEnd(*driveEndMs);
   if (!args.out.empty()) {
     try {
       prepareOutFolder(std::filesystem::u8path(args.out));

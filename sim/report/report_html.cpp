@@ -18,9 +18,27 @@
 #include "report/point_ladders.h"
 #include "report/report_closeup.h"
 #include "report/report_points.h"
+#include "serve/assets.h"
 #include "track/track_time.h"
 
 namespace sim {
+
+namespace {
+
+// Each play button plays its row's sound (sounds.js) on a sound context
+// made at the first click, as browsers ask.
+constexpr const char* PLAY_BUTTONS_SCRIPT = R"js(
+(function () {
+  let ctx = null;
+  for (const b of document.querySelectorAll('button.play'))
+    b.addEventListener('click', () => {
+      if (!ctx) ctx = new (window.AudioContext || window.webkitAudioContext)();
+      ctx.resume().then(() => window.vtaSounds.play(ctx, b.dataset.sound, ctx.currentTime));
+    });
+})();
+)js";
+
+}  // namespace
 
 namespace {
 
@@ -62,6 +80,7 @@ ul.steplist .ring { color: var(--soft); }
 #route-plot text.endtext { fill: #fff; font-weight: bold; font-size: 11px; }
 #route-plot text.note { fill: var(--soft); }
 .legend { color: var(--soft); font-size: 13px; margin: 8px 0 0; }
+button.play { border: 1px solid #bbc; background: #fff; border-radius: 4px; cursor: pointer; padding: 0 6px; }
 .chip { display: inline-block; min-width: 1.7em; padding: 0 6px; border-radius: 9px; color: #fff; text-align: center; font-weight: bold; }
 .swatch { display: inline-block; width: 22px; height: 0; border-top: 3px solid; vertical-align: middle; margin: 0 4px 0 10px; }
 table { border-collapse: collapse; width: 100%; font-size: 14px; }
@@ -331,7 +350,8 @@ void writeAlertsSection(std::ostream& out, const Track& track, const ReplayResul
         << "</td><td class=\"num tool\">" << tool << "</td><td class=\"num speed\">" << fixed("%.0f km/h", m.speedKmh)
         << "</td><td class=\"num closest\">" << fixed("%.0f s", m.toClosestS) << "</td><td class=\"num topoint\">"
         << fixed("%.0f s", m.toPointS) << "</td><td><span class=\"chip l" << a.level << "\">" << a.level
-        << "</span></td><td><code>" << htmlEscape(std::string(a.sound())) << "</code></td><td>"
+        << "</span></td><td><code>" << htmlEscape(std::string(a.sound())) << "</code> <button type=\"button\" class=\"play\" "
+        << "data-sound=\"" << htmlEscape(std::string(a.sound())) << "\" title=\"Play the alert's sound\">&#9654;</button></td><td>"
         << htmlEscape(pointName(r, a.pointIndex)) << "</td></tr>";
   }
   out << "</tbody></table></section>";
@@ -440,7 +460,11 @@ void writeReplayReportHtml(std::ostream& out, const Track& track, const ReplayOp
   writeAlertsSection(out, track, result);
   writeBannersSection(out, options, result);
   out << trackLogSection(options, result);
-  out << "<footer>Written by vtalarm-sim replay.</footer></main></body></html>\n";
+  out << "<footer>Written by vtalarm-sim replay.</footer></main>";
+  // The alert rows' play buttons: the served page's own sounds
+  // (serve/assets/sounds.js).
+  const ServedAsset* sounds = servedAsset("/sounds.js");
+  out << "<script>" << (sounds ? sounds->content : std::string()) << PLAY_BUTTONS_SCRIPT << "</script></body></html>\n";
 }
 
 std::string replayReportHtml(const Track& track, const ReplayOptions& options, const ReplayResult& result) {

@@ -1,8 +1,9 @@
 // report_html.h - the report of a replay: DIR/report.html, one
-// self-contained page (no scripts, no outside files; the screenshots are
-// embedded as data URIs, links are relative to the page's folder, so it
-// can be moved with it) with the summary, the route plot, the points, the
-// alerts, the banners' screenshots and the track log. Only with --tiles
+// self-contained page (no outside files; the screenshots are embedded as
+// data URIs, links are relative to the page's folder, so it can be moved
+// with it) with the summary, the route plot, the points, the alerts (each
+// with a button that plays its sound, the page's one script), the
+// banners' screenshots and the track log. Only with --tiles
 // does the page load anything: map tiles from the server the user named.
 #ifndef VTALARM_SIM_REPORT_HTML_H
 #define VTALARM_SIM_REPORT_HTML_H

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <optional>
 
+#include "alarm/alarm_rules.h"
 #include "controls/controls.h"
-#include "gps/gpsd_client.h"
 #include "core/device.h"
 #include "gdi/screen.h"
+#include "gps/gpsd_client.h"
 #include "input/input.h"
+#include "points/points_datum.h"
 #include "programs/host/host.h"
 #include "replay/replay.h"
 #include "run/run.h"
@@ -33,6 +35,16 @@ double secondsBetween(Clock::time_point from, Clock::time_point to) {
 }
 
 Json rectJson(const RECT& r) { return {r.left, r.top, r.right - r.left, r.bottom - r.top}; }
+
+// True when the scenario sets the host to show the world datum (LATWORLD
+// 1), which the tool converts to the Tokyo datum of its points.
+bool showsWorldDatum(const Json& source) {
+  if (!source.is_object() || !source.contains("device") || !source["device"].is_object()) return false;
+  const Json& registry = source["device"].value("registry", Json::array());
+  for (const Json& v : registry)
+    if (v.is_object() && v.value("name", "") == "LATWORLD" && v.contains("dword")) return v["dword"] == 1;
+  return false;
+}
 
 // The live input kinds that are timeline steps of the same name.
 bool isStepInput(const std::string& kind) {
@@ -62,6 +74,7 @@ ServeSession::ServeSession(Json source, Scenario scenario, int speed, bool pause
       live_(std::make_unique<Live>()) {
   // The session runs until the person ends it, whatever end the file gave.
   scenario_.endMs.reset();
+  worldDatum_ = showsWorldDatum(source_);
 }
 
 ServeSession::~ServeSession() { stop(); }
@@ -495,7 +508,14 @@ void ServeSession::applyInput(const Json& input, std::string& refusal) {
 Json servedPoints(const std::vector<std::u16string>& rows) {
   Json points = Json::array();
   for (const std::u16string& row : rows)
-    if (std::optional<ReplayPoint> p = pointFromRow(dev::utf8(row))) points.push_back({p->name, p->lon, p->lat});
+    if (std::optional<ReplayPoint> p = pointFromRow(dev::utf8(row))) {
+      // With the thresholds of its ladder, the rings the plot draws (in
+      // the tool's proximity measure).
+      LadderStep steps[MAX_LADDER_STEPS];
+      Json rings = Json::array();
+      for (int i = 0, n = ladderSteps(p->style, steps); i < n; ++i) rings.push_back(steps[i].threshold);
+      points.push_back({p->name, p->lon, p->lat, rings});
+    }
   return points;
 }
 
@@ -532,6 +552,11 @@ Json ServeSession::stateJson() {
   // A receiver drives the host for as long as the session has one.
   s["host"] = {{"running", h.pid != 0}, {"lon", h.lon}, {"lat", h.lat}, {"driven", live_->driven || !live_->gps.is_null()},
                {"indicator", h.indicator}};
+  // Where the tool puts the device, in the Tokyo datum of its points.
+  ArcMsPosition compared{h.lon, h.lat};
+  if (worldDatum_ && (h.lon || h.lat)) compared = tokyoFromWorld(compared);
+  s["host"]["tool"] = {compared.lon, compared.lat};
+  if (driveEndMs_) s["driveEnd"] = static_cast<double>(*driveEndMs_) / 1000.0;
   s["gps"] = live_->gps;
   Json points = Json::array();
   dev::Process* tool = d.process(toolPid_);

@@ -38,8 +38,10 @@ inline constexpr uint64_t SERVE_SLICE_MS = 50;
 inline constexpr uint64_t SERVE_MAX_SPEED_SLICE_MS = 1000;
 // The screen is copied for the page at most this often (wall time).
 inline constexpr std::chrono::milliseconds SERVE_FRAME_INTERVAL{16};
-// The points the page plots, [name, lon, lat], from the tool's list rows:
-// split as the tool splits them, so a row the tool skips is not shown.
+// The points the page plots, [name, lon, lat, rings], from the tool's list
+// rows: split as the tool splits them, so a row the tool skips is not
+// shown; rings are the thresholds of the point's ladder, widest first, in
+// the tool's proximity measure.
 Json servedPoints(const std::vector<std::u16string>& rows);
 // The speeds a session offers; 0 is "max" (no pacing).
 inline constexpr int SERVE_SPEEDS[] = {1, 2, 5, 10, 60, 0};
@@ -129,6 +131,9 @@ class ServeSession {
   // receiver ("gps"), a fix's with the system clock when the device took
   // it ("appliedMs"). Does not wait.
   void worldStep(const std::string& kind, const Json& value, const Json& shown);
+  // A drive that ends: the device time of its track's last point, which
+  // the page shows as the drive's end (the session goes on).
+  void setDriveEnd(uint64_t ms) { driveEndMs_ = ms; }
   // The session as a scenario file's JSON, naming the files it reads by
   // the plain names of their copies (inputs gets them); waits for the
   // device thread.
@@ -233,6 +238,8 @@ class ServeSession {
   bool pendingFrame_ = false;
   bool encoderStopping_ = false;
   Clock::time_point startWall_;  // the session's wall clock starts here
+  bool worldDatum_ = false;      // the host shows WGS84, which the tool converts
+  std::optional<uint64_t> driveEndMs_;
 };
 
 }  // namespace sim

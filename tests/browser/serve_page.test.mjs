@@ -10,61 +10,19 @@
 // Environment: VTALARM_SIM (the runner), VTA_SOURCE_DIR (the source tree).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, spawnSync, execFileSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import http from 'node:http';
 import { chromium } from 'playwright-core';
+import { SIM, chromiumPath, startServer, stopServer, request } from './serve_helpers.mjs';
 
-const SIM = process.env.VTALARM_SIM || 'build/sim/vtalarm-sim';
 const SOURCE = process.env.VTA_SOURCE_DIR || '.';
 const SCENARIO = join(SOURCE, 'scenarios', 'three_points.json');
 const SCALE = 2;  // the page's big screen
 // The middle of the tool's second list row: below the shell's task bar (26),
 // the list's top (45), its border and the first row (16 high).
 const ROW_1_Y = 26 + 45 + 1 + 16 + 8;
-
-function chromiumPath() {
-  const found = spawnSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' });
-  return found.status === 0 ? found.stdout.trim() : null;
-}
-
-// Starts `serve` on any free port; resolves with the process and the address.
-function startServer(args) {
-  return new Promise((resolve, reject) => {
-    const child = spawn(SIM, ['serve', ...args, '--port', '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
-    let out = '', err = '';
-    child.stdout.on('data', (d) => {
-      out += d;
-      const m = out.match(/http:\/\/127\.0\.0\.1:(\d+)\/\?token=([0-9a-f]+)/);
-      if (m) resolve({ child, url: m[0], port: Number(m[1]), token: m[2] });
-    });
-    child.stderr.on('data', (d) => { err += d; });
-    child.on('exit', (code) => reject(new Error('serve ended with ' + code + ': ' + err)));
-  });
-}
-
-function stopServer(server) {
-  return new Promise((resolve) => {
-    if (server.child.exitCode !== null) return resolve(server.child.exitCode);
-    server.child.on('exit', (code) => resolve(code));
-    server.child.kill('SIGTERM');
-  });
-}
-
-// One request with the headers as given (Host included).
-function request(port, path, headers, method = 'GET', body = '') {
-  return new Promise((resolve, reject) => {
-    const req = http.request({ host: '127.0.0.1', port, path, method, headers }, (res) => {
-      let text = '';
-      res.on('data', (d) => { text += d; });
-      res.on('end', () => resolve({ status: res.statusCode, text }));
-    });
-    req.on('error', reject);
-    req.end(body);
-  });
-}
 
 const deviceClick = (page, x, y, options) =>
   page.locator('#screen').click(Object.assign({ position: { x: x * SCALE + SCALE / 2, y: y * SCALE + SCALE / 2 } }, options));

@@ -322,7 +322,16 @@ TEST(ReplayReport, pointRowsSplitAsTheToolSplitsThem) {
     rows.push_back(wtext::utf16(c.row));
     if (c.name) taken.push_back({c.name, c.lon, c.lat});
   }
-  EXPECT_EQ(sim::servedPoints(rows), taken);
+  // Each with the rings of its ladder, widest first.
+  sim::Json served = sim::servedPoints(rows);
+  for (sim::Json& p : served) {
+    ASSERT_EQ(p.size(), 4u);
+    const sim::Json& rings = p[3];
+    ASSERT_FALSE(rings.empty());
+    for (size_t i = 1; i < rings.size(); ++i) EXPECT_GT(rings[i - 1].get<int>(), rings[i].get<int>());
+    p.erase(3);
+  }
+  EXPECT_EQ(served, taken);
 }
 
 TEST(ReplayReport, textHelpers) {

@@ -11,7 +11,9 @@
   const vta = window.vta = { frames: 0, state: null, events: [], points: [] };
   let screenW = 240, screenH = 320;
   let state = null;
-  let trail = [];
+  let trail = [];  // the way driven, in the tool's datum; null where the fix was lost
+  let wasLit = false, everLit = false;
+  vta.way = () => trail;
 
   function post(path, body) {
     return fetch(path, {
@@ -66,8 +68,9 @@
       const d = document.createElement('div');
       d.dataset.answer = b.answer;
       d.title = names[b.answer] || b.answer;
-      Object.assign(d.style, { left: (x * SCALE + 1) + 'px', top: (y * SCALE + 1) + 'px',
-                               width: (w * SCALE) + 'px', height: (h * SCALE) + 'px' });
+      // In shares of the screen, which may be drawn smaller than doubled.
+      Object.assign(d.style, { left: (x / screenW * 100) + '%', top: (y / screenH * 100) + '%',
+                               width: (w / screenW * 100) + '%', height: (h / screenH * 100) + '%' });
       layer.appendChild(d);
     }
   }
@@ -93,46 +96,101 @@
     else input('key', k);
   });
 
-  // ---- the host's position ----
+  // ---- the drive: the plot ----
+  // Drawn in the tool's own proximity measure (about a tenth of a metre a
+  // unit, north up), in which every ring of a point's ladder is a circle of
+  // its threshold: the rings cross the way driven where the tool alerts.
+  // Positions are the tool's, in the Tokyo datum of the points.
+  const LON_UNITS = 1.03 * 0.24390243902439027, LAT_UNITS = 1.1363636363636362 * 0.24390243902439027;
+  const MIN_SPAN = 30000;  // units (about 3 km) across at least
   const plot = $('plot');
-  let view = null;  // lon/lat bounds of the plot
-  function bounds() {
+  let view = null;  // the frame: its lower left corner and span, in units
+  const units = (lon, lat) => [lon * LON_UNITS, lat * LAT_UNITS];
+  function frame() {
     const xs = [], ys = [];
-    for (const p of vta.points) { xs.push(p[1]); ys.push(p[2]); }
-    for (const p of trail) { xs.push(p[0]); ys.push(p[1]); }
-    if (state && state.host && (state.host.lon || state.host.lat)) { xs.push(state.host.lon); ys.push(state.host.lat); }
+    const add = (lon, lat) => { const [x, y] = units(lon, lat); xs.push(x); ys.push(y); };
+    // The way driven and where the device is; before any, the points.
+    for (const p of trail) if (p) add(p[0], p[1]);
+    const here = toolPosition();
+    if (here) add(here[0], here[1]);
+    if (!xs.length) for (const p of vta.points) add(p[1], p[2]);
     if (!xs.length) return null;
-    let x0 = Math.min(...xs), x1 = Math.max(...xs), y0 = Math.min(...ys), y1 = Math.max(...ys);
-    const span = Math.max(x1 - x0, y1 - y0, 36000) * 1.15;
-    const cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
-    return { x0: cx - span / 2, y0: cy - span / 2, span };
+    const x0 = Math.min(...xs), x1 = Math.max(...xs), y0 = Math.min(...ys), y1 = Math.max(...ys);
+    const aspect = plot.height / plot.width;
+    let w = Math.max(x1 - x0, (y1 - y0) / aspect, MIN_SPAN) * 1.15;
+    return { x0: (x0 + x1) / 2 - w / 2, y0: (y0 + y1) / 2 - w * aspect / 2, w, h: w * aspect };
   }
-  const toPlot = (lon, lat) => [(lon - view.x0) / view.span * plot.width, plot.height - (lat - view.y0) / view.span * plot.height];
+  const toPlot = (lon, lat) => {
+    const [x, y] = units(lon, lat);
+    return [(x - view.x0) / view.w * plot.width, plot.height - (y - view.y0) / view.h * plot.height];
+  };
+  function toolPosition() {
+    const h = state && state.host;
+    if (!h || !(h.lon || h.lat)) return null;
+    return h.tool || [h.lon, h.lat];
+  }
+  function sizePlot() {
+    const w = Math.round(plot.clientWidth * (window.devicePixelRatio || 1));
+    if (w > 0 && w !== plot.width) { plot.width = w; plot.height = Math.round(w * 0.62); }
+  }
   function drawPlot() {
+    sizePlot();
     const g = plot.getContext('2d');
+    const px = plot.width / Math.max(1, plot.clientWidth);
     g.fillStyle = '#f7f9fb';
     g.fillRect(0, 0, plot.width, plot.height);
-    view = bounds();
+    view = frame();
     if (!view) return;
-    g.strokeStyle = '#7aa7c7';
-    g.beginPath();
-    trail.forEach((p, i) => { const [x, y] = toPlot(p[0], p[1]); if (i) g.lineTo(x, y); else g.moveTo(x, y); });
-    g.stroke();
-    g.fillStyle = '#c0392b';
-    g.font = '10px sans-serif';
+    const scale = plot.width / view.w;  // pixels a unit
+    // The points and their rings.
+    g.lineWidth = px;
+    g.font = (11 * px) + 'px sans-serif';
     for (const p of vta.points) {
       const [x, y] = toPlot(p[1], p[2]);
-      g.fillRect(x - 2, y - 2, 5, 5);
-      g.fillText(p[0], x + 4, y - 3);
+      for (const r of p[3] || []) {
+        const radius = r * scale;
+        if (radius < 3 * px || radius > 4 * plot.width) continue;
+        g.strokeStyle = r >= 10000 ? '#e0b4ae' : '#c0392b88';
+        g.beginPath();
+        g.arc(x, y, radius, 0, 2 * Math.PI);
+        g.stroke();
+      }
+      g.fillStyle = '#c0392b';
+      g.fillRect(x - 3 * px, y - 3 * px, 6 * px, 6 * px);
+      g.fillText(p[0], x + 5 * px, y - 4 * px);
     }
-    if (state && state.host) {
-      const [x, y] = toPlot(state.host.lon, state.host.lat);
-      g.fillStyle = '#1565c0';
+    // The way driven, broken where there was no fix.
+    g.strokeStyle = '#1f6fb2';
+    g.lineWidth = 2.5 * px;
+    g.beginPath();
+    let pen = false;
+    for (const p of trail) {
+      if (!p) { pen = false; continue; }
+      const [x, y] = toPlot(p[0], p[1]);
+      if (pen) g.lineTo(x, y); else g.moveTo(x, y);
+      pen = true;
+    }
+    g.stroke();
+    const here = toolPosition();
+    if (here) {
+      const [x, y] = toPlot(here[0], here[1]);
+      g.fillStyle = state.host.indicator ? '#1565c0' : '#8a929c';
       g.beginPath();
-      g.arc(x, y, 5, 0, 2 * Math.PI);
+      g.arc(x, y, 6 * px, 0, 2 * Math.PI);
       g.fill();
     }
+    // A scale bar of a round distance.
+    const metres = [100, 200, 500, 1000, 2000, 5000, 10000, 20000, 50000].find((m) => m * 10 * scale > plot.width / 6) || 50000;
+    const bar = metres * 10 * scale;
+    g.fillStyle = g.strokeStyle = '#333';
+    g.lineWidth = 2 * px;
+    g.beginPath();
+    g.moveTo(8 * px, plot.height - 8 * px);
+    g.lineTo(8 * px + bar, plot.height - 8 * px);
+    g.stroke();
+    g.fillText(metres >= 1000 ? metres / 1000 + ' km' : metres + ' m', 8 * px, plot.height - 12 * px);
   }
+  window.addEventListener('resize', () => drawPlot());
   function handMovable() { return state && state.host && !state.host.driven; }
   function moveHost(dir) {
     if (!handMovable()) { $('status').textContent = 'a drive moves the host now'; return; }
@@ -143,10 +201,90 @@
   plot.addEventListener('click', (e) => {
     if (!view || !handMovable()) { $('status').textContent = 'a drive moves the host now'; return; }
     const r = plot.getBoundingClientRect();
-    const lon = Math.round(view.x0 + (e.clientX - r.left) / plot.width * view.span);
-    const lat = Math.round(view.y0 + (plot.height - (e.clientY - r.top)) / plot.height * view.span);
-    input('position', { lon, lat });
+    const x = view.x0 + (e.clientX - r.left) / r.width * view.w;
+    const y = view.y0 + (r.height - (e.clientY - r.top)) / r.height * view.h;
+    // The click is in the tool's datum; the read-outs are the host's, off
+    // it by the datum's shift here.
+    const h = state.host, here = toolPosition() || [h.lon, h.lat];
+    const shift = h.lon || h.lat ? [h.lon - here[0], h.lat - here[1]] : [0, 0];
+    input('position', { lon: Math.round(x / LON_UNITS + shift[0]), lat: Math.round(y / LAT_UNITS + shift[1]) });
   });
+
+  // ---- the drive: position, fix, receiver, end ----
+  const ARC_MS = 3600000;
+  function degrees(v, pos, neg) { return (Math.abs(v) / ARC_MS).toFixed(6) + '° ' + (v < 0 ? neg : pos); }
+  function showDrive() {
+    const h = state.host || {};
+    const gps = state.gps;
+    const lit = !!h.indicator;
+    const fix = $('fix');
+    fix.className = 'fix ' + (lit ? 'on' : 'off');
+    fix.textContent = lit ? 'fix' : 'no fix';
+    const words = { connected: 'connected, waiting for a fix', fix: 'fixes coming', 'no fix': 'no fix from the receiver',
+                    'no receiver': 'the receiver is unplugged', lost: 'gpsd has gone: waiting for it to come back' };
+    const line = $('gpsline');
+    line.textContent = gps ? 'gpsd ' + gps.gpsd + ': ' + (words[gps.status] || gps.status) + ' · ' + gps.fixes + ' fixes' : '';
+    line.classList.toggle('lost', !!gps && gps.status !== 'fix');
+    let end = '';
+    if (!state.running) end = 'The run has ended.';
+    else if (gps && gps.status === 'lost') end = 'The receiver is gone (gpsd at ' + gps.gpsd + ' stopped answering): the drive stands at its last position until gpsd is back.';
+    else if (state.driveEnd !== undefined && state.t >= state.driveEnd) end = 'The drive has ended: the track\u2019s last point was at ' + state.driveEnd.toFixed(1) + ' s; the device goes on.';
+    $('driveend').hidden = !end;
+    $('driveend').textContent = end;
+    const pos = $('position');
+    if (!(h.lon || h.lat)) {
+      pos.textContent = gps ? 'No position yet: the host shows none until the receiver\u2019s first fix.' : 'No position yet.';
+      return;
+    }
+    pos.textContent = '';
+    const deg = document.createElement('span');
+    deg.className = 'deg';
+    deg.textContent = degrees(h.lat, 'N', 'S') + '  ' + degrees(h.lon, 'E', 'W');
+    const ms = document.createElement('span');
+    ms.className = 'ms';
+    ms.textContent = ' read-outs ' + h.lat + ', ' + h.lon + ' arc-ms' + (h.driven ? ' (driven)' : '') +
+        (lit ? '' : ' \u2014 no fix: the read-outs keep the last position');
+    pos.append(deg, document.createElement('br'), ms);
+  }
+
+  // ---- sounds ----
+  // The device's sounds (sounds.js), played at the device's time once
+  // "Sound on" has been pressed (browsers play nothing before a click),
+  // each sound event once; mute silences them.
+  const audio = { ctx: null, fromT: Infinity, muted: false, met: new Set(), anchor: null };
+  vta.sounds = [];  // {index, t, path, level, played}: each sound event met since sound on
+  $('soundon').addEventListener('click', async () => {
+    if (!audio.ctx) {
+      const Context = window.AudioContext || window.webkitAudioContext;
+      audio.ctx = new Context();
+      audio.fromT = state ? state.t : 0;
+    }
+    await audio.ctx.resume();
+    $('soundon').classList.add('on');
+    $('soundon').textContent = 'Sound is on';
+    $('mute').disabled = false;
+  });
+  $('mute').addEventListener('change', () => {
+    audio.muted = $('mute').checked;
+    if (audio.muted) window.vtaSounds.stop();
+  });
+  function soundEvent(e, index) {
+    if (!audio.ctx || e.t < audio.fromT || audio.met.has(index)) return;
+    audio.met.add(index);
+    const sound = window.vtaSounds.soundFor(e.path);
+    const entry = { index, t: e.t, path: e.path, level: sound ? sound.level : null, played: false };
+    vta.sounds.push(entry);
+    if (audio.muted || !sound) return;
+    // At the device's time: the device's clock runs on from the last state
+    // at the session's speed; a sound it has already reached starts now.
+    let delay = 0;
+    if (audio.anchor && typeof audio.anchor.speed === 'number') {
+      const deviceNow = audio.anchor.t + (performance.now() - audio.anchor.at) / 1000 * audio.anchor.speed;
+      delay = Math.min(2, Math.max(0, (e.t - deviceNow) / audio.anchor.speed));
+    }
+    window.vtaSounds.play(audio.ctx, e.path, audio.ctx.currentTime + delay);
+    entry.played = true;
+  }
 
   // ---- the event log ----
   const list = $('events');
@@ -163,16 +301,31 @@
     o.value = o.textContent = name;
     $('kind').appendChild(o);
   }
+  // Alerts and boxes: the alarm sounds with the banner that follows each,
+  // boxes and dialogs, the receiver's changes, the end.
+  const KEY_KINDS = new Set(['box', 'dialog', 'unanswered', 'gps', 'halt', 'exit']);
+  let bannerDue = false;
+  function isKey(e) {
+    if (e.event === 'sound' && /\\alarm\d\.wav$/i.test(e.path || '')) { bannerDue = true; return true; }
+    if (e.event === 'banner' && bannerDue) { bannerDue = false; return true; }
+    return KEY_KINDS.has(e.event);
+  }
+  const keyRows = new Set();
+  function shown(kind, index) {
+    const filter = $('kind').value;
+    return filter === 'alerts' ? keyRows.has(index) : !filter || filter === kind;
+  }
   function rowOf(e, index) {
     const li = document.createElement('li');
     li.dataset.kind = e.event;
     li.dataset.index = index;
+    if (keyRows.has(index)) li.classList.add('key');
+    if (e.event === 'sound' && keyRows.has(index)) li.classList.add('alert');
     const b = document.createElement('b');
     b.textContent = e.t.toFixed(3) + ' ' + e.event + ' ';
     li.appendChild(b);
     li.appendChild(document.createTextNode(rowText(e)));
-    const filter = $('kind').value;
-    if (filter && filter !== e.event) li.classList.add('hidden');
+    if (!shown(e.event, index)) li.classList.add('hidden');
     return li;
   }
   // Events are kept as they come and drawn once a frame, at most the last
@@ -194,7 +347,13 @@
     if (delay > 0) setTimeout(go, delay); else go();
   }
   function addEvents(events, first) {
-    events.forEach((e, i) => { vta.events[first + i] = e; noteKind(e.event); unshown.push(first + i); });
+    events.forEach((e, i) => {
+      vta.events[first + i] = e;
+      noteKind(e.event);
+      if (isKey(e)) keyRows.add(first + i);
+      if (e.event === 'sound') soundEvent(e, first + i);
+      unshown.push(first + i);
+    });
     scheduleLog(0);
   }
   function drawRows(indices, whole) {
@@ -227,8 +386,7 @@
     if ($('follow').checked) list.scrollTop = list.scrollHeight;
   }
   $('kind').addEventListener('change', () => {
-    const filter = $('kind').value;
-    for (const li of list.children) li.classList.toggle('hidden', !!filter && li.dataset.kind !== filter);
+    for (const li of list.children) li.classList.toggle('hidden', !shown(li.dataset.kind, Number(li.dataset.index)));
   });
   function patch(p) {
     vta.events[p.index] = p.event;
@@ -283,13 +441,19 @@
     const box = state.box ? JSON.stringify(state.box) : '';
     if (box !== vta.boxShown) { vta.boxShown = box; showBox(state.box); }
     for (const p of state.patches || []) patch(p);
+    audio.anchor = { t: state.t, speed: state.speed, at: performance.now() };
     const h = state.host;
     if (h && (h.lon || h.lat)) {
+      const here = h.tool || [h.lon, h.lat];
+      // The fix lost: the way breaks, and goes on from where the next fix is.
+      if (wasLit && !h.indicator) trail.push(null);
+      wasLit = !!h.indicator;
+      everLit = everLit || wasLit;
       const last = trail[trail.length - 1];
-      if (!last || last[0] !== h.lon || last[1] !== h.lat) trail.push([h.lon, h.lat]);
-      if (trail.length > 5000) trail = trail.filter((_, i) => i % 2 === 0);
-      $('position').textContent = 'host at ' + h.lon + ', ' + h.lat + (h.driven ? ' (driven)' : '');
+      if ((wasLit || !everLit) && (!last || last[0] !== here[0] || last[1] !== here[1])) trail.push([here[0], here[1]]);
+      if (trail.length > 5000) trail = trail.filter((p, i) => !p || i % 2 === 0);
     }
+    showDrive();
     plot.classList.toggle('driven', !!(h && h.driven));
     drawPlot();
   });
