@@ -350,6 +350,29 @@ TEST(ServeSessionTest, SavesAtOnceEachGetAFolderOfTheirOwn) {
   other.stop();
 }
 
+// Controls come from the page's threads while the device thread publishes
+// the state that shows them (the sanitizer run finds any read of them
+// outside the lock); the state ends showing the last of them.
+TEST(ServeSessionTest, ControlsWhileTheDeviceRunsShowInTheState) {
+  testsupport::TempDir dir;
+  sim::ServeSession session(threePoints(), threePointsScenario(), 60, false);
+  session.setOutDir(dir.path());
+  session.start();
+  ASSERT_TRUE(waitFor(session, [](const sim::Json& s) { return s["t"].get<double>() >= 0.0; }));
+  std::vector<std::thread> pages;
+  for (int p = 0; p < 2; ++p)
+    pages.emplace_back([&session] {
+      for (int i = 0; i < 300; ++i) {
+        EXPECT_EQ(session.control({{"speed", i % 2 ? 60 : 10}, {"paused", i % 3 == 0}}), "");
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+    });
+  for (std::thread& t : pages) t.join();
+  EXPECT_EQ(session.control({{"speed", "max"}, {"paused", true}}), "");
+  EXPECT_TRUE(waitFor(session, [](const sim::Json& s) { return s["speed"] == "max" && s["paused"] == true; }));
+  session.stop();
+}
+
 // What the page sends that is not an input or a control of the session is
 // refused with a one-line reason; nothing of it is carried out.
 TEST(ServeSessionTest, MalformedInputsAndControlsAreRefusedWithAReason) {
