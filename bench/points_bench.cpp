@@ -37,6 +37,19 @@ constexpr const char16_t* FILE_PATH = u"\\My Documents\\big.rcm";
 constexpr const char16_t* BENCH_EXE = u"\\Windows\\pointsbench.exe";
 constexpr const char* DD_PATH = "/bin/dd";
 
+// The 50 MB of random bytes with the PLANTED records in them.
+std::string bigFile() {
+  std::vector<sim::RcmRecord> planted;
+  for (int i = 0; i < PLANTED; ++i) {
+    sim::RcmRecord r;
+    r.name = "地点" + std::to_string(i);
+    r.lon = 460000000 + i * 199999;
+    r.lat = 90000000 + i * 149999;
+    planted.push_back(r);
+  }
+  return sim::randomRcmFile(FILE_BYTES, 20091218, planted);
+}
+
 std::function<void()> g_body;
 
 int WINAPI benchEntry(HINSTANCE, HINSTANCE, LPWSTR, int) {
@@ -57,15 +70,7 @@ struct BenchDevice {
     dev::DeviceConfig config;
     config.root = root;
     device = std::make_unique<dev::Device>(config);
-    std::vector<sim::RcmRecord> planted;
-    for (int i = 0; i < PLANTED; ++i) {
-      sim::RcmRecord r;
-      r.name = "地点" + std::to_string(i);
-      r.lon = 460000000 + i * 199999;
-      r.lat = 90000000 + i * 149999;
-      planted.push_back(r);
-    }
-    dev::writeDeviceFile(FILE_PATH, sim::randomRcmFile(FILE_BYTES, 20091218, planted));
+    dev::writeDeviceFile(FILE_PATH, bigFile());
     dev::writeDeviceFile(BENCH_EXE, "MZ");
     dev::Program program;
     program.name = "points bench";
@@ -161,15 +166,7 @@ constexpr int POINTS_RUNS = 11;
 
 void pointsCommand(benchmark::State& state) {
   bench::ScratchFolder dir;
-  std::vector<sim::RcmRecord> planted;
-  for (int i = 0; i < PLANTED; ++i) {
-    sim::RcmRecord r;
-    r.name = "地点" + std::to_string(i);
-    r.lon = 460000000 + i * 199999;
-    r.lat = 90000000 + i * 149999;
-    planted.push_back(r);
-  }
-  std::string file = dir.write("big.rcm", sim::randomRcmFile(FILE_BYTES, 20091218, planted)).string();
+  std::string file = dir.write("big.rcm", bigFile()).string();
   std::vector<bench::ChildRun> points, reads;
   for (auto _ : state) {
     for (int i = 0; i < POINTS_RUNS; ++i) {
