@@ -287,8 +287,9 @@ void timers() {
   trace().clear();
   SetTimer(w, 7, 40, nullptr);
   SetTimer(w, 7, 40, nullptr);
-  pump(60);
-  okSequence(trace(), {{"T WM_TIMER 7"}}, "SetTimer with the same id replaces the timer: one WM_TIMER per period");
+  pump(100);  // two periods and a half: two timers would give four or five
+  okSequence(trace(), {{"T WM_TIMER 7"}, {"T WM_TIMER 7", true}, {"T WM_TIMER 7", true}},
+             "SetTimer with the same id replaces the timer: one WM_TIMER per period");
   KillTimer(w, 7);
   DestroyWindow(w);
 }

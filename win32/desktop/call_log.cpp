@@ -78,11 +78,17 @@ bool itemState(HMENU menu, UINT id, UINT flags, bool& checked, bool& enabled) {
   return true;
 }
 
-void logMenuChange(HMENU menu, UINT id, UINT flags, bool wasChecked, bool wasEnabled) {
+// Makes the menu call and logs the item's state if the call changed it.
+template <typename Call>
+auto withMenuLog(HMENU menu, UINT id, UINT flags, Call call) {
+  bool wasChecked = false, wasEnabled = false;
+  bool known = itemState(menu, id, flags, wasChecked, wasEnabled);
+  auto previous = call();
   bool checked = false, enabled = false;
-  if (!itemState(menu, id, flags, checked, enabled) || (checked == wasChecked && enabled == wasEnabled)) return;
-  callLog("{\"event\":\"menu\",\"id\":" + std::to_string(id) + ",\"checked\":" + (checked ? "true" : "false") +
-          ",\"enabled\":" + (enabled ? "true" : "false") + "}");
+  if (known && itemState(menu, id, flags, checked, enabled) && (checked != wasChecked || enabled != wasEnabled))
+    callLog("{\"event\":\"menu\",\"id\":" + std::to_string(id) + ",\"checked\":" + (checked ? "true" : "false") +
+            ",\"enabled\":" + (enabled ? "true" : "false") + "}");
+  return previous;
 }
 
 }  // namespace
@@ -95,19 +101,11 @@ BOOL desktopPlaySound(LPCWSTR sound, HMODULE module, DWORD flags) {
 }
 
 DWORD desktopCheckMenuItem(HMENU menu, UINT id, UINT check) {
-  bool checked = false, enabled = false;
-  bool known = itemState(menu, id, check, checked, enabled);
-  DWORD previous = CheckMenuItem(menu, id, check);
-  if (known) logMenuChange(menu, id, check, checked, enabled);
-  return previous;
+  return withMenuLog(menu, id, check, [&] { return CheckMenuItem(menu, id, check); });
 }
 
 BOOL desktopEnableMenuItem(HMENU menu, UINT id, UINT enable) {
-  bool checked = false, enabled = false;
-  bool known = itemState(menu, id, enable, checked, enabled);
-  BOOL previous = EnableMenuItem(menu, id, enable);
-  if (known) logMenuChange(menu, id, enable, checked, enabled);
-  return previous;
+  return withMenuLog(menu, id, enable, [&] { return EnableMenuItem(menu, id, enable); });
 }
 
 int desktopDrawText(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {

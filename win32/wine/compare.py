@@ -7,7 +7,8 @@ sequence:
              counting once
   labels     per label control, its texts in order; a text held for less
              than SETTLE_S seconds (the start-up texts the window creation
-             overwrites at once) is passed over, as polling cannot see it;
+             overwrites at once, or one the tool writes as it exits) is
+             passed over, as polling cannot see it;
              every other text counts, those the point list's focus notices
              make the tool write included (docs/wine.md)
   zoomTaps   posts to the zoom bar (message, wparam, lparam)
@@ -89,6 +90,8 @@ def dedupe(items):
 
 
 def settled_labels(events):
+    # The tool's exit ends the last text's hold, as the next text would.
+    exits = [float(e.get("t", 0)) for e in events if e.get("event") == "exit"]
     by_control = {}
     for e in events:
         if e.get("event") != "label":
@@ -98,7 +101,7 @@ def settled_labels(events):
     for control, seen in sorted(by_control.items()):
         kept = []
         for i, (t, text) in enumerate(seen):
-            held = seen[i + 1][0] - t if i + 1 < len(seen) else None
+            held = seen[i + 1][0] - t if i + 1 < len(seen) else (exits[-1] - t if exits else None)
             if held is not None and held < SETTLE_S:
                 continue
             kept.append(text)
