@@ -27,6 +27,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "cli/batch_index.h"
 #include "cli/events_output.h"
 #include "cli/progress.h"
 #include "files/out_file.h"
@@ -231,43 +232,13 @@ std::string secondsText(double s) {
   return t;
 }
 
-// The result column of a drive's row.
-std::string resultText(const Drive& d, bool done) {
-  if (done) return "done";
-  if (!d.started && d.problem.empty()) return "not started: the batch was stopped";
-  if (!d.started) return htmlEscape(shownLines(d.problem));
-  return "exit code " + std::to_string(d.exitCode) + ", see " + htmlEscape(d.name) + "/replay.log";
-}
-
 // DIR/index.html; "" once written, else the reason.
 std::string writeIndex(const BatchReplay& batch, const std::vector<Drive>& drives, double wallSeconds,
                        const std::vector<std::string>& skipped) {
-  std::string rows;
-  for (const Drive& d : drives) {
-    const nlohmann::json& s = d.summary;
-    bool done = d.exitCode == 0 && s.is_object();
-    std::string link = htmlEscape(d.name);
-    if (s.is_object() && s.value("report", "") != "")
-      link = "<a href=\"" + htmlEscape(urlPath(d.name + "/report.html")) + "\">" + link + "</a>";
-    auto number = [&](const char* key) { return s.is_object() && s.contains(key) ? s[key].dump() : std::string("–"); };
-    std::string duration = s.is_object() && s.contains("deviceMs") ? durationText(s["deviceMs"].get<uint64_t>()) : "–";
-    rows += "<tr><td>" + link + "</td><td>" + htmlEscape(pathText(d.track.filename())) + "</td><td>" +
-            number("alerts") + "</td><td>" + number("pointsReached") + "</td><td>" + htmlEscape(duration) +
-            "</td><td>" + secondsText(d.wallSeconds) + "</td><td>" + resultText(d, done) + "</td></tr>\n";
-  }
-  std::string left;
-  for (const std::string& note : skipped) left += "<li>" + htmlEscape(note) + "</li>\n";
-  std::ostringstream out;
-  out << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Replays</title>\n"
-         "<style>body{font-family:sans-serif;margin:2em}table{border-collapse:collapse}"
-         "td,th{border:1px solid #bbb;padding:4px 10px;text-align:right}td:first-child,td:nth-child(2),"
-         "th:first-child,th:nth-child(2){text-align:left}</style></head><body>\n<h1>Replays</h1>\n<p>"
-      << drives.size() << " drives in " << secondsText(wallSeconds) << " wall time.</p>\n<table>\n"
-      << "<tr><th>Drive</th><th>Track</th><th>Alerts</th><th>Points reached</th><th>Duration</th>"
-         "<th>Wall time</th><th>Result</th></tr>\n"
-      << rows << "</table>\n"
-      << (left.empty() ? "" : "<p>Left out of the batch:</p>\n<ul>\n" + left + "</ul>\n") << "</body></html>\n";
-  return writeWholeFile(batch.outDir / BATCH_INDEX_FILE, out.str());
+  std::vector<IndexRow> rows;
+  for (const Drive& d : drives)
+    rows.push_back({d.name, pathText(d.track.filename()), d.exitCode, d.wallSeconds, d.summary, d.started, d.problem});
+  return writeWholeFile(batch.outDir / BATCH_INDEX_FILE, batchIndexHtml(batch.outDir, rows, wallSeconds, skipped));
 }
 
 // DIR/INTERRUPTED.txt of a stopped batch; "" once written, else the reason.
@@ -386,7 +357,7 @@ std::string leftOutBecause(const std::filesystem::path& file, const std::filesys
   }
   // A link may point anywhere; only what lies in the folder is its track.
   if (link && !liesInside(file, folder)) return "a link to a file outside the folder, which is not read";
-  return "";
+  return notATrackCsv(file);
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 
 #include "cli/batch_replay.h"
 #include "device_fixture.h"
+#include "cli/batch_index.h"
+#include "report/report_html.h"
 #include "sim_process.h"
 
 namespace {
@@ -121,12 +123,19 @@ TEST(BatchFolders, FilesOfATrackFolderThatAreNoTrackAreLeftOutWithANote) {
   fs::create_symlink(dir.path() / "secret/passwd.csv", in / "passwd.csv");
   fs::create_symlink(in / "good.csv", in / "same.csv");  // a link inside the folder is a track
   fs::create_directories(in / "folder.gpx");
+  // Places kept beside the tracks, with a header or without.
+  writeFile(in / "places.csv", "name,lat,lon\n東京タワー,35.6586,139.7454\n");
+  writeFile(in / "more places.csv", "\xEF\xBB\xBF皇居,35.6852,139.7528\n");
+  writeFile(in / "table.csv", "lat,lon,speed\n35.6,139.7,30\n");
   testsupport::SimRun r = testsupport::runSim(
       {"replay", "--points", demoPoints(), "--track", in.string(), "--out", (dir.path() / "out").string()}, {});
   ASSERT_EQ(r.code, 0) << r.err;
   for (const char* note : {"fifo.gpx: left out: a pipe (FIFO), not a file", "zero.gpx: left out: a device, not a file",
                                   "passwd.csv: left out: a link to a file outside the folder, which is not read",
-                                  "folder.gpx: left out: a folder, not a file"}) {
+                                  "folder.gpx: left out: a folder, not a file",
+                                  "places.csv: left out: a places CSV (names and positions), not a track",
+                                  "more places.csv: left out: a places CSV (names and positions), not a track",
+                                  "table.csv: left out: a CSV without a time column, not a track"}) {
     EXPECT_NE(r.err.find("vtalarm-sim: warning: " + in.string() + "/" + note), std::string::npos) << note << "\n" << r.err;
     EXPECT_NE(readFile(dir.path() / "out/index.html").find(in.string() + "/" + note), std::string::npos) << note;
   }
@@ -136,6 +145,32 @@ TEST(BatchFolders, FilesOfATrackFolderThatAreNoTrackAreLeftOutWithANote) {
   EXPECT_EQ(folders, (std::set<std::string>{"good", "same"}));
   EXPECT_EQ(allWritten(dir.path() / "out").find("root-secret"), std::string::npos);
   EXPECT_EQ(r.err.find("root-secret"), std::string::npos);
+}
+
+// A drive that fails has a row saying why in one line (its replay's last
+// error) and linking its log; the index sorts by any column and adds up
+// the drives.
+TEST(BatchIndex, AFailedDrivesRowSaysWhyAndLinksItsLog) {
+  testsupport::TempDir dir;
+  fs::path in = dir.path() / "in";
+  writeFile(in / "good.csv", driveCsv(20));
+  writeFile(in / "off the map.csv", "time,lon,lat\n0,503068860,128482120\n10,5000,5000\n");
+  testsupport::SimRun r = testsupport::runSim(
+      {"replay", "--points", demoPoints(), "--track", in.string(), "--out", (dir.path() / "out").string()}, {});
+  EXPECT_EQ(r.code, 2) << r.err;
+  std::string index = readFile(dir.path() / "out/index.html");
+  size_t row = index.find("<tr class=\"failed\">");
+  ASSERT_NE(row, std::string::npos) << index;
+  std::string text = index.substr(row, index.find("</tr>", row) - row);
+  std::string reason = sim::failureReason(dir.path() / "out/off the map/replay.log");
+  EXPECT_NE(reason.find("off the map.csv:3:"), std::string::npos) << reason;
+  EXPECT_EQ(reason.find('\n'), std::string::npos);
+  EXPECT_NE(text.find("exit code 2: " + sim::htmlEscape(reason) +
+                      " — <a class=\"log\" href=\"off%20the%20map/replay.log\">replay.log</a>"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(index.find("<tfoot><tr><th>Total</th><th>2 drives</th>"), std::string::npos) << index;
+  EXPECT_NE(index.find("1 done, 1 not"), std::string::npos) << index;
 }
 
 // SIGTERM (or Ctrl-C) to a batch: the running drive is stopped with its
