@@ -254,7 +254,7 @@ bool HttpFront::readRequest(int fd, std::string& buffer, HttpRequest& req, int& 
       return refuse(400, "a header line is not NAME: VALUE");
     req.headers.emplace_back(lines[i].substr(0, colon), trimmed(lines[i].substr(colon + 1)));
   }
-  if (version == "HTTP/1.0") req.headers.emplace_back("X-Http-1.0", "1");
+  req.http10 = version == "HTTP/1.0";
 
   // The body: a length, or chunks, each held to the bound before it is read.
   std::string encoding = lower(req.header("Transfer-Encoding"));
@@ -328,6 +328,17 @@ void HttpFront::connection(int fd, const HttpHandler& handler) {
         writeAll(fd, "HTTP/1.1 " + std::to_string(refusal) + " " + httpStatusText(refusal) +
                          "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
                          "\r\nConnection: close\r\n\r\n" + body);
+        // What the client still sends is read (a little, for a moment) so
+        // that the close does not reset the connection before it has read
+        // the refusal.
+        shutdown(fd, SHUT_WR);
+        Clock::time_point until = Clock::now() + std::chrono::milliseconds(200);
+        char sink[4096];
+        for (size_t drained = 0; drained < 256 * 1024 && waitFor(fd, false, until);) {
+          ssize_t n = recv(fd, sink, sizeof(sink), MSG_DONTWAIT);
+          if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
+          if (n > 0) drained += static_cast<size_t>(n);
+        }
       }
       break;
     }
@@ -340,7 +351,7 @@ void HttpFront::connection(int fd, const HttpHandler& handler) {
       res.body = refusalBody("the request could not be carried out");
     }
     std::string connection = lower(req.header("Connection"));
-    bool keep = req.header("X-Http-1.0").empty() ? connection != "close" : connection == "keep-alive";
+    bool keep = req.http10 ? connection == "keep-alive" : connection != "close";
     if (res.stream) keep = false;
     std::string out = "HTTP/1.1 " + std::to_string(res.status) + " " + httpStatusText(res.status) + "\r\n";
     out += "Content-Type: " + res.type + "\r\n";

@@ -37,6 +37,7 @@ struct HttpRequest {
   std::string query;  // after '?', as sent
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+  bool http10 = false;  // an HTTP/1.0 request: its connection closes unless it asks to be kept
   // The value of the first header of that name (any case), or "".
   std::string header(const std::string& name) const;
   // The percent-decoded value of a query parameter, or "".

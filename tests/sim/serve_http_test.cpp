@@ -192,9 +192,8 @@ TEST(HttpFrontTest, RequestsOutsideTheBoundsAreRefusedWithAReason) {
   EXPECT_EQ(bodyOf(client.reply(500ms)), "4000");
 }
 
-TEST(HttpFrontTest, SlowAndIdleClientsAreClosedAndConnectionsBounded) {
+TEST(HttpFrontTest, SlowAndIdleClientsAreClosed) {
   sim::HttpLimits limits;
-  limits.connections = 4;
   limits.request = 600ms;
   limits.idle = 300ms;
   FrontFixture fixture(limits);
@@ -220,25 +219,38 @@ TEST(HttpFrontTest, SlowAndIdleClientsAreClosedAndConnectionsBounded) {
     EXPECT_TRUE(idle.closed());
     Client kept(fixture.port());
     kept.send("GET / HTTP/1.1\r\nHost: h\r\n\r\n");
-    EXPECT_EQ(statusOf(kept.reply(1000ms)), "HTTP/1.1 200 OK");
+    EXPECT_EQ(statusOf(kept.reply()), "HTTP/1.1 200 OK");
     EXPECT_TRUE(kept.closed());
   }
-  // As many connections as the bound: one more is answered 503 at once.
+}
+
+TEST(HttpFrontTest, ConnectionsAreBounded) {
+  sim::HttpLimits limits;
+  limits.connections = 4;
+  FrontFixture fixture(limits);
+  // As many connections as the bound, each answered and kept open: one
+  // more is answered 503 at once and closed.
+  const std::string request = "GET / HTTP/1.1\r\nHost: h\r\n\r\n";
   std::vector<std::unique_ptr<Client>> held;
   for (size_t i = 0; i < limits.connections; ++i) {
     held.push_back(std::make_unique<Client>(fixture.port()));
-    held.back()->send("G");
+    held.back()->send(request);
+    EXPECT_EQ(held.back()->status(), "HTTP/1.1 200 OK");
   }
-  std::this_thread::sleep_for(50ms);  // taken by the front
   Client extra(fixture.port());
-  extra.send("GET / HTTP/1.1\r\nHost: h\r\n\r\n");
+  extra.send(request);
   EXPECT_EQ(statusOf(extra.reply()), "HTTP/1.1 503 Service Unavailable");
-  // Once they are closed for their slowness, the front answers again.
+  EXPECT_TRUE(extra.closed());
+  // Once they are closed, the front answers again.
   held.clear();
-  std::this_thread::sleep_for(limits.request);
-  Client after(fixture.port());
-  after.send("GET / HTTP/1.1\r\nHost: h\r\n\r\n");
-  EXPECT_EQ(statusOf(after.reply(1000ms)), "HTTP/1.1 200 OK");
+  std::string status;
+  for (int i = 0; i < 50 && status != "HTTP/1.1 200 OK"; ++i) {
+    Client after(fixture.port());
+    after.send(request);
+    status = after.status();
+    if (status != "HTTP/1.1 200 OK") std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_EQ(status, "HTTP/1.1 200 OK");
 }
 
 // Stopped with slow clients mid-request and one that reads nothing of a
