@@ -9,6 +9,7 @@
 // JSON (what a batch's index page shows).
 #include <algorithm>
 #include <csignal>
+#include <tuple>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -44,6 +45,8 @@ struct ReplayArguments {
   std::string csvEncoding = "utf-8";
   double speedKmh = 0;
   std::string date;
+  std::string trk;
+  std::string from, to;
 };
 
 volatile std::sig_atomic_t g_interrupted = 0;
@@ -116,6 +119,16 @@ int replayCommand(const ReplayArguments& args, CliStreams io) {
       return EXIT_BAD_INPUT;
     }
     read.date = args.date;
+  }
+  read.trk = args.trk;
+  for (auto [text, into, option] : {std::tuple{&args.from, &read.fromLocalMs, "--from"}, {&args.to, &read.toLocalMs, "--to"}}) {
+    if (text->empty()) continue;
+    std::optional<TrackTime> t = startTime(*text);
+    if (!t) {
+      io.err << "vtalarm-sim: " << option << " " << *text << ": expected a date-time like 2024-05-01T09:00\n";
+      return EXIT_BAD_INPUT;
+    }
+    *into = deviceLocalMs(*t);
   }
   try {
     track = readTrackFile(std::filesystem::u8path(args.track), read);
@@ -245,6 +258,13 @@ void addReplayCommand(CLI::App& app, CliStreams streams, CommandAction& action) 
   cmd->add_option("--date", args->date,
                   "the day (UTC) of an NMEA log whose sentences give only times of day (GGA without RMC)")
       ->type_name("YYYY-MM-DD");
+  cmd->add_option("--trk", args->trk,
+                  "the track of a GPX file to replay, by its number from 1 or its name (default: all; the longest "
+                  "when they overlap in time)")
+      ->type_name("N|NAME");
+  cmd->add_option("--from", args->from, "replay only the points from this local date-time (Japan) on")
+      ->type_name("DATE-TIME");
+  cmd->add_option("--to", args->to, "replay only the points up to this local date-time (Japan)")->type_name("DATE-TIME");
   cmd->add_option("--tiles", args->tiles,
                   "map tiles under the report's plot, from this server ({z}, {x}, {y} in the URL), loaded when the "
                   "page is viewed (it then learns where the drive went; default: none, the plain plot)")
@@ -278,6 +298,9 @@ void addReplayCommand(CLI::App& app, CliStreams streams, CommandAction& action) 
       if (args->csvEncoding != "utf-8") b.passOn.insert(b.passOn.end(), {"--csv-encoding", args->csvEncoding});
       if (args->speedKmh > 0) b.passOn.insert(b.passOn.end(), {"--speed-kmh", std::to_string(args->speedKmh)});
       if (!args->date.empty()) b.passOn.insert(b.passOn.end(), {"--date", args->date});
+      if (!args->trk.empty()) b.passOn.insert(b.passOn.end(), {"--trk", args->trk});
+      if (!args->from.empty()) b.passOn.insert(b.passOn.end(), {"--from", args->from});
+      if (!args->to.empty()) b.passOn.insert(b.passOn.end(), {"--to", args->to});
       return runBatchReplay(b, streams);
     };
   });

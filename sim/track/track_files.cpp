@@ -169,10 +169,19 @@ int memoryFile(const std::string& name, const TrackPieces& pieces) {
   return kept;
 }
 
+// The options with the <trk> to read chosen from a first reading of the
+// GPX; note gets what the summary says of the choice.
+TrackReadOptions withTrkChosen(const TrackPieces& pieces, const TrackReadOptions& options, const std::string& name,
+                               std::string& note) {
+  TrackReadOptions o = options;
+  note = chooseGpxTrk(surveyGpxTracks(pieces), o, name);
+  return o;
+}
+
 // The GPX a conversion makes, read as it is made; a problem of it is told
 // from its whole text (made once more).
 Track readConvertedGpx(const std::string& name, const std::string& kind, const GpsbabelRun& run,
-                       const TrackReadOptions& options) {
+                       const TrackReadOptions& given) {
   std::string shown = name + " (" + kind.substr(kind.find(' ') + 1) + ", converted to GPX)";
   std::string said;
   TrackPieces pieces = [&](const PieceSink& sink) {
@@ -182,8 +191,11 @@ Track readConvertedGpx(const std::string& name, const std::string& kind, const G
       throw TrackError(name + ": this is " + kind + ", and " + e.what());
     }
   };
+  std::string note;
+  TrackReadOptions options = withTrkChosen(pieces, given, name, note);
   if (std::optional<Track> track = streamGpxTrack(pieces, shown, 0, options)) {
     track->file = name;
+    track->trkChoice = note;
     return std::move(*track);
   }
   std::string text;
@@ -196,6 +208,7 @@ Track readConvertedGpx(const std::string& name, const std::string& kind, const G
   try {
     Track track = parseGpxTrack(text, shown, options);
     track.file = name;
+    track.trkChoice = note;
     return track;
   } catch (const TrackError& e) {
     // What gpsbabel said may be why: the points it dropped.
@@ -255,15 +268,23 @@ Track readTrackFile(const std::filesystem::path& file, const TrackReadOptions& o
   std::optional<FileKind> kind = recognisedFileKind(head);
   std::string k = kindText(kind);
   if (readAsGpx(k, head)) {
+    std::string note;
+    TrackReadOptions o = withTrkChosen(
+        [&](const PieceSink& sink) { readInputFilePieces(file, MAX_TRACK_BYTES, "track", nullptr, sink); }, options, name,
+        note);
     // A GPX file is never held whole as it is read, unless it has a problem.
-    if (std::optional<Track> track = streamGpxTrackFile(file, name, options)) return std::move(*track);
-    std::string text;
-    try {
-      text = readInputFile(file, MAX_TRACK_BYTES, "track");
-    } catch (const InputFileError& e) {
-      throw TrackError(e.what());
+    std::optional<Track> track = streamGpxTrackFile(file, name, o);
+    if (!track) {
+      std::string text;
+      try {
+        text = readInputFile(file, MAX_TRACK_BYTES, "track");
+      } catch (const InputFileError& e) {
+        throw TrackError(e.what());
+      }
+      track = parseGpxTrack(text, name, o);
     }
-    return parseGpxTrack(text, name, options);
+    track->trkChoice = note;
+    return std::move(*track);
   }
   if (k == "a CSV file" || k == "a text file") {
     std::string text;
@@ -287,10 +308,16 @@ Track readTrackFile(const std::filesystem::path& file, const TrackReadOptions& o
     std::string ik = kindText(recognisedFileKind(innerHead));
     TrackPieces pieces = [&](const PieceSink& sink) { gunzipPieces(file, name, sink); };
     if (readAsGpx(ik, innerHead)) {
-      if (std::optional<Track> track = streamGpxTrack(pieces, name, 0, options)) return std::move(*track);
-      std::string text;
-      pieces([&](const char* data, size_t n) { text.append(data, n); });
-      return parseGpxTrack(text, name, options);
+      std::string note;
+      TrackReadOptions o = withTrkChosen(pieces, options, name, note);
+      std::optional<Track> track = streamGpxTrack(pieces, name, 0, o);
+      if (!track) {
+        std::string text;
+        pieces([&](const char* data, size_t n) { text.append(data, n); });
+        track = parseGpxTrack(text, name, o);
+      }
+      track->trkChoice = note;
+      return std::move(*track);
     }
     if (ik == "a CSV file" || ik == "a text file") {
       std::string text;

@@ -144,7 +144,7 @@ pugi::xml_parse_status statusOf(XML_Error error, bool rootSeen) {
 }
 
 // What an open element is to the reader.
-enum class Open : char { Gpx, Trk, Trkseg, Trkpt, Rte, Rtept, Time, Other };
+enum class Open : char { Gpx, Trk, TrkName, Trkseg, Trkpt, Rte, Rtept, Time, Other };
 
 class GpxReader {
  public:
@@ -234,6 +234,7 @@ class GpxReader {
       throw TrackError(track_.file + ":" + std::to_string(line) + ": " + xmlProblemText(status, offset, text));
     }
     if (problem_) throw TrackError(*problem_);
+    if (survey_) return;
     // Points without times are driven at a speed when the file has no
     // point with a time: a track's first, a route's if no track has any.
     if (!track_.points.empty()) {
@@ -302,6 +303,10 @@ class GpxReader {
     } else if (parent == Open::Gpx && named(name, "trk")) {
       kind = Open::Trk;
       trkTimes_ = TrkTimes::Unknown;
+      ++trkNumber_;
+      if (survey_) survey_->push_back(GpxTrk{trkNumber_, "", 0, 0, 0});
+    } else if (parent == Open::Trk && named(name, "name") && survey_ && survey_->back().name.empty()) {
+      kind = Open::TrkName;
     } else if (parent == Open::Trk && named(name, "trkseg")) {
       kind = Open::Trkseg;
       segmentHasPoints_ = false;
@@ -333,6 +338,10 @@ class GpxReader {
   }
 
   void textPiece(const char* text, int n) {
+    if (!open_.empty() && open_.back() == Open::TrkName && survey_->back().name.size() < 200) {
+      survey_->back().name += fileBytes(text, static_cast<size_t>(n));
+      return;
+    }
     if (open_.empty() || open_.back() != Open::Time || point_.timeTaken) return;
     run_.append(text, static_cast<size_t>(n));
   }
@@ -372,6 +381,18 @@ class GpxReader {
   void endPoint() {
     if (problem_) return;
     const Point& p = point_;
+    if (survey_) {
+      GpxTrk& trk = survey_->back();
+      std::optional<TrackTime> t = p.timeSeen ? parseIsoDateTime(p.timeText) : std::nullopt;
+      if (t) {
+        int64_t ms = deviceLocalMs(*t, UnzonedTime::Utc);
+        if (trk.points == 0 || ms < trk.firstLocalMs) trk.firstLocalMs = ms;
+        if (trk.points == 0 || ms > trk.lastLocalMs) trk.lastLocalMs = ms;
+        ++trk.points;
+      }
+      return;
+    }
+    if (options_.onlyTrk && trkNumber_ != options_.onlyTrk) return;
     std::string where = at(p.line) + ": <" + p.name + ">";
     if (!p.hasLat || !p.hasLon) throw TrackError(where + " needs both attributes lat and lon (decimal degrees)");
     std::optional<int64_t> lat = degreesArcMs(p.lat), lon = degreesArcMs(p.lon);
@@ -439,6 +460,13 @@ class GpxReader {
   const TrackReadOptions& options_;
   std::vector<UntimedPoint> untimedTrack_, route_;
   TrkTimes trkTimes_ = TrkTimes::Unknown;
+  int trkNumber_ = 0;
+  std::vector<GpxTrk>* survey_ = nullptr;  // set: only the <trk>s are told, no point is kept
+
+ public:
+  void surveyInto(std::vector<GpxTrk>& trks) { survey_ = &trks; }
+
+ private:
   int routeSegment_ = 0;
   XML_Parser parser_ = nullptr;
   std::vector<Open> open_;
@@ -524,6 +552,71 @@ std::optional<Track> streamGpxTrack(const TrackPieces& pieces, const std::string
   } catch (...) {
     return std::nullopt;
   }
+}
+
+std::vector<GpxTrk> surveyGpxTracks(const TrackPieces& pieces) {
+  std::vector<GpxTrk> trks;
+  try {
+    Track scratch;
+    std::optional<GpxReader> reader;
+    TrackReadOptions none;
+    pieces([&](const char* data, size_t n) {
+      if (!reader) {
+        size_t skipped = skippedAtStart(std::string_view(data, n));
+        if (skipped == n) throw NotStreamed();
+        reader.emplace(scratch, skipped, none);
+        reader->surveyInto(trks);
+      }
+      reader->more(data, n);
+    });
+    if (reader) reader->finishStream();
+  } catch (...) {
+    // A file with a problem is told of by the reading proper.
+  }
+  return trks;
+}
+
+std::string chooseGpxTrk(const std::vector<GpxTrk>& trks, TrackReadOptions& options, const std::string& name) {
+  std::vector<const GpxTrk*> timed;
+  for (const GpxTrk& t : trks)
+    if (t.points) timed.push_back(&t);
+  auto listed = [&] {
+    std::string all;
+    for (const GpxTrk& t : trks) {
+      all += (all.empty() ? "" : ", ") + std::to_string(t.number) + (t.name.empty() ? "" : " \"" + trimmed(t.name) + "\"");
+      all += t.points ? " (" + localClockText(t.firstLocalMs) + " to " + localClockText(t.lastLocalMs).substr(11) + ", " +
+                            std::to_string(t.points) + " points)"
+                      : " (no timed points)";
+    }
+    return all;
+  };
+  if (!options.trk.empty()) {
+    for (const GpxTrk& t : trks)
+      if (std::to_string(t.number) == options.trk || trimmed(t.name) == options.trk) {
+        options.onlyTrk = t.number;
+        return "track " + std::to_string(t.number) + " of " + std::to_string(trks.size()) + " replayed, as --trk asks: " +
+               listed();
+      }
+    throw TrackError(name + ": --trk " + options.trk + ": the file holds no such track; it holds " +
+                     (trks.empty() ? std::string("none") : listed()));
+  }
+  std::vector<const GpxTrk*> byStart = timed;
+  std::sort(byStart.begin(), byStart.end(), [](const GpxTrk* a, const GpxTrk* b) { return a->firstLocalMs < b->firstLocalMs; });
+  bool overlap = false;
+  int64_t endSoFar = INT64_MIN;
+  for (const GpxTrk* t : byStart) {
+    if (t->firstLocalMs < endSoFar) overlap = true;
+    endSoFar = std::max(endSoFar, t->lastLocalMs);
+  }
+  if (!overlap) return "";
+  const GpxTrk* longest = timed.front();
+  for (const GpxTrk* t : timed) {
+    int64_t d = t->lastLocalMs - t->firstLocalMs, best = longest->lastLocalMs - longest->firstLocalMs;
+    if (d > best || (d == best && t->points > longest->points)) longest = t;
+  }
+  options.onlyTrk = longest->number;
+  return "the file holds " + std::to_string(trks.size()) + " tracks overlapping in time: " + listed() + "; replayed: " +
+         std::to_string(longest->number) + ", the longest (--trk N|NAME picks another)";
 }
 
 std::optional<Track> streamGpxTrackFile(const std::filesystem::path& file, const std::string& name,

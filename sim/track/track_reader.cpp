@@ -186,6 +186,7 @@ std::vector<std::string> trackNotes(const Track& track) {
                   *track.madeUpAtKmh);
     notes.push_back(text);
   }
+  if (!track.trkChoice.empty()) notes.push_back(track.trkChoice);
   if (track.reordered)
     notes.push_back(std::to_string(track.reordered) + " points written less than a second out of order put in order");
   if (track.skippedBackInTime)

@@ -94,6 +94,8 @@ struct Track {
   size_t skippedBackInTime = 0;
   size_t skippedMarkers = 0;
   size_t skippedOutsideWindow = 0;
+  // Which <trk> of several was replayed and why; empty when all were.
+  std::string trkChoice;
   TrackFormat format = TrackFormat::Csv;
   TrackPoints points;  // at least one
   // The index of each segment's first point past the first segment's, in
@@ -133,6 +135,11 @@ struct TrackReadOptions {
   // The points kept: those from..to (on the device's local clock, both
   // included); empty: all.
   std::optional<int64_t> fromLocalMs, toLocalMs;
+  // The <trk> of a GPX file to read, by its number from 1 or its <name>
+  // (--trk); empty: all of them, or the longest when they overlap in time.
+  std::string trk;
+  // The <trk> read alone, by number (set by the reader once it has chosen).
+  int onlyTrk = 0;
   // What a message about a point without a time ends with, when not the
   // usual (a converted format's own advice).
   std::string untimedHint;
@@ -166,6 +173,22 @@ using PieceSink = std::function<void(const char* data, size_t n)>;
 using TrackPieces = std::function<void(const PieceSink& sink)>;
 std::optional<Track> streamGpxTrack(const TrackPieces& pieces, const std::string& name, size_t reservePoints,
                                     const TrackReadOptions& options = {});
+
+// A GPX file's <trk>s as a first reading of it finds them (empty for a
+// file with a problem): its number from 1, its <name>, its points with
+// times and the first and last of those times on the local clock.
+struct GpxTrk {
+  int number = 0;
+  std::string name;
+  size_t points = 0;
+  int64_t firstLocalMs = 0, lastLocalMs = 0;
+};
+std::vector<GpxTrk> surveyGpxTracks(const TrackPieces& pieces);
+// Chooses the <trk> to read: the one --trk names, or the longest when
+// they overlap in time (a unit's active log beside its saved track);
+// sets options.onlyTrk and gives what the summary says of it. Throws
+// TrackError naming what is there when --trk names none.
+std::string chooseGpxTrk(const std::vector<GpxTrk>& trks, TrackReadOptions& options, const std::string& name);
 
 // What the summary and the report say about how the track was read: the
 // times made up at a speed, points passed over. Empty for a track read as

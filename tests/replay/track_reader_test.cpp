@@ -112,6 +112,44 @@ TEST(TrackReader, outOfOrderFixesAndPauseMarkers) {
   EXPECT_EQ(notes[1], "warning: 1 points whose time goes back a second or more passed over; the drive breaks at each");
 }
 
+// A unit's active log beside its saved track, overlapping in time: the
+// longest is replayed unless --trk picks another, and the summary says
+// what is there. A window of local times keeps its points only.
+TEST(TrackReader, overlappingTracksAndWindows) {
+  testsupport::TempDir dir;
+  auto pt = [](const char* lon, const char* time) {
+    return std::string("<trkpt lat=\"35.6\" lon=\"") + lon + "\"><time>2009-12-18T" + time + "Z</time></trkpt>\n";
+  };
+  std::ofstream(dir.path() / "unit.gpx")
+      << "<gpx><trk><name>ACTIVE LOG</name><trkseg>" << pt("139.70", "01:30:00") << pt("139.71", "01:35:00")
+      << pt("139.72", "01:40:00") << "</trkseg></trk>\n<trk><name>Saved</name><trkseg>" << pt("139.80", "01:35:00")
+      << pt("139.81", "01:36:00") << "</trkseg></trk></gpx>\n";
+  sim::Track longest = sim::readTrackFile(dir.path() / "unit.gpx");
+  EXPECT_EQ(longest.points.size(), 3u);
+  EXPECT_EQ(sim::trackNotes(longest).at(0),
+            "the file holds 2 tracks overlapping in time: 1 \"ACTIVE LOG\" (2009-12-18 10:30:00 to 10:40:00, 3 points), "
+            "2 \"Saved\" (2009-12-18 10:35:00 to 10:36:00, 2 points); replayed: 1, the longest (--trk N|NAME picks "
+            "another)");
+  for (const char* pick : {"2", "Saved"}) {
+    sim::TrackReadOptions o;
+    o.trk = pick;
+    sim::Track saved = sim::readTrackFile(dir.path() / "unit.gpx", o);
+    ASSERT_EQ(saved.points.size(), 2u) << pick;
+    EXPECT_EQ(saved.points[0].lon, static_cast<int32_t>(139.80 * 3600000 + 0.5));
+  }
+  sim::TrackReadOptions none;
+  none.trk = "3";
+  EXPECT_THROW(sim::readTrackFile(dir.path() / "unit.gpx", none), sim::TrackError);
+
+  sim::TrackReadOptions window;
+  window.trk = "1";
+  window.fromLocalMs = sim::deviceLocalMs(*sim::parseIsoDateTime("2009-12-18T10:31:00"));
+  sim::Track late = sim::readTrackFile(dir.path() / "unit.gpx", window);
+  EXPECT_EQ(late.points.size(), 2u);
+  EXPECT_EQ(late.skippedOutsideWindow, 1u);
+  EXPECT_EQ(sim::localClockText(*late.startLocalMs), "2009-12-18 10:35:00");
+}
+
 // What a receiver writes besides the points does not stop the reader:
 // names in Shift_JIS (no UTF-8), comments and CDATA, elements nested where
 // no point is looked for, blank text before a point's time.
