@@ -354,24 +354,27 @@ void ServeSession::worldStep(const std::string& kind, const Json& value, const J
   wake_.notify_all();
 }
 
-void ServeSession::applyWorldStep(const Request& r) {
+std::string ServeSession::runStep(const std::string& kind, const Json& value, const char* from, const char* place) {
   dev::Device& d = dev::device();
-  std::string kind = r.input["kind"].get<std::string>();
-  const Json& value = r.input["value"];
   const StepKind* step = findStepKind(kind);
+  if (!step) return "no such step: " + kind;
   JsonPlaces places;
-  Checker checker("world", places);
-  if (!step) return;
+  Checker checker(from, places);
   step->check(value, kind, checker);
-  if (!checker.ok()) return;
+  if (!checker.ok()) return checker.problems().front();
   Step s;
   s.atMs = d.now();
   s.kind = step;
   s.name = kind;
   s.value = value;
-  s.place = "gpsd";
+  s.place = place;
   steps_.push_back({d.now(), kind, value});
   step->execute(s, *live_->run);
+  return "";
+}
+
+void ServeSession::applyWorldStep(const Request& r) {
+  if (!runStep(r.input["kind"].get<std::string>(), r.input["value"], "world", "gpsd").empty()) return;
   live_->gps = r.shown;
   if (live_->gps.contains("fix")) live_->gps["fix"]["appliedMs"] = systemClockMs();
 }
@@ -479,30 +482,14 @@ void ServeSession::applyInput(const Json& input, std::string& refusal) {
     refusal = "no such input: " + kind;
     return;
   }
-  const StepKind* step = findStepKind(kind);
-  JsonPlaces places;
-  Checker checker("input", places);
-  step->check(value, kind, checker);
-  if (!checker.ok()) {
-    refusal = checker.problems().front();
-    return;
-  }
-  Step s;
-  s.atMs = d.now();
-  s.kind = step;
-  s.name = kind;
-  s.value = value;
-  s.place = "live";
-  steps_.push_back({d.now(), kind, value});
-  if (kind == "position") {
-    host::HostState& h = host::hostState();
-    step->execute(s, *live_->run);
+  refusal = runStep(kind, value, "input", "live");
+  if (refusal.empty() && kind == "position") {
+    // Moved by the person: no drive moves it now.
+    const host::HostState& h = host::hostState();
     live_->seenLon = h.lon;
     live_->seenLat = h.lat;
     live_->driven = false;
-    return;
   }
-  step->execute(s, *live_->run);
 }
 
 Json servedPoints(const std::vector<std::u16string>& rows) {

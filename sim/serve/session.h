@@ -175,6 +175,9 @@ class ServeSession {
   bool applyRequest();           // one request, on the device thread; true: the device was driven
   void applyInput(const Json& input, std::string& refusal);
   void applyWorldStep(const Request& r);
+  // Checks a step (its problems named from `from`), keeps it for a saved
+  // session and carries it out now: "" when done, else the first problem.
+  std::string runStep(const std::string& kind, const Json& value, const char* from, const char* place);
   void publish(bool force);      // on the device thread
   void noteEvent(const Json& e); // the device's event sink
   void noteAmend(uint64_t seq, const Json& fields);

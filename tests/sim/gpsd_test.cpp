@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "device_fixture.h"
+#include "serve_wait.h"
 #include "gps/gpsd_client.h"
 #include "gps/gpsd_drive.h"
 #include "gps/gpx_track_out.h"
@@ -136,19 +137,7 @@ TEST(GpxTrackOutTest, TrackIsWholeAfterEveryPointAndReadsBack) {
   EXPECT_EQ(readText(file), before);
 }
 
-template <class F>
-bool waitFor(sim::ServeSession& s, F done) {
-  uint64_t frame = 0, state = 0, events = 0;
-  for (int i = 0; i < 500; ++i) {
-    uint64_t version = 0;
-    sim::ServeSnapshot snap = s.waitForChange(frame, state, events, std::chrono::milliseconds(20), &version);
-    frame = snap.frame;
-    events = snap.eventsEnd;
-    if (version != state && !snap.state.is_null() && done(snap.state)) return true;
-    state = version;
-  }
-  return false;
-}
+using testsupport::waitFor;
 
 // The steps a receiver gives drive the served host: the indicator lit with
 // the first fix, the tool alerting as it comes near a point, the page shown

@@ -17,6 +17,7 @@
 #include "run/run.h"
 #include "scenario/scenario.h"
 #include "device_fixture.h"
+#include "serve_wait.h"
 #include "replay/replay.h"
 #include "serve/served_replay.h"
 #include "serve/server.h"
@@ -54,20 +55,7 @@ TEST(ServeRequestTest, HostOriginAndTokenAreChecked) {
 // Waits until the session's state satisfies done, or a minute of wall time
 // passes: a loaded machine or a sanitizer build is slow, and each change of
 // the state ends a wait early, so a count of waits would run out first.
-template <class F>
-bool waitFor(sim::ServeSession& s, F done) {
-  uint64_t frame = 0, state = 0, events = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (std::chrono::steady_clock::now() < deadline) {
-    uint64_t version = 0;
-    sim::ServeSnapshot snap = s.waitForChange(frame, state, events, std::chrono::milliseconds(20), &version);
-    frame = snap.frame;
-    events = snap.eventsEnd;
-    if (version != state && !snap.state.is_null() && done(snap.state)) return true;
-    state = version;
-  }
-  return false;
-}
+using testsupport::waitFor;
 
 // The session's events before the saved scenario's end against those of
 // `run` playing it, to the first difference. The two runs write into
@@ -172,7 +160,8 @@ TEST(ServeSessionTest, SessionRunToTheTimeLimitSavesAScenarioRunTakes) {
     ASSERT_TRUE(waitFor(session, [](const sim::Json& s) { return s["t"].get<double>() > 2.0; }));
     // With the file dialog open, nothing but the clock moves.
     EXPECT_EQ(session.submit({{"kind", "command"}, {"value", 40007}}), "");
-    ASSERT_TRUE(waitFor(session, [](const sim::Json& s) { return s["running"] == false; }));
+    // A day of device time: seconds under the sanitizers, on a busy machine more.
+    ASSERT_TRUE(waitFor(session, [](const sim::Json& s) { return s["running"] == false; }, std::chrono::seconds(120)));
     savedFile = session.saveSession();
     session.stop();
   }
