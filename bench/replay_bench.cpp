@@ -8,9 +8,9 @@
 //   replayMemory   1-hour and 10-hour replays as whole runner processes:
 //                  their peak memory (the median of five runs) and the
 //                  ratio of the two
-//   batchReplay    16 one-hour drives as one batch, against one alone, on
-//                  all cores and on a count of CPUs that divides 16 (the
-//                  median of five runs of each)
+//   batchReplay    64 one-hour drives as one batch, against one alone, on
+//                  all cores and on four of them (the median of five runs
+//                  of each)
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -108,11 +108,11 @@ BENCHMARK(replayMemory)->Unit(benchmark::kSecond)->Iterations(1);
 
 namespace {
 
-constexpr int BATCH_DRIVES = 16;
+constexpr int BATCH_DRIVES = 64;
 // A single drive and a batch each take a fraction of a second: one run
 // of either moves by a tenth from the next.
 constexpr int BATCH_RUNS = 5;
-constexpr int DIVISOR_CORES[] = {16, 8, 4, 2, 1};  // CPU counts that split 16 drives evenly
+constexpr size_t FEW_CORES = 4;  // the second batch is held to this many CPUs, as taskset would
 
 // Holds this thread, and so the runners it starts and theirs, to `cpus`
 // while it lives.
@@ -176,13 +176,13 @@ TimedRun timedRun(const std::vector<std::string>& args, const std::vector<int>& 
   return t;
 }
 
-// 16 one-hour drives (each starting further round the circle) as one batch
-// replay with the default --jobs, against one drive alone on the same CPUs
-// in the same run, each the median of BATCH_RUNS runs taken in turn (the
-// figures below are those of the median runs). batchToIdeal is the
-// batch's wall time over the single
-// drive's wall time x 16 / cores (1 would be a perfect spread); it is the
-// product of three figures that say where the time went:
+// 64 one-hour drives (each starting further round the circle) as one batch
+// replay with the default --jobs (one drive a core), against one drive
+// alone on the same CPUs in the same run, each the median of BATCH_RUNS
+// runs taken in turn (the figures below are those of the median runs).
+// batchToIdeal is the batch's wall time over the single drive's wall time
+// x 64 / cores (1 would be a perfect spread; the goal is at most 1.15); it
+// is the product of three figures that say where the time went:
 //   cpuPerDriveToSingle  CPU time a drive takes in the batch over alone
 //                        (caches, memory, a host's shared cores)
 //   singleBusy           the single drive's CPU time over its wall time
@@ -191,28 +191,18 @@ TimedRun timedRun(const std::vector<std::string>& args, const std::vector<int>& 
 //                        coresIdle is the idle share, a last round or
 //                        waiting; what is left of 1 is other load)
 // batchToIdeal = cpuPerDriveToSingle x singleBusy / coresBusy. `allCores`
-// uses every CPU the process may run on; `cpusDividing16` holds the
-// runners to the most CPUs of 16, 8, 4, 2, 1 that there are, where 16
-// drives split evenly. load1 is the machine's load before the run.
-// roundsBound is the best a batch of whole rounds, one drive a core, could
-// do (ceil(16 / cores) rounds); allCores also replays the batch that way
-// (--jobs cores) in the same run, oneACoreToIdeal, against the default
-// that starts the last drives together.
-void batchReplay(benchmark::State& state, bool dividing16) {
+// uses every CPU the process may run on; `fourCores` holds the runners to
+// FEW_CORES of them. load1 is the machine's load before the run.
+// roundsBound is the best whole rounds of equal drives, one a core, can do
+// (ceil(64 / cores) rounds over 64 / cores): where the cores do not divide
+// 64, the last round leaves some idle.
+void batchReplay(benchmark::State& state, bool fewCores) {
   std::vector<int> cpus = sim::usableCpus();
   if (cpus.empty()) {
     state.SkipWithError("cannot read the CPUs this process may run on");
     return;
   }
-  if (dividing16) {
-    size_t k = 1;
-    for (int n : DIVISOR_CORES)
-      if (static_cast<size_t>(n) <= cpus.size()) {
-        k = static_cast<size_t>(n);
-        break;
-      }
-    cpus.resize(k);
-  }
+  if (fewCores) cpus.resize(std::min(cpus.size(), FEW_CORES));
   bench::ScratchFolder dir;
   std::string points = dir.write("points.rcm", bench::drivePointsRcm()).string();
   std::filesystem::create_directories(dir.path() / "tracks");
@@ -223,7 +213,7 @@ void batchReplay(benchmark::State& state, bool dividing16) {
   getloadavg(load, 1);
   // Each is run BATCH_RUNS times, in turn; the run of the median wall time
   // is the one reported.
-  std::vector<TimedRun> ones, batches, oneACores;
+  std::vector<TimedRun> ones, batches;
   bool failed = false;
   for (auto _ : state) {
     PinnedTo pinned(cpus);
@@ -240,12 +230,9 @@ void batchReplay(benchmark::State& state, bool dividing16) {
       ones.push_back(timedInto({"replay", "--points", points, "--track", single}, "one"));
       std::string tracks = (dir.path() / "tracks").string();
       batches.push_back(timedInto({"replay", "--points", points, "--track", tracks}, "all"));
-      if (!dividing16)
-        oneACores.push_back(
-            timedInto({"replay", "--points", points, "--track", tracks, "--jobs", std::to_string(cpus.size())}, "rounds"));
     }
   }
-  for (const std::vector<TimedRun>* runs : {&ones, &batches, &oneACores})
+  for (const std::vector<TimedRun>* runs : {&ones, &batches})
     for (const TimedRun& t : *runs) failed |= t.run.exitCode != 0;
   if (failed || ones.empty()) {
     state.SkipWithError("a replay failed");
@@ -257,11 +244,10 @@ void batchReplay(benchmark::State& state, bool dividing16) {
               [](const TimedRun& a, const TimedRun& b) { return a.run.wallSeconds < b.run.wallSeconds; });
     return runs[runs.size() / 2];
   };
-  TimedRun one = median(ones), batch = median(batches), oneACore = median(oneACores);
+  TimedRun one = median(ones), batch = median(batches);
   double cores = static_cast<double>(cpus.size());
   double rounds = std::ceil(BATCH_DRIVES / cores);
   state.counters["roundsBound"] = rounds / (BATCH_DRIVES / cores);
-  if (!dividing16) state.counters["oneACoreToIdeal"] = oneACore.run.wallSeconds / (one.run.wallSeconds * BATCH_DRIVES / cores);
   state.counters["cores"] = cores;
   state.counters["load1"] = load[0];
   state.counters["single_wall_s"] = one.run.wallSeconds;
@@ -273,6 +259,6 @@ void batchReplay(benchmark::State& state, bool dividing16) {
   state.counters["coresIdle"] = batch.idleShare;
 }
 BENCHMARK_CAPTURE(batchReplay, allCores, false)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK_CAPTURE(batchReplay, cpusDividing16, true)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_CAPTURE(batchReplay, fourCores, true)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace

@@ -1,7 +1,7 @@
 // batch_replay.cpp - the drives of a batch as child processes of this
 // runner (the same executable, `replay` with one track each), the longest
-// track first, a new drive the moment one ends, drives that share cores
-// taking turns on them; then the index page from each drive's summary.json.
+// track first, one a core, a new drive the moment one ends; then the index
+// page from each drive's summary.json.
 #include "cli/batch_replay.h"
 
 #include <fcntl.h>
@@ -190,34 +190,7 @@ struct Running {
   size_t drive;
   std::chrono::steady_clock::time_point started;
   int pidfd;  // readable once the drive has ended; -1 when it could not be had
-  CoreTurn turn;
 };
-
-// Moves the running drives on by a turn (takeTurn), each that moved put on
-// its core; or, with cpus empty, every drive back on every CPU of the
-// batch. A drive that has just ended is passed over.
-void placeDrives(std::map<pid_t, Running>& running, const std::vector<int>& cpus, const cpu_set_t& all, bool period) {
-  if (cpus.empty()) {
-    for (auto& [pid, r] : running) {
-      r.turn = CoreTurn{};
-      sched_setaffinity(pid, sizeof(cpu_set_t), &all);
-    }
-    return;
-  }
-  std::vector<CoreTurn> turns;
-  std::vector<pid_t> pids;
-  for (const auto& [pid, r] : running) {
-    turns.push_back(r.turn);
-    pids.push_back(pid);
-  }
-  for (size_t i : takeTurn(turns, cpus.size(), period)) {
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(cpus[turns[i].core], &one);
-    sched_setaffinity(pids[i], sizeof(cpu_set_t), &one);
-  }
-  for (size_t i = 0; i < pids.size(); ++i) running[pids[i]].turn = turns[i];
-}
 
 // Sleeps until a running drive ends or timeoutMs pass.
 void awaitAnEnd(const std::map<pid_t, Running>& running, int timeoutMs) {
@@ -291,53 +264,10 @@ std::vector<size_t> startOrder(const std::vector<std::filesystem::path>& tracks)
 
 unsigned drivesToRun(unsigned jobs, unsigned cores, size_t left) {
   if (jobs) return jobs;
-  if (left < 2 * static_cast<size_t>(cores)) return static_cast<unsigned>(std::max<size_t>(left, 1));
-  return cores;
+  return static_cast<unsigned>(std::clamp<size_t>(left, 1, std::max(cores, 1u)));
 }
 
 bool screenshotThread(unsigned atOnce, unsigned cores) { return 2 * static_cast<uint64_t>(atOnce) <= cores; }
-
-std::vector<size_t> takeTurn(std::vector<CoreTurn>& drives, size_t cores, bool period) {
-  std::vector<size_t> moved;
-  if (cores == 0) return moved;
-  std::vector<size_t> count(cores, 0);
-  for (const CoreTurn& d : drives)
-    if (d.core < cores) ++count[d.core];
-  auto fewest = [&] { return static_cast<size_t>(std::min_element(count.begin(), count.end()) - count.begin()); };
-  auto most = [&] { return static_cast<size_t>(std::max_element(count.begin(), count.end()) - count.begin()); };
-  auto move = [&](size_t i, size_t core) {
-    if (drives[i].core < cores) --count[drives[i].core];
-    drives[i].core = core;
-    ++count[core];
-    if (std::find(moved.begin(), moved.end(), i) == moved.end()) moved.push_back(i);
-  };
-  for (size_t i = 0; i < drives.size(); ++i)
-    if (drives[i].core >= cores) move(i, fewest());
-  // Drives that ended leave a core short: one moves from the fullest, the
-  // one that has shared longest.
-  while (count[most()] > count[fewest()] + 1) {
-    size_t from = most(), pick = SIZE_MAX;
-    for (size_t i = 0; i < drives.size(); ++i)
-      if (drives[i].core == from && (pick == SIZE_MAX || drives[i].sharedTurns > drives[pick].sharedTurns)) pick = i;
-    move(pick, fewest());
-  }
-  size_t low = count[fewest()];
-  if (!period || count[most()] == low) return moved;
-  size_t longest = SIZE_MAX, least = SIZE_MAX;
-  for (size_t i = 0; i < drives.size(); ++i) {
-    bool sharing = count[drives[i].core] > low;
-    if (sharing && (longest == SIZE_MAX || drives[i].sharedTurns > drives[longest].sharedTurns)) longest = i;
-    if (!sharing && (least == SIZE_MAX || drives[i].sharedTurns < drives[least].sharedTurns)) least = i;
-  }
-  if (longest != SIZE_MAX && least != SIZE_MAX && drives[least].sharedTurns < drives[longest].sharedTurns) {
-    size_t core = drives[least].core;
-    move(least, drives[longest].core);
-    move(longest, core);
-  }
-  for (CoreTurn& d : drives)
-    if (count[d.core] > low) ++d.sharedTurns;
-  return moved;
-}
 
 namespace {
 
@@ -438,15 +368,6 @@ int runBatchReplay(const BatchReplay& batch, CliStreams io) {
   using Clock = std::chrono::steady_clock;
   auto started = Clock::now();
   std::map<pid_t, Running> running;
-  // Drives that share cores take turns on them; their ends are then met
-  // through their pidfds (where the kernel gives none, the kernel places
-  // the drives).
-  std::vector<int> cpus = usableCpus();
-  cpu_set_t all;
-  CPU_ZERO(&all);
-  sched_getaffinity(0, sizeof all, &all);
-  bool canTakeTurns = !cpus.empty(), placed = false;
-  Clock::time_point nextTurn = Clock::now();
   size_t next = 0;
   while ((!stopping && next < order.size()) || !running.empty()) {
     if (g_stopSignal && !stopping) {
@@ -465,28 +386,17 @@ int runBatchReplay(const BatchReplay& batch, CliStreams io) {
         continue;
       }
       int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-      if (pidfd < 0) canTakeTurns = false;
-      running[pid] = {i, Clock::now(), pidfd, CoreTurn{}};
+      running[pid] = {i, Clock::now(), pidfd};
     }
     if (running.empty()) continue;
-    bool takingTurns = canTakeTurns && running.size() > cpus.size();
-    if (takingTurns) {
-      bool period = Clock::now() >= nextTurn;
-      if (period) nextTurn = Clock::now() + std::chrono::milliseconds(SHARE_TURN_MS);
-      placeDrives(running, cpus, all, period);
-    } else if (placed) {
-      placeDrives(running, {}, all, false);
-    }
-    placed = takingTurns;
     // The drives' ends are met through their pidfds where there are, so
     // that a signal to the batch is seen within STOP_LOOK_MS however long
     // the drives run.
-    bool polled = takingTurns || std::all_of(running.begin(), running.end(), [](const auto& r) { return r.second.pidfd >= 0; });
+    bool polled = std::all_of(running.begin(), running.end(), [](const auto& r) { return r.second.pidfd >= 0; });
     int status = 0;
     pid_t pid = waitpid(-1, &status, polled ? WNOHANG : 0);
     if (pid == 0) {
-      auto left = std::chrono::ceil<std::chrono::milliseconds>(nextTurn - Clock::now()).count();
-      awaitAnEnd(running, takingTurns ? static_cast<int>(std::clamp<int64_t>(left, 0, SHARE_TURN_MS)) : STOP_LOOK_MS);
+      awaitAnEnd(running, STOP_LOOK_MS);
       continue;
     }
     if (pid < 0) {

@@ -3,9 +3,8 @@
 // runner process a drive, as many at a time as there are cores (--jobs),
 // each with a device of its own, and writes DIR/NAME/ per drive (its
 // report, screenshots, device files, summary.json and replay.log) and
-// DIR/index.html with a row per drive. The longest tracks start first; by
-// default the last drives start together so that no core idles at the end,
-// taking turns on the cores they share.
+// DIR/index.html with a row per drive. The longest tracks start first, one
+// drive a core; more machines are GNU parallel's or a job scheduler's.
 //
 // A drive's folder is made when the drive starts. Ctrl-C or SIGTERM stops
 // the batch: its running drives are stopped (each leaves its
@@ -30,7 +29,7 @@ struct BatchReplay {
   std::vector<std::string> passOn;     // options every drive's replay gets (--points F, --screen ...)
   std::filesystem::path points;        // the points file (in passOn too)
   std::filesystem::path outDir;
-  unsigned jobs = 0;                   // 0: one a core, the last ones together
+  unsigned jobs = 0;                   // 0: one a core
   bool screenshotThreads = true;       // false: no drive writes its screenshots on a thread of its own
 };
 
@@ -41,9 +40,7 @@ unsigned usableCores();
 std::vector<int> usableCpus();
 
 // How many drives may run at once with `left` drives not yet ended
-// (running or waiting): `jobs` when given; otherwise one a core, and all
-// that are left once they are fewer than two rounds, so that they share
-// the cores and end together instead of a last round leaving cores idle.
+// (running or waiting): `jobs` when given; otherwise one a core.
 unsigned drivesToRun(unsigned jobs, unsigned cores, size_t left);
 
 // Whether a drive started while `atOnce` drives may run on `cores` writes
@@ -52,32 +49,6 @@ unsigned drivesToRun(unsigned jobs, unsigned cores, size_t left);
 // drives fill the cores between them, and a second thread a drive would
 // only take turns with the other drives.
 bool screenshotThread(unsigned atOnce, unsigned cores);
-
-// While more drives run than there are cores, the batch turns which of
-// them share a core every SHARE_TURN_MS, so that they all go at the same
-// pace and end together. Left to itself, the kernel keeps the same drives
-// two to a core all along, and those end half as late again as the others:
-// 16 drives on 15 cores took one and a half drives' time, not 16/15.
-inline constexpr int SHARE_TURN_MS = 10;
-
-// A drive taking turns on the cores: its core (an index into the usable
-// CPUs; NO_CORE before it has one) and the turns it has spent sharing one.
-inline constexpr size_t NO_CORE = SIZE_MAX;
-struct CoreTurn {
-  size_t core = NO_CORE;
-  uint64_t sharedTurns = 0;
-};
-
-// The drives' cores for the next turn. A drive without a core goes to the
-// core with the fewest; no core is left with two more than another. Then,
-// when `period` (a whole SHARE_TURN_MS has passed), the drive that has
-// spent the most turns on a core with more drives than the fewest changes
-// places with the one on a core with the fewest that has spent the least
-// (when that is fewer), and every drive that now shares such a core counts
-// a turn. So two drives move a turn, not all of them, and over as many
-// turns as drives each has spent about as long sharing as any other.
-// Gives the indexes of the drives whose core changed.
-std::vector<size_t> takeTurn(std::vector<CoreTurn>& drives, size_t cores, bool period);
 
 // The batch's index page in its folder.
 inline constexpr const char* BATCH_INDEX_FILE = "index.html";

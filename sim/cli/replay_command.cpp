@@ -232,7 +232,7 @@ void addReplayCommand(CLI::App& app, CliStreams streams, CommandAction& action) 
                   "again, or a folder of tracks: a batch, one report a drive in DIR/NAME/ and DIR/index.html")
       ->required()
       ->type_name("TRACK");
-  cmd->add_option("--jobs", args->jobs, "a batch's drives replayed at a time (default: one a core, the last ones together)")->type_name("N");
+  cmd->add_option("--jobs", args->jobs, "a batch's drives replayed at a time (default: one a core)")->type_name("N");
   cmd->add_option("--summary", args->summary, "also write the replay's figures as JSON to FILE")->type_name("FILE");
   cmd->add_option("--datum", args->datum, "the track's datum (default: world, WGS84 as receivers record it, GPX and CSV alike)")
       ->check(CLI::IsMember({"world", "tokyo"}));

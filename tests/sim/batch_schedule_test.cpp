@@ -1,8 +1,8 @@
 // batch_schedule_test.cpp - how a batch spreads its drives: how many run
-// at once (a --jobs given is kept; by default one a core, the last ones
-// together), which start first (the longest track), whether a drive's
-// screenshots get a thread of their own, and how many cores the process
-// may use (its affinity, not the machine's count).
+// at once (a --jobs given is kept; by default one a core), which start
+// first (the longest track), whether a drive's screenshots get a thread of
+// their own, and how many cores the process may use (its affinity, not the
+// machine's count).
 #include <gtest/gtest.h>
 #include <sched.h>
 
@@ -21,9 +21,9 @@ TEST(BatchSchedule, drivesAtOnce) {
   const Case cases[] = {
       {2, 15, 16, 2},   // --jobs is kept, also where cores are free
       {20, 4, 3, 20},   // and above the cores
-      {0, 15, 16, 16},  // 16 on 15 cores: all share them, no second round for one drive
-      {0, 15, 29, 29},  // fewer than two rounds left: all of them
-      {0, 15, 30, 15},  // two whole rounds: one a core
+      {0, 15, 16, 15},  // one a core, the last drive in a round of its own
+      {0, 15, 29, 15},
+      {0, 15, 3, 3},    // fewer drives than cores: all of them
       {0, 8, 16, 8},
       {0, 8, 100, 8},
       {0, 1, 1, 1},
@@ -72,46 +72,4 @@ TEST(BatchSchedule, coresAreThoseTheProcessMayRunOn) {
   unsigned cores = sim::usableCores();
   sched_setaffinity(0, sizeof all, &all);
   EXPECT_EQ(cores, 2u);
-}
-
-// Drives that share the cores take turns: at every turn no core has two
-// more drives than another and at most two drives move, once every drive
-// has its core; over as many turns as drives, each has spent about as many
-// turns sharing a core as any other; and when drives end, the rest even
-// out over the cores.
-TEST(BatchSchedule, drivesSharingCoresTakeTurnsOnThem) {
-  struct Case {
-    size_t running, cores;
-  };
-  const Case cases[] = {{16, 15}, {3, 2}, {10, 6}, {5, 1}, {29, 15}, {40, 15}, {30, 15}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.running << " drives on " << c.cores << " cores");
-    std::vector<sim::CoreTurn> drives(c.running);
-    std::vector<size_t> moved = sim::takeTurn(drives, c.cores, true);
-    EXPECT_EQ(moved.size(), c.running) << "every drive gets a core";
-    auto spread = [&] {
-      std::vector<size_t> onCore(c.cores, 0);
-      for (const sim::CoreTurn& d : drives) {
-        EXPECT_LT(d.core, c.cores);
-        if (d.core < c.cores) ++onCore[d.core];
-      }
-      auto [least, most] = std::minmax_element(onCore.begin(), onCore.end());
-      return *most - *least;
-    };
-    EXPECT_LE(spread(), 1u);
-    for (size_t turn = 0; turn < 4 * c.running; ++turn) {
-      EXPECT_LE(sim::takeTurn(drives, c.cores, true).size(), 2u);
-      EXPECT_LE(spread(), 1u);
-    }
-    auto [least, most] = std::minmax_element(drives.begin(), drives.end(), [](const sim::CoreTurn& a, const sim::CoreTurn& b) {
-      return a.sharedTurns < b.sharedTurns;
-    });
-    EXPECT_LE(most->sharedTurns - least->sharedTurns, 2u);
-    // Between two periods nothing moves.
-    EXPECT_TRUE(sim::takeTurn(drives, c.cores, false).empty());
-    // A third of the drives end: the others spread over the cores again.
-    drives.resize(c.running - c.running / 3);
-    sim::takeTurn(drives, c.cores, false);
-    EXPECT_LE(spread(), 1u);
-  }
 }
