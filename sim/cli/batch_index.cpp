@@ -22,12 +22,6 @@ constexpr size_t LOG_TAIL_BYTES = 16 << 10;  // the end of a log is read for its
 constexpr size_t CSV_HEAD_BYTES = 4096;
 constexpr const char* PROGRAM_PREFIX = "vtalarm-sim: ";
 
-std::string secondsText(double s) {
-  char t[32];
-  std::snprintf(t, sizeof t, "%.2f s", s);
-  return t;
-}
-
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return s;
@@ -73,6 +67,12 @@ document.querySelectorAll('#drives thead th').forEach((th, col) => {
 )js";
 
 }  // namespace
+
+std::string secondsText(double s) {
+  char t[32];
+  std::snprintf(t, sizeof t, "%.2f s", s);
+  return t;
+}
 
 std::string failureReason(const std::filesystem::path& log) {
   std::ifstream in(log, std::ios::binary | std::ios::ate);

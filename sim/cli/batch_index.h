@@ -25,6 +25,9 @@ struct IndexRow {
   std::string problem;        // why it could not start
 };
 
+// Wall seconds as the batch prints them ("1.25 s").
+std::string secondsText(double s);
+
 // The one line that says why a drive failed: the last error its replay
 // printed (DIR/NAME/replay.log), without the program's name; empty when
 // the log holds none.

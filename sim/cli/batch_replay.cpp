@@ -199,12 +199,6 @@ void awaitAnEnd(const std::map<pid_t, Running>& running, int timeoutMs) {
   poll(fds.data(), fds.size(), timeoutMs);
 }
 
-std::string secondsText(double s) {
-  char t[32];
-  std::snprintf(t, sizeof t, "%.2f s", s);
-  return t;
-}
-
 // DIR/index.html; "" once written, else the reason.
 std::string writeIndex(const BatchReplay& batch, const std::vector<Drive>& drives, double wallSeconds,
                        const std::vector<std::string>& skipped) {

@@ -34,6 +34,7 @@
 #include "points/tool_rows.h"
 #include "position/datum.h"
 #include "programs/host/host_readout.h"
+#include "report/ground.h"
 #include "report/plot_marks.h"
 #include "report/report_html.h"
 
@@ -121,12 +122,6 @@ std::string num(double v) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", v);
   return text;
-}
-
-std::string metres(int threshold) {
-  int m = threshold / 10;
-  if (m >= 1000 && m % 100 == 0) return num(m / 1000.0) + " km";
-  return std::to_string(m) + " m";
 }
 
 // A scale bar of a round length between 80 and 240 pixels.
@@ -356,10 +351,13 @@ void writeRoutePlotSvg(std::ostream& out, const Track& track, ReplayDatum datum,
     for (const LadderRing& r : rings) {
       double radius = r.threshold * plot.scale;
       if (radius < 0.3) continue;
+      RingRadii ground = ringGroundRadii({p.lon, p.lat}, r.threshold);
+      char where[96];
+      std::snprintf(where, sizeof where, "%.0f m north–south, %.0f m east–west", ground.northSouth, ground.eastWest);
       svg += "<circle class=\"ring\" cx=\"" + num(cx) + "\" cy=\"" + num(cy) + "\" r=\"" + num(radius) +
              "\" stroke=\"" + levelColour(r.level) + "\" stroke-opacity=\"0.55\" stroke-width=\"1\"><title>" +
-             htmlEscape(p.name) + ": " + metres(r.threshold) + " (threshold " + std::to_string(r.threshold) +
-             ", level " + std::to_string(r.level) + ")</title></circle>";
+             htmlEscape(p.name) + ": the " + htmlEscape(r.label) + " step (threshold " + std::to_string(r.threshold) +
+             ", level " + std::to_string(r.level) + "), on the ground " + where + "</title></circle>";
     }
     drawnPoints.push_back({k, {cx, cy}});
     spill();
