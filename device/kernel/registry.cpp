@@ -244,6 +244,8 @@ std::string registryRootName(HKEY root) {
   return r ? r->name : "";
 }
 
+size_t openRegistryKeys() { return state().open.size(); }
+
 }  // namespace dev
 
 // ---- the platform's registry calls ----

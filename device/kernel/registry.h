@@ -41,6 +41,9 @@ std::optional<std::pair<HKEY, std::u16string>> registryParseKey(const std::u16st
 // The root's name as in events: "HKEY_CURRENT_USER", ...
 std::string registryRootName(HKEY root);
 
+// Keys opened or created and not closed yet.
+size_t openRegistryKeys();
+
 }  // namespace dev
 
 #endif

@@ -54,6 +54,10 @@ void makeDeviceFolder(const std::u16string& devicePath);
 // handles already open keep working on their files.
 void setFolderRemoved(const std::u16string& devicePath, bool removed);
 
+// Streams of _wfopen not closed yet (by any device: a stream belongs to the
+// C library, not to one device).
+size_t openStreams();
+
 }  // namespace dev
 
 #endif

@@ -496,3 +496,5 @@ int deviceStreamSeek(FILE* stream, long offset, int origin) {
   }
   return std::fseek(stream, offset, origin);
 }
+
+size_t dev::openStreams() { return streams().size(); }

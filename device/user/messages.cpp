@@ -11,10 +11,13 @@ namespace dev {
 
 namespace {
 
+// A filter of 0 to 0 takes every message; any other takes those from lo
+// to hi, both included.
+bool inRange(UINT message, UINT lo, UINT hi) { return (lo == 0 && hi == 0) || (message >= lo && message <= hi); }
+
 bool inFilter(const MSG& m, HWND window, UINT lo, UINT hi) {
   if (window && m.hwnd != window && GetParent(m.hwnd) != window) return false;
-  if (lo == 0 && hi == 0) return true;
-  return m.message >= lo && m.message <= hi;
+  return inRange(m.message, lo, hi);
 }
 
 MSG makeMsg(HWND h, UINT message, WPARAM w, LPARAM l) {
@@ -58,12 +61,13 @@ bool takeMessage(Process& p, MSG& out, HWND filter, UINT lo, UINT hi, bool remov
     if (remove) p.posted.erase(it);
     return true;
   }
-  if (p.quitPosted && (lo == 0 && hi == 0)) {
+  // The quit message comes whatever the range, as the platform gives it.
+  if (p.quitPosted) {
     out = makeMsg(nullptr, WM_QUIT, static_cast<WPARAM>(p.quitCode), 0);
     if (remove) p.quitPosted = false;
     return true;
   }
-  if (Window* w = invalidWindowOf(p, filter); w && (lo == 0 || (WM_PAINT >= lo && WM_PAINT <= hi))) {
+  if (Window* w = invalidWindowOf(p, filter); w && inRange(WM_PAINT, lo, hi)) {
     out = makeMsg(w->handle, WM_PAINT, 0, 0);
     return true;
   }
@@ -74,7 +78,7 @@ bool takeMessage(Process& p, MSG& out, HWND filter, UINT lo, UINT hi, bool remov
     if (filter && t.window != filter) continue;
     if (!due || t.due < due->due) due = &t;
   }
-  if (due && (lo == 0 || (WM_TIMER >= lo && WM_TIMER <= hi))) {
+  if (due && inRange(WM_TIMER, lo, hi)) {
     out = makeMsg(due->window, WM_TIMER, due->id, reinterpret_cast<LPARAM>(due->proc));
     if (remove) due->due = d.now() + std::max<UINT>(due->period, 1);
     return true;

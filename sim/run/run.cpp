@@ -279,6 +279,7 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     }
     device.emit("exit", {{"code", code}});
     result.deviceMs = device.now();
+    if (options.afterEnd) options.afterEnd();
     if (options.keepEvents)
       result.events.assign(device.events.begin() + static_cast<std::ptrdiff_t>(firstEvent), device.events.end());
     if (options.strict && run.problem.empty()) run.problem = unanswered.problem();

@@ -50,6 +50,9 @@ struct RunOptions {
   // Called on the set-up device just before the program starts (tests
   // look at the set-up there).
   std::function<void()> beforeStart;
+  // Called on the device once the program has ended (or the device has
+  // halted), before the device goes (tests look at what is left open).
+  std::function<void()> afterEnd;
 };
 
 struct RunResult {

@@ -172,3 +172,59 @@ TEST_F(MessagesTest, PostingToAnotherProgramsWindowIsAnEvent) {
   EXPECT_EQ(procs[0]["application"], "other.exe");
   EXPECT_EQ(procs[0]["ok"], true);
 }
+
+// Filters just inside and just outside a range, for posted messages, the
+// paint request and a due timer alike; 0 to 0 takes everything, and the
+// quit message comes whatever the range.
+TEST_F(MessagesTest, FiltersTakeExactlyTheirRange) {
+  struct Case {
+    UINT lo, hi;
+    UINT taken;  // 0: none
+  };
+  const std::vector<Case> posted = {
+      {WM_USER, WM_USER, WM_USER},        {WM_USER - 1, WM_USER, WM_USER}, {WM_USER, WM_USER + 1, WM_USER},
+      {WM_USER + 1, WM_USER + 5, 0},      {WM_USER - 5, WM_USER - 1, 0},   {0, 0, WM_USER},
+      {0, WM_USER - 1, 0},
+  };
+  const std::vector<Case> paint = {
+      {WM_PAINT, WM_PAINT, WM_PAINT}, {WM_PAINT + 1, WM_USER, 0}, {1, WM_PAINT - 1, 0}, {0, 0, WM_PAINT}, {0, 1, 0},
+  };
+  const std::vector<Case> timer = {
+      {WM_TIMER, WM_TIMER, WM_TIMER}, {WM_TIMER + 1, WM_USER, 0}, {0, WM_TIMER - 1, 0}, {0, 0, WM_TIMER},
+  };
+  runNative([&] {
+    HWND w = makeRecordingWindow();
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);  // the new window's paint
+    auto validate = [w] {
+      PAINTSTRUCT ps;
+      BeginPaint(w, &ps);
+      EndPaint(w, &ps);
+    };
+    validate();
+    for (const Case& c : posted) {
+      PostMessageW(w, WM_USER, 0, 0);
+      BOOL got = PeekMessageW(&m, w, c.lo, c.hi, PM_REMOVE);
+      EXPECT_EQ(got ? m.message : 0u, c.taken) << "posted, " << c.lo << " to " << c.hi;
+      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      }
+    }
+    for (const Case& c : paint) {
+      InvalidateRect(w, nullptr, FALSE);
+      BOOL got = PeekMessageW(&m, w, c.lo, c.hi, PM_NOREMOVE);
+      EXPECT_EQ(got ? m.message : 0u, c.taken) << "paint, " << c.lo << " to " << c.hi;
+      validate();
+    }
+    SetTimer(w, 1, 10, nullptr);
+    Sleep(20);
+    for (const Case& c : timer) {
+      BOOL got = PeekMessageW(&m, w, c.lo, c.hi, PM_NOREMOVE);
+      EXPECT_EQ(got ? m.message : 0u, c.taken) << "timer, " << c.lo << " to " << c.hi;
+    }
+    KillTimer(w, 1);
+    PostQuitMessage(4);
+    EXPECT_EQ(GetMessageW(&m, nullptr, WM_USER, WM_USER), FALSE);
+    EXPECT_EQ(m.message, static_cast<UINT>(WM_QUIT));
+    return 0;
+  });
+}

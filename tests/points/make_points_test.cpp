@@ -129,3 +129,31 @@ TEST(MakePoints, csvFieldsSplitAndQuoteAsCsvDoes) {
   EXPECT_EQ(sim::csvField("say \"hi\""), "\"say \"\"hi\"\"\"");
   EXPECT_EQ(sim::splitCsvLine(sim::csvField("x, \"y\" ")), std::vector<std::string>{"x, \"y\" "});
 }
+
+// make-points takes names of up to 63 bytes in code page 932 and refuses
+// longer ones (the tool would cut them): a double-byte character ending at
+// byte 63 fits, one ending at byte 64 does not.
+TEST(MakePoints, namesAroundTheLimitFitOrAreRefusedWhole) {
+  struct Case {
+    std::string name;
+    bool fits;
+  };
+  const std::vector<Case> cases = {
+      {std::string(60, 'n') + "東", true},   // 62 bytes
+      {std::string(61, 'n') + "東", true},   // 63: the character ends at the limit
+      {std::string(62, 'n') + "東", false},  // 64: it ends past it
+      {std::string(62, 'n') + "ｶ", true},    // 63: half-width katakana is one byte
+      {std::string(63, 'n'), true},
+      {std::string(64, 'n'), false},
+  };
+  for (const Case& c : cases) {
+    sim::Waypoint w;
+    w.name = c.name;
+    w.lat = 35.6;
+    w.lon = 139.7;
+    w.line = 2;
+    sim::MadePoints made = sim::makePointRecords({w}, sim::PointDatum::World, "p.csv");
+    EXPECT_EQ(made.problems.empty(), c.fits) << c.name.size() << " bytes of UTF-8: " << c.name;
+    EXPECT_EQ(made.records.size(), c.fits ? 1u : 0u) << c.name;
+  }
+}

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "app/app_state.h"
+#include "kernel/storage.h"
 #include "points/point_file.h"
 #include "points_fixture.h"
 #include "run/rcm_writer.h"
@@ -301,6 +302,51 @@ TEST_F(PointFileTest, LargeRandomFileGivesThePlantedRowsInOrder) {
     wsprintfW(AppState.rcmPath, u"%s", FILE_PATH);
     loadPointFile();
     EXPECT_EQ(listRowsUtf8(), expected);
+    return 0;
+  });
+}
+
+// Every load closes its stream: a thousand loads of the same file leave
+// none open.
+TEST_F(PointFileTest, AThousandLoadsOfOneFileLeaveNoStreamOpen) {
+  putFile(FILE_PATH, file({record("東京駅", 503999999, 128000000)}));
+  runNative([&] {
+    makeToolControls();
+    wsprintfW(AppState.rcmPath, u"%s", FILE_PATH);
+    size_t before = dev::openStreams();
+    for (int i = 0; i < 1000; ++i) loadPointFile();
+    EXPECT_EQ(dev::openStreams(), before);
+    EXPECT_EQ(listRowsUtf8(), std::vector<std::string>{"東京駅,503999999,128000000"});
+    return 0;
+  });
+}
+
+// Names at the 63 bytes a row's name keeps, in code page 932: a
+// double-byte character ending at byte 63 is kept, one that would end at
+// byte 64 goes whole, never half.
+TEST_F(PointFileTest, NamesAroundTheLimitKeepWholeCharacters) {
+  struct Case {
+    std::string name, kept;  // UTF-8; 東 is two bytes in code page 932, ｶ one
+  };
+  const std::vector<Case> cases = {
+      {std::string(60, 'n') + "東", std::string(60, 'n') + "東"},          // 62 bytes
+      {std::string(61, 'n') + "東", std::string(61, 'n') + "東"},          // 63, the character ends at the limit
+      {std::string(62, 'n') + "東", std::string(62, 'n')},                 // 64, the character across it
+      {std::string(61, 'n') + "東x", std::string(61, 'n') + "東"},         // 64, a byte past it
+      {std::string(62, 'n') + "ｶ", std::string(62, 'n') + "ｶ"},            // 63, single-byte katakana
+      {std::string(63, 'n'), std::string(63, 'n')},                        // 63
+      {std::string(64, 'n'), std::string(63, 'n')},                        // 64
+      {std::string(60, 'n') + "東東", std::string(60, 'n') + "東"},        // 64, two characters
+  };
+  runNative([&] {
+    makeToolControls();
+    wsprintfW(AppState.rcmPath, u"%s", FILE_PATH);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      putFile(FILE_PATH, file({record(c.name, 503999999, 128000000), record("b", 487000000, 124000000)}));
+      loadPointFile();
+      EXPECT_EQ(listRowsUtf8(), (std::vector<std::string>{c.kept + ",503999999,128000000", "b,487000000,124000000"}));
+    }
     return 0;
   });
 }
