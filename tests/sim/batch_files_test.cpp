@@ -16,6 +16,7 @@
 
 #include "cli/batch_replay.h"
 #include "device_fixture.h"
+#include "test_files.h"
 #include "cli/batch_index.h"
 #include "report/report_html.h"
 #include "sim_process.h"
@@ -24,17 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void writeFile(const fs::path& p, const std::string& bytes) {
-  if (p.has_parent_path()) fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
-}
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testsupport::readFile;
+using testsupport::writeFile;
 
 // A CSV drive of `seconds` (Tokyo datum, arc-milliseconds), a point every
 // ten seconds.

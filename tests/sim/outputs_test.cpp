@@ -21,6 +21,7 @@
 
 #include "cli_run.h"
 #include "device_fixture.h"
+#include "test_files.h"
 #include "sim_process.h"
 
 namespace {
@@ -29,17 +30,8 @@ namespace fs = std::filesystem;
 using testsupport::CommandResult;
 using testsupport::runCli;
 
-void writeFile(const fs::path& p, const std::string& bytes) {
-  if (p.has_parent_path()) fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
-}
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testsupport::readFile;
+using testsupport::writeFile;
 
 std::set<std::string> namesIn(const fs::path& dir) {
   std::set<std::string> names;
@@ -55,6 +47,12 @@ void writeReplayInputs(const fs::path& dir, int seconds = 5) {
     csv += std::to_string(t) + "," + std::to_string(503068860 + t * 20) + ",128482120\n";
   writeFile(dir / "drive.csv", csv);
   fs::copy_file(fs::path(VTA_SOURCE_DIR) / "scenarios/demo/demo.rcm", dir / "points.rcm");
+}
+
+// `replay` of the drive and points of writeReplayInputs into out.
+std::vector<std::string> replayArgs(const fs::path& dir, const fs::path& out) {
+  return {"replay", "--points", (dir / "points.rcm").string(), "--track", (dir / "drive.csv").string(), "--out",
+          out.string()};
 }
 
 const char* TICKER = R"({"device": {"toolPath": "\\Windows\\ticker.exe"}, "end": 2})";
@@ -130,9 +128,7 @@ TEST(OutFolderClaim, SomeoneElsesFolderIsRefusedBeforeAnythingRuns) {
   writeFile(out / "s.json", R"({"device": {"toolPath": "\\Windows\\ticker.exe"},
     "timeline": [{"at": 1, "screenshot": "shot.png"}], "end": 2})");
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"replay", "--points", (dir.path() / "points.rcm").string(), "--track",
-                                 (dir.path() / "drive.csv").string(), "--out", out.string()},
-        std::vector<std::string>{"run", (out / "s.json").string(), "--out", out.string()}}) {
+       {replayArgs(dir.path(), out), std::vector<std::string>{"run", (out / "s.json").string(), "--out", out.string()}}) {
     CommandResult r = runCli(args);
     EXPECT_EQ(r.code, 2) << args[0] << ": " << r.err;
     EXPECT_NE(r.err.find(out.string() + "/device: was not made by vtalarm-sim"), std::string::npos) << r.err;
@@ -148,8 +144,7 @@ TEST(OutFolderClaim, AFolderAnotherRunnerHoldsIsRefused) {
   testsupport::TempDir dir;
   writeReplayInputs(dir.path());
   fs::path out = dir.path() / "out";
-  std::vector<std::string> replay = {"replay", "--points", (dir.path() / "points.rcm").string(), "--track",
-                                     (dir.path() / "drive.csv").string(), "--out", out.string()};
+  std::vector<std::string> replay = replayArgs(dir.path(), out);
   ASSERT_EQ(runCli(replay).code, 0);
   std::string report = readFile(out / "report.html");
   // Another process's lock: a child holds it while this one tries.
@@ -253,9 +248,8 @@ TEST(WholeFiles, HardLinksKeepTheirBytesAndAFullDiskLeavesTheEarlierFile) {
   testsupport::TempDir dir;
   writeReplayInputs(dir.path(), 3000);
   fs::path out = dir.path() / "out";
-  std::vector<std::string> replay = {"replay", "--points", (dir.path() / "points.rcm").string(), "--track",
-                                     (dir.path() / "drive.csv").string(), "--out", out.string(), "--summary",
-                                     (out / "summary.json").string()};
+  std::vector<std::string> replay = replayArgs(dir.path(), out);
+  replay.insert(replay.end(), {"--summary", (out / "summary.json").string()});
   ASSERT_EQ(runCli(replay).code, 0);
   std::string scenario = readFile(out / "replay.json");
   writeFile(dir.path() / "mine", "mine");
@@ -285,8 +279,7 @@ TEST(OutFolderClaim, AListedFolderReplacedByALinkIsRefused) {
     testsupport::TempDir dir;
     writeReplayInputs(dir.path());
     fs::path out = dir.path() / "out";
-    std::vector<std::string> replay = {"replay", "--points", (dir.path() / "points.rcm").string(), "--track",
-                                       (dir.path() / "drive.csv").string(), "--out", out.string()};
+    std::vector<std::string> replay = replayArgs(dir.path(), out);
     ASSERT_EQ(runCli(replay).code, 0);
     writeFile(dir.path() / "mine/keep.txt", "keep");
     fs::remove_all(out / sub);

@@ -17,6 +17,7 @@
 #include "files/out_folder.h"
 #include "files/shown_text.h"
 #include "device_fixture.h"
+#include "test_files.h"
 #include "report/alert_files.h"
 #include "report/report_html.h"
 #include "run/run.h"
@@ -29,17 +30,8 @@ namespace {
 namespace fs = std::filesystem;
 using sim::Json;
 
-void writeFile(const fs::path& p, const std::string& bytes) {
-  if (p.has_parent_path()) fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << bytes;
-}
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testsupport::readFile;
+using testsupport::writeFile;
 
 struct Outcome {
   int code;
