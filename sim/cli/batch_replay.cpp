@@ -50,6 +50,7 @@ constexpr int STOP_LOOK_MS = 200;
 struct Drive {
   std::filesystem::path track;
   std::string name;  // the folder under DIR
+  std::vector<std::string> options;  // its own, besides the batch's
   int exitCode = -1;
   double wallSeconds = 0;
   nlohmann::json summary;
@@ -155,6 +156,7 @@ pid_t startDrive(const std::filesystem::path& exe, const BatchReplay& batch, Dri
   std::vector<std::string> args{exe.string(), "replay"};
   args.insert(args.end(), batch.passOn.begin(), batch.passOn.end());
   args.insert(args.end(), {"--screenshot-thread", thread ? "on" : "off"});
+  args.insert(args.end(), d.options.begin(), d.options.end());
   for (const std::string& a : {std::string("--track"), d.track.string(), std::string("--out"), dir.string(),
                                std::string("--summary"), (dir / "summary.json").string()})
     args.push_back(a);
@@ -319,7 +321,7 @@ int runBatchReplay(const BatchReplay& batch, CliStreams io) {
   std::vector<Drive> drives;
   BatchTracks found;
   try {
-    found = batchTracks(batch.tracks);
+    if (batch.parts.empty()) found = batchTracks(batch.tracks);
   } catch (const std::runtime_error& e) {
     io.err << "vtalarm-sim: " << e.what() << '\n';
     return EXIT_BAD_INPUT;
@@ -330,6 +332,12 @@ int runBatchReplay(const BatchReplay& batch, CliStreams io) {
     drives.emplace_back();
     drives.back().track = found.tracks[i];
     drives.back().name = names[i];
+  }
+  for (const BatchPart& part : batch.parts) {
+    drives.emplace_back();
+    drives.back().track = part.track;
+    drives.back().name = part.name;
+    drives.back().options = part.options;
   }
   std::vector<NamedFile> inputs = {{"--points", batch.points}};
   for (const Drive& d : drives) inputs.push_back({"--track", d.track});

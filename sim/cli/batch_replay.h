@@ -24,8 +24,17 @@
 
 namespace sim {
 
+// One drive of a batch given as it is: its track, its folder under DIR,
+// and the options it gets besides the batch's (a window of a long log).
+struct BatchPart {
+  std::filesystem::path track;
+  std::string name;
+  std::vector<std::string> options;
+};
+
 struct BatchReplay {
-  std::vector<std::string> tracks;     // files or folders of .gpx / .csv files
+  std::vector<std::string> tracks;     // files or folders of track files
+  std::vector<BatchPart> parts;        // or the drives themselves (tracks is then not used)
   std::vector<std::string> passOn;     // options every drive's replay gets (--points F, --screen ...)
   std::filesystem::path points;        // the points file (in passOn too)
   std::filesystem::path outDir;

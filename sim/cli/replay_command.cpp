@@ -102,6 +102,57 @@ std::string writeSummary(const std::string& file, const ReplayResult& result) {
   return failed.empty() ? failed : shownText(file) + ": writing failed: " + failed;
 }
 
+// A batch of the replay's options, every drive getting them (the window
+// --from/--to too, unless the drives have their own).
+BatchReplay batchOf(const ReplayArguments& a, bool window) {
+  BatchReplay b;
+  b.outDir = std::filesystem::u8path(a.out);
+  b.jobs = a.jobs;
+  b.points = std::filesystem::u8path(a.points);
+  b.screenshotThreads = a.screenshotThread == "on";
+  b.passOn = {"--points", a.points, "--screen", a.screen, "--cleartype", a.clearType};
+  if (!a.datum.empty()) b.passOn.insert(b.passOn.end(), {"--datum", a.datum});
+  if (!a.start.empty()) b.passOn.insert(b.passOn.end(), {"--start", a.start});
+  if (!a.tiles.empty()) b.passOn.insert(b.passOn.end(), {"--tiles", a.tiles});
+  if (a.csvEncoding != "utf-8") b.passOn.insert(b.passOn.end(), {"--csv-encoding", a.csvEncoding});
+  if (a.speedKmh > 0) b.passOn.insert(b.passOn.end(), {"--speed-kmh", std::to_string(a.speedKmh)});
+  if (!a.date.empty()) b.passOn.insert(b.passOn.end(), {"--date", a.date});
+  if (!a.trk.empty()) b.passOn.insert(b.passOn.end(), {"--trk", a.trk});
+  if (window && !a.from.empty()) b.passOn.insert(b.passOn.end(), {"--from", a.from});
+  if (window && !a.to.empty()) b.passOn.insert(b.passOn.end(), {"--to", a.to});
+  return b;
+}
+
+// A log longer than a drive: replayed as a batch of its drives, split at
+// its gaps of an hour or more and at local midnight, each with its window.
+int replayLongLog(const ReplayArguments& args, TrackReadOptions read, CliStreams io) {
+  if (!args.events.empty()) {
+    io.err << "vtalarm-sim: --events is for one drive; " << args.track
+           << " is a log of many, replayed as a batch that keeps each drive's output in its folder\n";
+    return EXIT_BAD_INPUT;
+  }
+  read.drivesOnly = true;
+  Track log;
+  try {
+    log = readTrackFile(std::filesystem::u8path(args.track), read);
+  } catch (const TrackError& e) {
+    io.err << "vtalarm-sim: " << shownLines(e.what()) << '\n';
+    return EXIT_BAD_INPUT;
+  }
+  BatchReplay b = batchOf(args, false);
+  std::filesystem::path track = std::filesystem::u8path(args.track);
+  std::string stem = pathText(track.stem());
+  for (const LogDrive& d : log.drives) {
+    std::string from = isoLocalText(d.firstLocalMs), to = isoLocalText(d.lastLocalMs + 999);
+    std::string name = stem + "-" + from.substr(0, 10) + "-" + from.substr(11, 2) + from.substr(14, 2);
+    b.parts.push_back({track, name, {"--from", from, "--to", to}});
+  }
+  io.out << "replay: " << shownPath(track) << " is a log of " << log.drives.size()
+         << " drives (split at gaps of an hour or more and at midnight), replayed as a batch into "
+         << shownPath(b.outDir) << "\n";
+  return runBatchReplay(b, io);
+}
+
 int replayCommand(const ReplayArguments& args, CliStreams io) {
   std::vector<NamedFile> outputs = streamOutputs(io, args.events);
   if (!args.summary.empty()) outputs.push_back({"--summary", std::filesystem::u8path(args.summary)});
@@ -132,6 +183,12 @@ int replayCommand(const ReplayArguments& args, CliStreams io) {
   }
   try {
     track = readTrackFile(std::filesystem::u8path(args.track), read);
+  } catch (const TrackTooLongError& e) {
+    if (read.fromLocalMs || read.toLocalMs) {
+      io.err << "vtalarm-sim: " << shownLines(e.what()) << '\n';
+      return EXIT_BAD_INPUT;
+    }
+    return replayLongLog(args, read, io);
   } catch (const TrackError& e) {
     io.err << "vtalarm-sim: " << shownLines(e.what()) << '\n';
     return EXIT_BAD_INPUT;
@@ -285,22 +342,8 @@ void addReplayCommand(CLI::App& app, CliStreams streams, CommandAction& action) 
         streams.err << "vtalarm-sim: --events is for one track; a batch keeps each drive's output in its folder\n";
         return EXIT_BAD_INPUT;
       }
-      BatchReplay b;
+      BatchReplay b = batchOf(*args, true);
       b.tracks = args->tracks;
-      b.outDir = std::filesystem::u8path(args->out);
-      b.jobs = args->jobs;
-      b.points = std::filesystem::u8path(args->points);
-      b.screenshotThreads = args->screenshotThread == "on";
-      b.passOn = {"--points", args->points, "--screen", args->screen, "--cleartype", args->clearType};
-      if (!args->datum.empty()) b.passOn.insert(b.passOn.end(), {"--datum", args->datum});
-      if (!args->start.empty()) b.passOn.insert(b.passOn.end(), {"--start", args->start});
-      if (!args->tiles.empty()) b.passOn.insert(b.passOn.end(), {"--tiles", args->tiles});
-      if (args->csvEncoding != "utf-8") b.passOn.insert(b.passOn.end(), {"--csv-encoding", args->csvEncoding});
-      if (args->speedKmh > 0) b.passOn.insert(b.passOn.end(), {"--speed-kmh", std::to_string(args->speedKmh)});
-      if (!args->date.empty()) b.passOn.insert(b.passOn.end(), {"--date", args->date});
-      if (!args->trk.empty()) b.passOn.insert(b.passOn.end(), {"--trk", args->trk});
-      if (!args->from.empty()) b.passOn.insert(b.passOn.end(), {"--from", args->from});
-      if (!args->to.empty()) b.passOn.insert(b.passOn.end(), {"--to", args->to});
       return runBatchReplay(b, streams);
     };
   });

@@ -210,6 +210,8 @@ Track readConvertedGpx(const std::string& name, const std::string& kind, const G
     track.file = name;
     track.trkChoice = note;
     return track;
+  } catch (const TrackTooLongError&) {
+    throw;
   } catch (const TrackError& e) {
     // What gpsbabel said may be why: the points it dropped.
     std::string message = e.what();

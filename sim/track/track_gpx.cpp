@@ -151,11 +151,13 @@ class GpxReader {
   GpxReader(Track& track, const std::string& text, size_t skipped, const TrackReadOptions& options)
       : track_(track), text_(&text), skipped_(skipped), lines_(text), collector_(track), options_(options) {
     collector_.setWindow(options.fromLocalMs, options.toLocalMs);
+    collector_.setDrivesOnly(options.drivesOnly);
   }
   // For a file read in pieces: the bytes go to more(), then finish().
   GpxReader(Track& track, size_t skipped, const TrackReadOptions& options)
       : track_(track), skipped_(skipped), collector_(track), options_(options) {
     collector_.setWindow(options.fromLocalMs, options.toLocalMs);
+    collector_.setDrivesOnly(options.drivesOnly);
   }
   ~GpxReader() {
     if (parser_) XML_ParserFree(parser_);
@@ -233,6 +235,7 @@ class GpxReader {
       int line = lines_.lineAt(status == pugi::status_no_document_element ? 0 : std::max<ptrdiff_t>(offset, 0));
       throw TrackError(track_.file + ":" + std::to_string(line) + ": " + xmlProblemText(status, offset, text));
     }
+    if (problem_ && tooLong_) throw TrackTooLongError(*problem_);
     if (problem_) throw TrackError(*problem_);
     if (survey_) return;
     // Points without times are driven at a speed when the file has no
@@ -278,6 +281,8 @@ class GpxReader {
     if (failure_) return;
     try {
       f(*this);
+    } catch (const TrackTooLongError& e) {
+      if (!problem_) problem_ = e.what(), tooLong_ = true;
     } catch (const TrackError& e) {
       if (!problem_) problem_ = e.what();
     } catch (...) {
@@ -461,6 +466,7 @@ class GpxReader {
   std::vector<UntimedPoint> untimedTrack_, route_;
   TrkTimes trkTimes_ = TrkTimes::Unknown;
   int trkNumber_ = 0;
+  bool tooLong_ = false;  // the problem is a log too long for a drive
   std::vector<GpxTrk>* survey_ = nullptr;  // set: only the <trk>s are told, no point is kept
 
  public:

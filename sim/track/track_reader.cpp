@@ -45,7 +45,7 @@ void checkRange(const std::string& where, const char* what, int64_t value, int32
 
 // What a log too long for one drive is told to do.
 const char* const LONG_LOG_HINT =
-    " (a log of many drives: replay it whole to have it split into its drives, or pick a window with --from and --to)";
+    " (a log of many drives: `replay` splits it into its drives, or pick a window with --from and --to)";
 
 }  // namespace
 
@@ -134,15 +134,29 @@ void TrackCollector::add(const std::string& where, int line, int64_t time, bool 
 void TrackCollector::keep(const Held& h) {
   int64_t time = h.time;
   bool calendar = *calendar_;
+  if (drivesOnly_) {
+    constexpr int64_t DAY_MS = 86'400'000;
+    auto day = [](int64_t ms) { return ms >= 0 ? ms / DAY_MS : -((-ms + DAY_MS - 1) / DAY_MS); };
+    std::vector<LogDrive>& drives = track_.drives;
+    if (drives.empty() || time - drives.back().lastLocalMs >= DRIVE_GAP_MS ||
+        (calendar && day(time) != day(drives.back().lastLocalMs)))
+      drives.push_back({time, time, 0});
+    drives.back().lastLocalMs = time;
+    ++drives.back().points;
+    return;
+  }
   if (track_.points.size() >= MAX_TRACK_POINTS)
     throw TrackError(h.where + ": more than " + std::to_string(MAX_TRACK_POINTS) + " points, more than a replay plays");
   atLastTime_ = first_ && time == last_ ? atLastTime_ + 1 : 1;
   if (atLastTime_ > MAX_TRACK_POINTS_AT_ONE_TIME)
     throw TrackError(h.where + ": more than " + std::to_string(MAX_TRACK_POINTS_AT_ONE_TIME) + " points at the time " +
                      timeText(time, calendar));
-  if (first_ && time - *first_ > MAX_TRACK_MS)
-    throw TrackError(h.where + ": the track lasts more than " + std::to_string(MAX_TRACK_HOURS) +
-                     " hours, longer than a replay can play" + (calendar ? LONG_LOG_HINT : ""));
+  if (first_ && time - *first_ > MAX_TRACK_MS) {
+    std::string text = h.where + ": the track lasts more than " + std::to_string(MAX_TRACK_HOURS) +
+                       " hours, longer than a replay can play";
+    if (calendar) throw TrackTooLongError(text + LONG_LOG_HINT);
+    throw TrackError(text);
+  }
   if (!first_) {
     first_ = time;
     track_.firstMs = time;
@@ -206,6 +220,7 @@ std::vector<std::string> trackNotes(const Track& track) {
 void TrackCollector::finish(const std::string& emptyHint) {
   for (const Held& h : held_) keep(h);
   held_.clear();
+  if (drivesOnly_ && !track_.drives.empty()) return;
   if (track_.points.empty() && track_.skippedOutsideWindow)
     throw TrackError(track_.file + ": no point of the track lies in the window --from/--to gives");
   if (track_.points.empty() && track_.skippedMarkers)

@@ -79,6 +79,16 @@ inline constexpr int64_t TRACK_CLOCK_MARGIN_MS = 60'000;
 
 enum class TrackFormat { Gpx, Csv };
 
+// A long log is split into drives at its gaps of this long or more, and
+// at local midnight.
+inline constexpr int64_t DRIVE_GAP_MS = 3600 * 1000;
+
+// One drive of a long log: its first and last times on the local clock.
+struct LogDrive {
+  int64_t firstLocalMs = 0, lastLocalMs = 0;
+  size_t points = 0;
+};
+
 struct Track {
   std::string file;  // as named in messages
   // The speed the times were made up at (a route or a track without
@@ -94,6 +104,8 @@ struct Track {
   size_t skippedBackInTime = 0;
   size_t skippedMarkers = 0;
   size_t skippedOutsideWindow = 0;
+  // The drives of a log read with drivesOnly, in order.
+  std::vector<LogDrive> drives;
   // Which <trk> of several was replayed and why; empty when all were.
   std::string trkChoice;
   TrackFormat format = TrackFormat::Csv;
@@ -140,6 +152,8 @@ struct TrackReadOptions {
   std::string trk;
   // The <trk> read alone, by number (set by the reader once it has chosen).
   int onlyTrk = 0;
+  // Read for the drives of a long log alone (Track::drives), no point kept.
+  bool drivesOnly = false;
   // What a message about a point without a time ends with, when not the
   // usual (a converted format's own advice).
   std::string untimedHint;
@@ -153,6 +167,13 @@ class TrackError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+// A track of calendar times lasting longer than a replay can play: a log
+// of many drives, to be split into them.
+class TrackTooLongError : public TrackError {
+ public:
+  using TrackError::TrackError;
+};
+
 
 // Reads a file of any kind a track comes in, told from its content
 // (track_files.cpp). Throws TrackError; a file of another kind is named
@@ -219,6 +240,8 @@ class TrackCollector {
   explicit TrackCollector(Track& track) : track_(track) {}
   // Only the points in from..to are kept (calendar times).
   void setWindow(std::optional<int64_t> from, std::optional<int64_t> to) { window_ = {from, to}; }
+  // No point kept, only the drives of a long log told (Track::drives).
+  void setDrivesOnly(bool on) { drivesOnly_ = on; }
   // time: milliseconds (from any origin, or a calendar time on the local
   // clock); calendar says which kind; timeText is the time as the file
   // writes it (messages quote it). Throws TrackError.
@@ -247,6 +270,7 @@ class TrackCollector {
     std::optional<int64_t> from, to;
   } window_;
   std::vector<Held> held_;  // by time
+  bool drivesOnly_ = false;
   std::optional<int64_t> latest_;  // the latest time added
   bool breakNext_ = false;
   int heldSegment_ = 0, keptSegment_ = 0;
