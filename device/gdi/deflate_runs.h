@@ -2,7 +2,7 @@
 // for speed: every byte is a literal or a copy of the byte before it (a
 // run), coded in one deflate block with Huffman codes made for the data.
 // A filtered screen is mostly long runs of zeros, which this finds sixteen
-// bytes at a time, in a sixth of the time zlib needs for the same size. The
+// bytes at a time, in a third of the time zlib's run strategy takes or less. The
 // stream is standard: any inflater reads it.
 #ifndef VTALARM_DEVICE_GDI_DEFLATE_RUNS_H
 #define VTALARM_DEVICE_GDI_DEFLATE_RUNS_H
