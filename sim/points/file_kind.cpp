@@ -1,8 +1,6 @@
 // file_kind.cpp - recognising common kinds of file by their first bytes.
 #include "points/file_kind.h"
 
-#include <pugixml.hpp>
-
 #include <algorithm>
 
 namespace sim {
@@ -79,7 +77,41 @@ std::optional<FileKind> recognisedFileKind(const std::string& bytes) {
   return FileKind{"a text file", true};
 }
 
-std::string xmlProblemText(int status, std::ptrdiff_t offset, const std::string& text) {
+XmlProblem xmlProblemOf(XML_Error error, bool rootSeen) {
+  switch (error) {
+    case XML_ERROR_NO_ELEMENTS: return rootSeen ? XmlProblem::EndTagMismatch : XmlProblem::NoElement;
+    case XML_ERROR_TAG_MISMATCH: return XmlProblem::EndTagMismatch;
+    case XML_ERROR_UNCLOSED_TOKEN:
+    case XML_ERROR_PARTIAL_CHAR:
+    case XML_ERROR_INVALID_TOKEN:
+    case XML_ERROR_SYNTAX: return XmlProblem::BadTag;
+    case XML_ERROR_DUPLICATE_ATTRIBUTE:
+    case XML_ERROR_BINARY_ENTITY_REF:
+    case XML_ERROR_ATTRIBUTE_EXTERNAL_ENTITY_REF: return XmlProblem::BadAttribute;
+    case XML_ERROR_UNCLOSED_CDATA_SECTION:
+    case XML_ERROR_MISPLACED_XML_PI:
+    case XML_ERROR_XML_DECL:
+    case XML_ERROR_TEXT_DECL:
+    case XML_ERROR_INCORRECT_ENCODING:
+    case XML_ERROR_UNKNOWN_ENCODING: return XmlProblem::BadDeclaration;
+    case XML_ERROR_UNDEFINED_ENTITY:
+    case XML_ERROR_RECURSIVE_ENTITY_REF:
+    case XML_ERROR_ASYNC_ENTITY:
+    case XML_ERROR_BAD_CHAR_REF: return XmlProblem::BadText;
+    default: return XmlProblem::Other;
+  }
+}
+
+XmlFault xmlFault(XML_Error error, bool rootSeen, std::ptrdiff_t offset, const std::string& text) {
+  XmlProblem problem = xmlProblemOf(error, rootSeen);
+  // At the end of the text, as the problem texts tell a cut-off file.
+  if (error == XML_ERROR_NO_ELEMENTS || error == XML_ERROR_UNCLOSED_TOKEN || error == XML_ERROR_PARTIAL_CHAR)
+    offset = static_cast<std::ptrdiff_t>(text.size()) - 1;
+  return {problem == XmlProblem::NoElement ? 0 : std::max<std::ptrdiff_t>(offset, 0),
+          xmlProblemText(problem, offset, text)};
+}
+
+std::string xmlProblemText(XmlProblem problem, std::ptrdiff_t offset, const std::string& text) {
   std::optional<FileKind> kind = recognisedFileKind(text);
   bool xmlish = kind && (kind->text == "a GPX file" || kind->text == "an XML file" || kind->text == "a KML file" ||
                          kind->text == "a TCX file" || kind->text == "UTF-16 text");
@@ -88,24 +120,20 @@ std::string xmlProblemText(int status, std::ptrdiff_t offset, const std::string&
   // The parser stops at the last byte when the text ends too early.
   bool atEnd = offset >= 0 && (static_cast<size_t>(offset) + 1 >= text.size() ||
                                text.find_first_not_of(" \t\r\n", static_cast<size_t>(offset) + 1) == std::string::npos);
-  switch (static_cast<pugi::xml_parse_status>(status)) {
-    case pugi::status_no_document_element: return "the file holds no element";
-    case pugi::status_end_element_mismatch:
+  switch (problem) {
+    case XmlProblem::NoElement: return "the file holds no element";
+    case XmlProblem::EndTagMismatch:
       return atEnd ? "the file ends inside an element (it may have been cut off)"
                    : "an element is closed by the wrong end tag";
-    case pugi::status_unrecognized_tag:
-    case pugi::status_bad_start_element:
-    case pugi::status_bad_end_element:
+    case XmlProblem::BadTag:
       return atEnd ? "the file ends inside a tag (it may have been cut off)" : "a tag is broken here (a stray '<'?)";
-    case pugi::status_bad_attribute: return atEnd ? "the file ends inside a tag" : "an attribute is broken here (quotes?)";
-    case pugi::status_bad_comment:
-    case pugi::status_bad_cdata:
-    case pugi::status_bad_pi:
-    case pugi::status_bad_doctype:
+    case XmlProblem::BadAttribute: return atEnd ? "the file ends inside a tag" : "an attribute is broken here (quotes?)";
+    case XmlProblem::BadDeclaration:
       return atEnd ? "the file ends inside a comment or declaration" : "a comment or declaration is broken here";
-    case pugi::status_bad_pcdata: return "the text between tags is broken here";
-    default: return "the file is not well-formed XML here";
+    case XmlProblem::BadText: return "the text between tags is broken here";
+    case XmlProblem::Other: break;
   }
+  return "the file is not well-formed XML here";
 }
 
 }  // namespace sim

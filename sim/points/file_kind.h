@@ -4,6 +4,8 @@
 #ifndef VTALARM_SIM_POINTS_FILE_KIND_H
 #define VTALARM_SIM_POINTS_FILE_KIND_H
 
+#include <expat.h>
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -20,11 +22,26 @@ struct FileKind {
 // data of no known format).
 std::optional<FileKind> recognisedFileKind(const std::string& bytes);
 
-// What is wrong with a text that an XML parser refused, in plain words:
-// "the file ends inside an element", "this is a CSV file, not XML", "an
-// element is closed by the wrong end tag". `status` and `offset` are the
-// parser's (pugixml's xml_parse_status and the offset of the fault).
-std::string xmlProblemText(int status, std::ptrdiff_t offset, const std::string& text);
+// What the XML parser (expat) found wrong with a text, in the kinds its
+// messages tell apart.
+enum class XmlProblem { NoElement, EndTagMismatch, BadTag, BadAttribute, BadDeclaration, BadText, Other };
+
+// The kind of the parser's error; `rootSeen`: the document element had
+// begun (a file that ends inside it is cut off, not empty).
+XmlProblem xmlProblemOf(XML_Error error, bool rootSeen);
+
+// A text the parser refused: where to name (the offset of the line to
+// give) and what is wrong in plain words ("the file ends inside an
+// element", "this is a CSV file, not XML", "an element is closed by the
+// wrong end tag"). `offset` is the parser's byte index of the fault.
+struct XmlFault {
+  std::ptrdiff_t lineOffset;
+  std::string text;
+};
+XmlFault xmlFault(XML_Error error, bool rootSeen, std::ptrdiff_t offset, const std::string& text);
+
+// What is wrong, for an offset of the fault.
+std::string xmlProblemText(XmlProblem problem, std::ptrdiff_t offset, const std::string& text);
 
 }  // namespace sim
 

@@ -1,8 +1,6 @@
-// waypoints.cpp - make-points' place files told apart by their bytes, the
-// GPX waypoint reader, and what every reader shares (points/place_fields.h).
+// waypoints.cpp - make-points' place files told apart by their bytes, and
+// what every reader shares (points/place_fields.h).
 #include "points/waypoints.h"
-
-#include <pugixml.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -79,91 +77,6 @@ std::string placeWhere(const std::string& file, const Waypoint& w) {
 }
 
 std::string madePlaceName(size_t number) { return "地点" + std::to_string(number); }
-
-namespace {
-
-// The name without a namespace prefix.
-const char* localName(const pugi::xml_node& node) {
-  const char* n = node.name();
-  const char* colon = std::strrchr(n, ':');
-  return colon ? colon + 1 : n;
-}
-
-bool named(const pugi::xml_node& node, const char* n) {
-  return node.type() == pugi::node_element && std::strcmp(localName(node), n) == 0;
-}
-
-int lineAt(const std::string& text, ptrdiff_t offset) {
-  size_t end = std::min(text.size(), static_cast<size_t>(std::max<ptrdiff_t>(offset, 0)));
-  return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<ptrdiff_t>(end), '\n'));
-}
-
-std::string childText(const pugi::xml_node& node, const char* n) {
-  for (pugi::xml_node c : node.children())
-    if (named(c, n)) return trimmedField(c.child_value());
-  return "";
-}
-
-bool hasChild(const pugi::xml_node& node, const char* n) {
-  for (pugi::xml_node c : node.children())
-    if (named(c, n)) return true;
-  return false;
-}
-
-}  // namespace
-
-WaypointFile parseGpxWaypoints(const std::string& text, const std::string& name) {
-  WaypointFile out;
-  pugi::xml_document doc;
-  pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
-  if (!parsed) {
-    out.failure = name + ":" +
-                  std::to_string(lineAt(text, parsed.status == pugi::status_no_document_element ? 0 : parsed.offset)) +
-                  ": " + xmlProblemText(parsed.status, parsed.offset, text);
-    return out;
-  }
-  pugi::xml_node root = doc.document_element();
-  if (!named(root, "gpx")) {
-    out.failure = name + ":" + std::to_string(lineAt(text, root.offset_debug())) +
-                  ": this is no GPX file: it starts with <" + std::string(root.name()) + ">, not <gpx>";
-    return out;
-  }
-  size_t number = 0;
-  for (pugi::xml_node wpt : root.children()) {
-    if (!named(wpt, "wpt")) continue;
-    ++number;
-    int line = lineAt(text, wpt.offset_debug());
-    std::string where = name + ":" + std::to_string(line);
-    pugi::xml_attribute lat = wpt.attribute("lat"), lon = wpt.attribute("lon");
-    if (!lat || !lon) {
-      out.problems.push_back(where + ": <wpt> needs both attributes lat and lon (decimal degrees)");
-      continue;
-    }
-    std::string label = childText(wpt, "name");
-    if (!hasChild(wpt, "name") || label.empty()) {
-      // A name made up: the first of these that can be a point's name.
-      std::string from;
-      for (const char* other : {"desc", "cmt", "type"}) {
-        std::string t = childText(wpt, other);
-        if (!t.empty() && nameProblem(t).empty()) {
-          label = t;
-          from = std::string(" from its <") + other + ">";
-          break;
-        }
-      }
-      if (from.empty()) label = madePlaceName(number);
-      out.notes.push_back(where + ": <wpt> has no <name>: named \"" + label + "\"" + from);
-    }
-    addPlace(out, where, line, label, lat.value(), lon.value());
-  }
-  if (out.points.empty() && out.problems.empty()) {
-    bool tracks = false;
-    for (pugi::xml_node c : root.children()) tracks = tracks || named(c, "trk") || named(c, "rte");
-    out.failure = name + ": no <wpt> waypoints in the file" +
-                  std::string(tracks ? " (it holds a track or route: points are made from waypoints)" : "");
-  }
-  return out;
-}
 
 namespace {
 

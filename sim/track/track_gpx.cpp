@@ -22,7 +22,6 @@
 // well-formed. A file that starts with a UTF-16 byte order mark is read as
 // UTF-16.
 #include <expat.h>
-#include <pugixml.hpp>
 
 #include <algorithm>
 #include <cstring>
@@ -116,33 +115,6 @@ const char* localName(const char* name) {
 
 bool named(const char* name, const char* local) { return std::strcmp(localName(name), local) == 0; }
 
-// The parser's errors in the terms of the shared XML problem texts.
-pugi::xml_parse_status statusOf(XML_Error error, bool rootSeen) {
-  switch (error) {
-    case XML_ERROR_NO_ELEMENTS:
-      return rootSeen ? pugi::status_end_element_mismatch : pugi::status_no_document_element;
-    case XML_ERROR_TAG_MISMATCH: return pugi::status_end_element_mismatch;
-    case XML_ERROR_UNCLOSED_TOKEN:
-    case XML_ERROR_PARTIAL_CHAR:
-    case XML_ERROR_INVALID_TOKEN:
-    case XML_ERROR_SYNTAX: return pugi::status_bad_start_element;
-    case XML_ERROR_DUPLICATE_ATTRIBUTE:
-    case XML_ERROR_BINARY_ENTITY_REF:
-    case XML_ERROR_ATTRIBUTE_EXTERNAL_ENTITY_REF: return pugi::status_bad_attribute;
-    case XML_ERROR_UNCLOSED_CDATA_SECTION: return pugi::status_bad_cdata;
-    case XML_ERROR_MISPLACED_XML_PI:
-    case XML_ERROR_XML_DECL:
-    case XML_ERROR_TEXT_DECL:
-    case XML_ERROR_INCORRECT_ENCODING:
-    case XML_ERROR_UNKNOWN_ENCODING: return pugi::status_bad_pi;
-    case XML_ERROR_UNDEFINED_ENTITY:
-    case XML_ERROR_RECURSIVE_ENTITY_REF:
-    case XML_ERROR_ASYNC_ENTITY:
-    case XML_ERROR_BAD_CHAR_REF: return pugi::status_bad_pcdata;
-    default: return pugi::status_internal_error;
-  }
-}
-
 // What an open element is to the reader.
 enum class Open : char { Gpx, Trk, TrkName, Trkseg, Trkpt, Rte, Rtept, Time, Other };
 
@@ -228,12 +200,8 @@ class GpxReader {
     if (failure_) std::rethrow_exception(failure_);
     if (!ok) {
       const std::string& text = *text_;
-      pugi::xml_parse_status status = statusOf(error, rootSeen_);
-      // At the end of the text, as the problem texts tell a cut-off file.
-      if (error == XML_ERROR_NO_ELEMENTS || error == XML_ERROR_UNCLOSED_TOKEN || error == XML_ERROR_PARTIAL_CHAR)
-        offset = static_cast<ptrdiff_t>(text.size()) - 1;
-      int line = lines_.lineAt(status == pugi::status_no_document_element ? 0 : std::max<ptrdiff_t>(offset, 0));
-      throw TrackError(track_.file + ":" + std::to_string(line) + ": " + xmlProblemText(status, offset, text));
+      XmlFault fault = xmlFault(error, rootSeen_, offset, text);
+      throw TrackError(track_.file + ":" + std::to_string(lines_.lineAt(fault.lineOffset)) + ": " + fault.text);
     }
     if (problem_ && tooLong_) throw TrackTooLongError(*problem_);
     if (problem_) throw TrackError(*problem_);
