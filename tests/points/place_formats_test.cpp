@@ -354,3 +354,37 @@ TEST(PlaceFormats, moreThanTheToolWatchesIsAWarningAtMakingTime) {
   EXPECT_NE(r.err.find("warning: " + rcm + " holds 301 points; the tool watches only the first 300"), std::string::npos)
       << r.err;
 }
+
+// A GPX waypoint's name and line as a document tree has them: its first
+// <name> child, that child's first run of text, entities and CDATA read,
+// prefixes passed over, the file's own bytes kept; lines of the start tag,
+// in UTF-16 too. A file that is not well-formed is refused at its line.
+TEST(PlaceFormats, gpxWaypointsAreReadAsTheDocumentHasThem) {
+  std::string utf16 = "\xff\xfe";
+  for (char c : std::string("<gpx>\n<wpt lat=\"1\" lon=\"2\"><name>U</name></wpt></gpx>")) utf16 += std::string{c, '\0'};
+  struct Case {
+    std::string text, name, failure;
+    int line;
+  };
+  const Case cases[] = {
+      {"<g:gpx xmlns:g=\"u\">\n<g:wpt lat=\"1\" lon=\"2\"><g:name>p</g:name></g:wpt></g:gpx>", "p", "", 2},
+      {"<gpx>\n\n<wpt lat=\"1\" lon=\"2\"><name>x<!--c-->y</name><name>z</name></wpt></gpx>", "x", "", 3},
+      {"<gpx><wpt lat=\"1\" lon=\"2\"><name>  <b>B</b> C </name></wpt></gpx>", "C", "", 1},
+      {"<gpx><wpt lat=\"1\" lon=\"2\"><name>a&amp;b &lt;&#x41;<![CDATA[&]]></name></wpt></gpx>", "a&b <A", "", 1},
+      {"\xef\xbb\xbf<gpx>\n<wpt lat=\"1\" lon=\"2\"><name>\x83\x65\xe9</name></wpt></gpx>", "\x83\x65\xe9", "", 2},
+      {utf16, "U", "", 2},
+      {"<gpx>\n<wpt lat=\"1\" lon=\"2\"><name>A & B</name></wpt></gpx>", "", "f.gpx:2: ", 0},
+      {"<gpx>\n<wpt lat=\"1\" lon=\"2\" lat=\"3\"><name>A</name></wpt></gpx>", "", "f.gpx:2: ", 0},
+  };
+  for (const Case& c : cases) {
+    sim::WaypointFile read = sim::parseGpxWaypoints(c.text, "f.gpx");
+    if (!c.failure.empty()) {
+      EXPECT_EQ(read.failure.substr(0, c.failure.size()), c.failure) << c.text;
+      EXPECT_TRUE(read.points.empty() && read.notes.empty() && read.problems.empty()) << c.text;
+      continue;
+    }
+    ASSERT_EQ(read.points.size(), 1u) << c.text << " " << read.failure;
+    EXPECT_EQ(read.points[0].name, c.name) << c.text;
+    EXPECT_EQ(read.points[0].line, c.line) << c.text;
+  }
+}
