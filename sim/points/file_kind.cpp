@@ -2,6 +2,7 @@
 #include "points/file_kind.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace sim {
 
@@ -76,6 +77,29 @@ std::optional<FileKind> recognisedFileKind(const std::string& bytes) {
   if (std::count(firstLine.begin(), firstLine.end(), ',') >= 1) return FileKind{"a CSV file", true};
   return FileKind{"a text file", true};
 }
+
+std::string xmlFileBytes(const char* utf8, size_t n) {
+  std::string out;
+  out.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if ((c == 0xC2 || c == 0xC3) && i + 1 < n) {
+      out += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F));
+      ++i;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+std::string xmlFileBytes(const char* utf8) { return xmlFileBytes(utf8, std::strlen(utf8)); }
+
+const char* xmlLocalName(const char* name) {
+  const char* colon = std::strrchr(name, ':');
+  return colon ? colon + 1 : name;
+}
+
+bool xmlNamed(const char* name, const char* local) { return std::strcmp(xmlLocalName(name), local) == 0; }
 
 XmlProblem xmlProblemOf(XML_Error error, bool rootSeen) {
   switch (error) {

@@ -22,6 +22,16 @@ struct FileKind {
 // data of no known format).
 std::optional<FileKind> recognisedFileKind(const std::string& bytes);
 
+// XML read by expat as ISO-8859-1, in which every byte is a character:
+// the parser's UTF-8 of characters below 256 as the bytes they were; other
+// characters (a UTF-16 file's) stay as they are.
+std::string xmlFileBytes(const char* utf8, std::size_t n);
+std::string xmlFileBytes(const char* utf8);
+
+// An element's name without its namespace prefix, and whether that is `local`.
+const char* xmlLocalName(const char* name);
+bool xmlNamed(const char* name, const char* local);
+
 // What the XML parser (expat) found wrong with a text, in the kinds its
 // messages tell apart.
 enum class XmlProblem { NoElement, EndTagMismatch, BadTag, BadAttribute, BadDeclaration, BadText, Other };

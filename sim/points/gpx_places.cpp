@@ -37,13 +37,6 @@ constexpr size_t PARSE_PIECE_BYTES = 1 << 16;
 // The children of a <wpt> that may give its name, the first the name itself.
 constexpr std::array<const char*, 4> NAME_FIELDS = {"name", "desc", "cmt", "type"};
 
-const char* localName(const char* name) {
-  const char* colon = std::strrchr(name, ':');
-  return colon ? colon + 1 : name;
-}
-
-bool named(const char* name, const char* local) { return std::strcmp(localName(name), local) == 0; }
-
 bool blank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
 
 class GpxPlaces {
@@ -96,21 +89,7 @@ class GpxPlaces {
 
  private:
   // The parser's UTF-8 as the file's bytes (see the top of the file).
-  std::string fileBytes(const char* utf8, size_t n) const {
-    if (!latin1_) return std::string(utf8, n);
-    std::string out;
-    out.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
-      unsigned char c = static_cast<unsigned char>(utf8[i]);
-      if ((c == 0xC2 || c == 0xC3) && i + 1 < n) {
-        out += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F));
-        ++i;
-      } else {
-        out += static_cast<char>(c);
-      }
-    }
-    return out;
-  }
+  std::string fileBytes(const char* utf8, size_t n) const { return latin1_ ? xmlFileBytes(utf8, n) : std::string(utf8, n); }
   std::string fileBytes(const char* utf8) const { return fileBytes(utf8, std::strlen(utf8)); }
 
   // The line of an offset; offsets asked for only grow, but for the fault's.
@@ -158,11 +137,11 @@ class GpxPlaces {
     endRun();
     if (depth_ == 0) {
       rootSeen_ = true;
-      rootIsGpx_ = named(name, "gpx");
+      rootIsGpx_ = xmlNamed(name, "gpx");
       rootName_ = fileBytes(name);
       rootLine_ = lineNow();
     } else if (depth_ == 1 && rootIsGpx_) {
-      if (named(name, "wpt")) {
+      if (xmlNamed(name, "wpt")) {
         inWpt_ = true;
         ++number_;
         wptLine_ = lineNow();
@@ -175,10 +154,10 @@ class GpxPlaces {
           if (!lon_ && std::strcmp(a[0], "lon") == 0) lon_ = fileBytes(a[1]);
         }
       }
-      tracks_ = tracks_ || named(name, "trk") || named(name, "rte");
+      tracks_ = tracks_ || xmlNamed(name, "trk") || xmlNamed(name, "rte");
     } else if (depth_ == 2 && inWpt_) {
       for (size_t k = 0; k < NAME_FIELDS.size(); ++k)
-        if (named(name, NAME_FIELDS[k]) && !seen_[k]) {
+        if (xmlNamed(name, NAME_FIELDS[k]) && !seen_[k]) {
           seen_[k] = true;
           field_ = k;
           fieldDepth_ = depth_ + 1;

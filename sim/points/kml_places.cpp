@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "points/file_kind.h"
 #include "points/place_fields.h"
 #include "points/waypoints.h"
 
@@ -81,11 +82,6 @@ const ZipCalls& zipCalls() {
   return calls;
 }
 
-const char* localName(const char* name) {
-  const char* colon = std::strrchr(name, ':');
-  return colon ? colon + 1 : name;
-}
-
 class KmlReader {
  public:
   KmlReader(WaypointFile& out, const std::string& name) : out_(out), name_(name) {}
@@ -118,9 +114,9 @@ class KmlReader {
 
  private:
   static void start(void* self, const XML_Char* name, const XML_Char**) {
-    static_cast<KmlReader*>(self)->opened(localName(name));
+    static_cast<KmlReader*>(self)->opened(xmlLocalName(name));
   }
-  static void end(void* self, const XML_Char* name) { static_cast<KmlReader*>(self)->closed(localName(name)); }
+  static void end(void* self, const XML_Char* name) { static_cast<KmlReader*>(self)->closed(xmlLocalName(name)); }
   static void chars(void* self, const XML_Char* s, int len) {
     KmlReader* r = static_cast<KmlReader*>(self);
     if (r->collecting_) r->text_.append(s, static_cast<size_t>(len));

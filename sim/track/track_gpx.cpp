@@ -89,32 +89,6 @@ std::string trimmed(const std::string& s) {
   return s.substr(a, b - a + 1);
 }
 
-// UTF-8 of characters below 256 (the parser's ISO-8859-1 reading) as the
-// bytes they were; other characters (a UTF-16 file's) stay as they are.
-std::string fileBytes(const char* utf8, size_t n) {
-  std::string out;
-  out.reserve(n);
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char c = static_cast<unsigned char>(utf8[i]);
-    if ((c == 0xC2 || c == 0xC3) && i + 1 < n) {
-      out += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F));
-      ++i;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-std::string fileBytes(const char* utf8) { return fileBytes(utf8, std::strlen(utf8)); }
-
-// The name without a namespace prefix.
-const char* localName(const char* name) {
-  const char* colon = std::strrchr(name, ':');
-  return colon ? colon + 1 : name;
-}
-
-bool named(const char* name, const char* local) { return std::strcmp(localName(name), local) == 0; }
-
 // What an open element is to the reader.
 enum class Open : char { Gpx, Trk, TrkName, Trkseg, Trkpt, Rte, Rtept, Time, Other };
 
@@ -270,33 +244,33 @@ class GpxReader {
     Open kind = Open::Other;
     if (!rootSeen_) {
       rootSeen_ = true;
-      if (named(name, "gpx")) kind = Open::Gpx;
+      if (xmlNamed(name, "gpx")) kind = Open::Gpx;
       else if (!problem_)
-        problem_ = at(lineNow()) + ": expected the document element <gpx>, found <" + fileBytes(name) + ">";
-    } else if (parent == Open::Gpx && named(name, "trk")) {
+        problem_ = at(lineNow()) + ": expected the document element <gpx>, found <" + xmlFileBytes(name) + ">";
+    } else if (parent == Open::Gpx && xmlNamed(name, "trk")) {
       kind = Open::Trk;
       trkTimes_ = TrkTimes::Unknown;
       ++trkNumber_;
       if (survey_) survey_->push_back(GpxTrk{trkNumber_, "", 0, 0, 0});
-    } else if (parent == Open::Trk && named(name, "name") && survey_ && survey_->back().name.empty()) {
+    } else if (parent == Open::Trk && xmlNamed(name, "name") && survey_ && survey_->back().name.empty()) {
       kind = Open::TrkName;
-    } else if (parent == Open::Trk && named(name, "trkseg")) {
+    } else if (parent == Open::Trk && xmlNamed(name, "trkseg")) {
       kind = Open::Trkseg;
       segmentHasPoints_ = false;
-    } else if (parent == Open::Trkseg && named(name, "trkpt")) {
+    } else if (parent == Open::Trkseg && xmlNamed(name, "trkpt")) {
       kind = Open::Trkpt;
       startPoint(name, attributes);
-    } else if (parent == Open::Gpx && named(name, "rte")) {
+    } else if (parent == Open::Gpx && xmlNamed(name, "rte")) {
       kind = Open::Rte;
       ++routeSegment_;
-    } else if (parent == Open::Rte && named(name, "rtept")) {
+    } else if (parent == Open::Rte && xmlNamed(name, "rtept")) {
       kind = Open::Rtept;
       startPoint(name, attributes);
-    } else if ((parent == Open::Trkpt || parent == Open::Rtept) && named(name, "time") && !point_.timeSeen) {
+    } else if ((parent == Open::Trkpt || parent == Open::Rtept) && xmlNamed(name, "time") && !point_.timeSeen) {
       kind = Open::Time;
       point_.timeSeen = true;
       point_.timeLine = lineNow();
-      point_.timeName = fileBytes(name);
+      point_.timeName = xmlFileBytes(name);
     }
     open_.push_back(kind);
   }
@@ -312,7 +286,7 @@ class GpxReader {
 
   void textPiece(const char* text, int n) {
     if (!open_.empty() && open_.back() == Open::TrkName && survey_->back().name.size() < 200) {
-      survey_->back().name += fileBytes(text, static_cast<size_t>(n));
+      survey_->back().name += xmlFileBytes(text, static_cast<size_t>(n));
       return;
     }
     if (open_.empty() || open_.back() != Open::Time || point_.timeTaken) return;
@@ -324,7 +298,7 @@ class GpxReader {
   void endRun() {
     if (run_.empty()) return;
     if (!point_.timeTaken && run_.find_first_not_of(" \t\r\n") != std::string::npos) {
-      point_.timeText = trimmed(fileBytes(run_.data(), run_.size()));
+      point_.timeText = trimmed(xmlFileBytes(run_.data(), run_.size()));
       point_.timeTaken = true;
     }
     run_.clear();
@@ -342,12 +316,12 @@ class GpxReader {
   void startPoint(const char* name, const char** attributes) {
     point_ = Point{};
     point_.line = lineNow();
-    point_.name = fileBytes(name);
+    point_.name = xmlFileBytes(name);
     // The first of an attribute written twice counts (the parser refuses
     // the file anyway).
     for (const char** a = attributes; a[0]; a += 2) {
-      if (std::strcmp(a[0], "lat") == 0 && !point_.hasLat) point_.lat = trimmed(fileBytes(a[1])), point_.hasLat = true;
-      if (std::strcmp(a[0], "lon") == 0 && !point_.hasLon) point_.lon = trimmed(fileBytes(a[1])), point_.hasLon = true;
+      if (std::strcmp(a[0], "lat") == 0 && !point_.hasLat) point_.lat = trimmed(xmlFileBytes(a[1])), point_.hasLat = true;
+      if (std::strcmp(a[0], "lon") == 0 && !point_.hasLon) point_.lon = trimmed(xmlFileBytes(a[1])), point_.hasLon = true;
     }
   }
 
