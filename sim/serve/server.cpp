@@ -42,9 +42,11 @@ std::string sseMessage(const std::string& name, const std::string& data) {
   return "event: " + name + "\ndata: " + data + "\n\n";
 }
 
-// The event stream of one page: the screen, the state and the event log,
-// each when it moves.
+// The event stream of one page: the way driven so far, then the screen,
+// the state and the event log, each when it moves. The way is as of a
+// state no newer than the first one sent, which continues it.
 void streamSession(ServeSession& session, const HttpWrite& write) {
+  if (!write(sseMessage("way", session.wayDriven().dump()))) return;
   uint64_t frameSeen = 0, stateSeen = 0, eventsSeen = 0;
   std::string lastState, lastPoints;
   auto stateSent = std::chrono::steady_clock::time_point();

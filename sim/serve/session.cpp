@@ -591,6 +591,8 @@ void ServeSession::publish(bool force) {
   state["paused"] = paused_ && !stepping_;
   moveUnpublished();
   state["patches"] = patches_;
+  const Json& host = state["host"];
+  way_.note(host["tool"][0].get<long>(), host["tool"][1].get<long>(), host["indicator"].get<bool>());
   state_ = std::move(state);
   ++stateVersion_;
   changed_.notify_all();
@@ -619,6 +621,15 @@ std::vector<SharedEvent> ServeSession::eventsFrom(uint64_t from, size_t limit, u
   std::vector<SharedEvent> out;
   for (uint64_t i = start; i < eventsTotal_ && out.size() < limit; ++i) out.push_back(events_[i - oldest]);
   return out;
+}
+
+Json ServeSession::wayDriven() {
+  WayDriven way;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    way = way_;
+  }
+  return way.json();
 }
 
 uint64_t ServeSession::framesPublished() {

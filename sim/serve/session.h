@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "scenario/scenario.h"
+#include "serve/way_driven.h"
 
 namespace sim {
 
@@ -152,6 +153,9 @@ class ServeSession {
   // rate), though the snapshot still carries it.
   ServeSnapshot waitForChange(uint64_t frameSeen, uint64_t stateSeen, uint64_t eventsSeen,
                               std::chrono::milliseconds timeout, uint64_t* stateVersion, bool stateWakes = true);
+  // The way driven since the session began (WayDriven::json), as of the
+  // latest state published: a page that opens mid-drive draws it first.
+  Json wayDriven();
   // Events from index `from` (all time) on, at most `limit`.
   std::vector<SharedEvent> eventsFrom(uint64_t from, size_t limit, uint64_t* first);
   // Screen frames published so far (the benchmark counts them).
@@ -213,6 +217,7 @@ class ServeSession {
   uint64_t stateVersion_ = 0;
   Json state_;
   std::deque<SharedEvent> events_;  // the ring: the latest SERVE_EVENT_RING events
+  WayDriven way_;                   // written by the device thread as it publishes
   std::vector<Json> pendingPatches_;  // answers filled in since the last look
   // Device thread only.
   std::chrono::steady_clock::time_point lastLook_{};

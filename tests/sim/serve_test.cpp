@@ -440,4 +440,52 @@ TEST(ServeSessionTest, EventsAreKeptInABoundedRing) {
   session.stop();
 }
 
+// The way driven is kept from the session's start, for a page opened
+// mid-drive to draw: each point where the host went, in order, ending
+// where the state shows the host; a day's drive stays within the bound,
+// from its first point to its latest, broken where the fix was lost.
+TEST(ServeSessionTest, WayDrivenIsKeptFromTheStartWithinItsBound) {
+  testsupport::TempDir dir;
+  // North along 139.745 E, about 10 m a second, for two minutes, played at 60 times the pace.
+  std::string track;
+  for (int t = 0; t <= 120; ++t) track += std::to_string(t) + ",139.745," + std::to_string(35.55 + t * 0.00009) + "\n";
+  std::ofstream(dir.path() / "drive.csv") << track;
+  sim::ReplayOptions options;
+  options.points = std::filesystem::path(VTA_SOURCE_DIR) / "scenarios" / "demo" / "demo.rcm";
+  sim::ServedSource served = sim::servedReplay(sim::readTrackFile(dir.path() / "drive.csv"), options);
+  sim::ServeSession session(served.source, served.scenario, 60, false);
+  session.setOutDir(dir.path() / "served");
+  session.start();
+  ASSERT_TRUE(waitFor(session, [](const sim::Json& s) { return s["t"].get<double>() > 100.0; }));
+  EXPECT_EQ(session.control({{"paused", true}}), "");
+  sim::Json host;
+  ASSERT_TRUE(waitFor(session, [&](const sim::Json& s) {
+    host = s["host"];
+    return s["paused"] == true;
+  }));
+  sim::Json way = session.wayDriven();
+  EXPECT_EQ(way["lit"], true);
+  const sim::Json& points = way["way"];
+  ASSERT_GT(points.size(), 20u);
+  for (size_t i = 1; i < points.size(); ++i) {
+    ASSERT_TRUE(points[i].is_array()) << i;
+    EXPECT_GT(points[i][1].get<long>(), points[i - 1][1].get<long>()) << i;
+  }
+  EXPECT_EQ(points.back(), host["tool"]);
+  // From the first fix on: most of the 100 s or more, at 324 arc-ms a second.
+  EXPECT_GE(points.back()[1].get<long>() - points.front()[1].get<long>(), 25'000);
+  session.stop();
+
+  sim::WayDriven day;
+  const long DAY = 23 * 3600;
+  for (long t = 0; t <= DAY; ++t) day.note(500'000'000 + t, 128'000'000, t < DAY / 2 || t > DAY / 2 + 60);
+  EXPECT_LE(day.size(), sim::WAY_MAX_ENTRIES);
+  sim::Json kept = day.json()["way"];
+  EXPECT_EQ(kept.front(), sim::Json({500'000'000, 128'000'000}));
+  EXPECT_GE(kept.back()[0].get<long>(), 500'000'000 + DAY - 8);  // the latest but a few moves
+  EXPECT_EQ(std::count(kept.begin(), kept.end(), nullptr), 1);
+  auto gap = std::find(kept.begin(), kept.end(), nullptr);
+  EXPECT_EQ((gap - 1)->at(0), 500'000'000 + DAY / 2 - 1);  // the last position of the fix
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
   const SCALE = 2;            // the big screen's pixels per device pixel
   const MAX_ROWS = 3000;      // event log rows kept on the page
   const HAND_STEP = 3000;     // arc-milliseconds per Shift+arrow (about 90 m)
+  const MAX_WAY = 25000;      // points of the way kept (the session sends at most 20,000)
   const token = new URLSearchParams(location.search).get('token') || '';
   const $ = (id) => document.getElementById(id);
   const vta = window.vta = { frames: 0, state: null, events: [], points: [] };
@@ -451,10 +452,19 @@
       everLit = everLit || wasLit;
       const last = trail[trail.length - 1];
       if ((wasLit || !everLit) && (!last || last[0] !== here[0] || last[1] !== here[1])) trail.push([here[0], here[1]]);
-      if (trail.length > 5000) trail = trail.filter((p, i) => !p || i % 2 === 0);
+      if (trail.length > MAX_WAY) trail = trail.filter((p, i) => !p || i % 2 === 0);
     }
     showDrive();
     plot.classList.toggle('driven', !!(h && h.driven));
+    drawPlot();
+  });
+  // The way driven since the session began, first on each connection: the
+  // states that follow continue it.
+  stream.addEventListener('way', (m) => {
+    const w = JSON.parse(m.data);
+    trail = w.way;
+    wasLit = w.lit;
+    everLit = w.everLit;
     drawPlot();
   });
   stream.addEventListener('points', (m) => { vta.points = JSON.parse(m.data); drawPlot(); });
