@@ -4,7 +4,8 @@
 // its own level's tones (Web Audio's oscillators are counted where they
 // start), the key sound too, and none once muted; the page fits a
 // 1280 x 800 screen and a phone held upright (390 x 844) without scrolling
-// sideways, showing the way driven and the position in degrees; a replay
+// sideways, showing the way driven (from the drive's start, in a page
+// opened mid-drive too) and the position in degrees; a replay
 // report's alert rows play their sounds.
 //
 // Environment: VTALARM_SIM, VTA_SOURCE_DIR; VTA_SCREENSHOT_DIR, when set,
@@ -108,6 +109,7 @@ test('the page fits a 1280 x 800 screen and a phone held upright, with the drive
   const server = await startServer(['--points', join(DEMO, 'demo.rcm'), '--track', join(DEMO, 'demo.gpx'), '--speed', '60']);
   const browser = await chromium.launch({ executablePath: chromiumPath(), headless: true });
   try {
+    let firstPoint = null;
     for (const [width, height] of [[1280, 800], [390, 844]]) {
       const page = await browser.newPage({ viewport: { width, height } });
       await page.goto(server.url);
@@ -115,6 +117,11 @@ test('the page fits a 1280 x 800 screen and a phone held upright, with the drive
       await page.waitForFunction(() => window.vta.state && window.vta.state.t > 240 &&
                                  document.querySelectorAll('#events li.alert:not(.hidden)').length > 0,
                                  null, { timeout: 60000, polling: 100 });
+      // The second page opens mid-drive and draws the way from its start.
+      const way = await page.evaluate(() => window.vta.way().filter(Boolean));
+      assert.ok(way.length > 10, `${width}x${height}: ${way.length} points of the way`);
+      if (firstPoint) assert.deepEqual(way[0], firstPoint, 'the way driven before the page was opened');
+      firstPoint = way[0];
       const fit = await page.evaluate(() => ({ scroll: document.documentElement.scrollWidth, inner: window.innerWidth }));
       assert.ok(fit.scroll <= fit.inner, `${width}x${height}: ${fit.scroll} px wide in a window of ${fit.inner}`);
       assert.match(await page.textContent('#position'), /\d+\.\d{6}° N +\d+\.\d{6}° E/);
