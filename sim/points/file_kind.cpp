@@ -136,14 +136,18 @@ XmlFault xmlFault(XML_Error error, bool rootSeen, std::ptrdiff_t offset, const s
 }
 
 std::string xmlProblemText(XmlProblem problem, std::ptrdiff_t offset, const std::string& text) {
-  std::optional<FileKind> kind = recognisedFileKind(text);
+  // The parser stops at the last byte when the text ends too early.
+  bool atEnd = offset >= 0 && (static_cast<size_t>(offset) + 1 >= text.size() ||
+                               text.find_first_not_of(" \t\r\n", static_cast<size_t>(offset) + 1) == std::string::npos);
+  return xmlProblemText(problem, atEnd, text);
+}
+
+std::string xmlProblemText(XmlProblem problem, bool atEnd, const std::string& head) {
+  std::optional<FileKind> kind = recognisedFileKind(head);
   bool xmlish = kind && (kind->text == "a GPX file" || kind->text == "an XML file" || kind->text == "a KML file" ||
                          kind->text == "a TCX file" || kind->text == "UTF-16 text");
   if (kind && !xmlish) return "this is " + kind->text + ", not an XML (GPX) file";
   if (!kind) return "this is no text file (binary data), not an XML (GPX) file";
-  // The parser stops at the last byte when the text ends too early.
-  bool atEnd = offset >= 0 && (static_cast<size_t>(offset) + 1 >= text.size() ||
-                               text.find_first_not_of(" \t\r\n", static_cast<size_t>(offset) + 1) == std::string::npos);
   switch (problem) {
     case XmlProblem::NoElement: return "the file holds no element";
     case XmlProblem::EndTagMismatch:

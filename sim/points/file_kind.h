@@ -52,6 +52,9 @@ XmlFault xmlFault(XML_Error error, bool rootSeen, std::ptrdiff_t offset, const s
 
 // What is wrong, for an offset of the fault.
 std::string xmlProblemText(XmlProblem problem, std::ptrdiff_t offset, const std::string& text);
+// The same for a text read in pieces: atEnd says whether only blanks
+// follow the fault; head is the text's first bytes (4096 are enough).
+std::string xmlProblemText(XmlProblem problem, bool atEnd, const std::string& head);
 
 }  // namespace sim
 

@@ -178,8 +178,7 @@ TrackReadOptions withTrkChosen(const TrackPieces& pieces, const TrackReadOptions
   return o;
 }
 
-// The GPX a conversion makes, read as it is made; a problem of it is told
-// from its whole text (made once more).
+// The GPX a conversion makes, read as it is made.
 Track readConvertedGpx(const std::string& name, const std::string& kind, const GpsbabelRun& run,
                        const TrackReadOptions& given) {
   std::string shown = name + " (" + kind.substr(kind.find(' ') + 1) + ", converted to GPX)";
@@ -193,20 +192,8 @@ Track readConvertedGpx(const std::string& name, const std::string& kind, const G
   };
   std::string note;
   TrackReadOptions options = withTrkChosen(pieces, given, name, note);
-  if (std::optional<Track> track = streamGpxTrack(pieces, shown, 0, options)) {
-    track->file = name;
-    track->trkChoice = note;
-    return std::move(*track);
-  }
-  std::string text;
-  pieces([&](const char* data, size_t n) {
-    if (text.size() + n > MAX_TRACK_BYTES)
-      throw TrackError(name + ": converted to GPX, larger than the " + std::to_string(MAX_TRACK_BYTES) +
-                       " bytes a track may have");
-    text.append(data, n);
-  });
   try {
-    Track track = parseGpxTrack(text, shown, options);
+    Track track = streamGpxTrack(pieces, shown, options);
     track.file = name;
     track.trkChoice = note;
     return track;
@@ -274,19 +261,10 @@ Track readTrackFile(const std::filesystem::path& file, const TrackReadOptions& o
     TrackReadOptions o = withTrkChosen(
         [&](const PieceSink& sink) { readInputFilePieces(file, MAX_TRACK_BYTES, "track", nullptr, sink); }, options, name,
         note);
-    // A GPX file is never held whole as it is read, unless it has a problem.
-    std::optional<Track> track = streamGpxTrackFile(file, name, o);
-    if (!track) {
-      std::string text;
-      try {
-        text = readInputFile(file, MAX_TRACK_BYTES, "track");
-      } catch (const InputFileError& e) {
-        throw TrackError(e.what());
-      }
-      track = parseGpxTrack(text, name, o);
-    }
-    track->trkChoice = note;
-    return std::move(*track);
+    // A GPX file is never held whole as it is read.
+    Track track = streamGpxTrackFile(file, name, o);
+    track.trkChoice = note;
+    return track;
   }
   if (k == "a CSV file" || k == "a text file") {
     std::string text;
@@ -312,14 +290,9 @@ Track readTrackFile(const std::filesystem::path& file, const TrackReadOptions& o
     if (readAsGpx(ik, innerHead)) {
       std::string note;
       TrackReadOptions o = withTrkChosen(pieces, options, name, note);
-      std::optional<Track> track = streamGpxTrack(pieces, name, 0, o);
-      if (!track) {
-        std::string text;
-        pieces([&](const char* data, size_t n) { text.append(data, n); });
-        track = parseGpxTrack(text, name, o);
-      }
-      track->trkChoice = note;
-      return std::move(*track);
+      Track track = streamGpxTrack(pieces, name, o);
+      track.trkChoice = note;
+      return track;
     }
     if (ik == "a CSV file" || ik == "a text file") {
       std::string text;

@@ -3,8 +3,9 @@
 // stream of tags (expat), so what the reader holds is the points it found,
 // never a tree of the whole document: a ten-hour track at a point a second
 // would take ten times the file's size as a tree. A file is read in pieces
-// too, never held whole, unless it has a problem: its message is then made
-// from the whole text.
+// too and never held whole, its problems included: a message needs only the
+// line (the parser counts them), the file's first bytes (to name what it
+// is) and whether anything but blanks follows the fault.
 //
 // What counts is as in a document tree: the document element must be
 // <gpx>; <trk> elements directly inside it, <trkseg> directly inside those,
@@ -40,47 +41,15 @@ namespace {
 
 // The text is handed to the parser in pieces of this size.
 constexpr size_t PARSE_PIECE_BYTES = 1 << 16;
+// What is kept of the file's first bytes, to name what it is in a message.
+constexpr size_t HEAD_BYTES = 4096;
 
-// A file read in pieces that is to be read whole instead: it is not a
-// plain well-formed track, and its message needs the whole text.
-struct NotStreamed {};
-
-// Line numbers of offsets into the text. Elements are met in document
-// order, so counting goes on from the last offset asked for. It counts in
-// the whole text, or (read from a file) in the bytes read so far from the
-// last offset asked for on, which is all that is kept of them.
-class LineCounter {
- public:
-  explicit LineCounter(const std::string& text) : known_(text), whole_(true) {}
-  LineCounter() = default;
-  // The next bytes of a file read in pieces.
-  void more(const char* data, size_t n) {
-    window_.erase(0, at_ - base_);
-    base_ = at_;
-    window_.append(data, n);
-    known_ = window_;
-  }
-  int lineAt(ptrdiff_t offset) {
-    if (offset < 0) return 0;
-    size_t end = std::min(base_ + known_.size(), static_cast<size_t>(offset));
-    if (end < at_) {
-      if (!whole_) throw NotStreamed();
-      at_ = 0, line_ = 1;
-    }
-    line_ += static_cast<int>(std::count(known_.begin() + static_cast<ptrdiff_t>(at_ - base_),
-                                         known_.begin() + static_cast<ptrdiff_t>(end - base_), '\n'));
-    at_ = end;
-    return line_;
-  }
-
- private:
-  std::string window_;
-  std::string_view known_;
-  bool whole_ = false;
-  size_t base_ = 0;  // the offset of known_'s first byte
-  size_t at_ = 0;
-  int line_ = 1;
-};
+// Blanks before an XML declaration (which must otherwise come first) and a
+// UTF-8 byte order mark are passed over.
+size_t skippedAtStart(std::string_view text) {
+  size_t skipped = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  return std::min(text.size(), std::max(skipped, text.find_first_not_of(" \t\r\n", skipped)));
+}
 
 std::string trimmed(const std::string& s) {
   size_t a = s.find_first_not_of(" \t\r\n");
@@ -94,14 +63,8 @@ enum class Open : char { Gpx, Trk, TrkName, Trkseg, Trkpt, Rte, Rtept, Time, Oth
 
 class GpxReader {
  public:
-  GpxReader(Track& track, const std::string& text, size_t skipped, const TrackReadOptions& options)
-      : track_(track), text_(&text), skipped_(skipped), lines_(text), collector_(track), options_(options) {
-    collector_.setWindow(options.fromLocalMs, options.toLocalMs);
-    collector_.setDrivesOnly(options.drivesOnly);
-  }
-  // For a file read in pieces: the bytes go to more(), then finish().
-  GpxReader(Track& track, size_t skipped, const TrackReadOptions& options)
-      : track_(track), skipped_(skipped), collector_(track), options_(options) {
+  // The file's bytes go to more(), from its first, then finish().
+  GpxReader(Track& track, const TrackReadOptions& options) : track_(track), collector_(track), options_(options) {
     collector_.setWindow(options.fromLocalMs, options.toLocalMs);
     collector_.setDrivesOnly(options.drivesOnly);
   }
@@ -111,44 +74,68 @@ class GpxReader {
   GpxReader(const GpxReader&) = delete;
   GpxReader& operator=(const GpxReader&) = delete;
 
-  void parse() {
-    const std::string& text = *text_;
-    createParser(text.size() >= skipped_ + 2 && isBom16(text.data() + skipped_));
-    bool ok = true;
-    size_t at = skipped_;
-    do {
-      size_t n = std::min(PARSE_PIECE_BYTES, text.size() - at);
-      bool last = at + n == text.size();
-      ok = XML_Parse(parser_, text.data() + at, static_cast<int>(n), last) == XML_STATUS_OK;
-      at += n;
-      if (!ok || last) break;
-    } while (true);
-    finish(ok);
+  void more(const char* data, size_t n) {
+    noteBytes(data, n);
+    if (!parser_) {
+      // The parser starts past the blanks and byte order mark it is not to
+      // see, once it is known where they end.
+      start_.append(data, n);
+      size_t skipped = skippedAtStart(start_);
+      if (skipped == start_.size() || start_.size() < std::max<size_t>(skipped + 2, 3)) return;
+      startParser(skipped);
+      return;
+    }
+    parsePiece(data, n, false);
   }
 
-  // The file's bytes from its start (what is skipped included), and its end.
-  void more(const char* data, size_t n) {
-    lines_.more(data, n);
-    size_t from = 0;
-    if (!parser_) {
-      // The first piece holds the first bytes the parser reads.
-      if (n < skipped_ + 2) throw NotStreamed();
-      createParser(isBom16(data + skipped_));
-      from = skipped_;
-    }
-    if (XML_Parse(parser_, data + from, static_cast<int>(n - from), false) != XML_STATUS_OK || failure_ || problem_)
-      throw NotStreamed();
-  }
-  void finishStream() {
-    if (!parser_) throw NotStreamed();
-    bool ok = XML_Parse(parser_, nullptr, 0, true) == XML_STATUS_OK;
-    if (!ok || failure_ || problem_) throw NotStreamed();
-    finish(true);
+  void finish() {
+    if (!parser_) startParser(skippedAtStart(start_));
+    parsePiece(nullptr, 0, true);
+    end(!error_);
   }
 
  private:
   static bool isBom16(const char* two) {
     return (two[0] == '\xFF' && two[1] == '\xFE') || (two[0] == '\xFE' && two[1] == '\xFF');
+  }
+
+  void startParser(size_t skipped) {
+    skipped_ = skipped;
+    skippedLines_ = static_cast<int>(std::count(start_.begin(), start_.begin() + static_cast<ptrdiff_t>(skipped), '\n'));
+    createParser(start_.size() >= skipped + 2 && isBom16(start_.data() + skipped));
+    std::string first;
+    first.swap(start_);
+    parsePiece(first.data() + skipped, first.size() - skipped, false);
+  }
+
+  void parsePiece(const char* data, size_t n, bool last) {
+    if (error_) return;  // the rest is only looked at (noteBytes)
+    for (size_t at = 0;;) {
+      size_t k = std::min(PARSE_PIECE_BYTES, n - at);
+      bool final = last && at + k == n;
+      if (XML_Parse(parser_, data ? data + at : nullptr, static_cast<int>(k), final) != XML_STATUS_OK) {
+        if (failure_) std::rethrow_exception(failure_);
+        error_ = XML_GetErrorCode(parser_);
+        errorOffset_ = static_cast<int64_t>(XML_GetCurrentByteIndex(parser_)) + static_cast<int64_t>(skipped_);
+        errorLine_ = lineNow();
+        return;
+      }
+      at += k;
+      if (at >= n) break;
+    }
+  }
+
+  // What a message about the text needs of all of it.
+  void noteBytes(const char* data, size_t n) {
+    if (head_.size() < HEAD_BYTES) head_.append(data, std::min(n, HEAD_BYTES - head_.size()));
+    for (size_t i = n; i > 0; --i)
+      if (data[i - 1] != ' ' && data[i - 1] != '\t' && data[i - 1] != '\r' && data[i - 1] != '\n') {
+        lastNonBlank_ = static_cast<int64_t>(size_ + i - 1);
+        break;
+      }
+    newlines_ += static_cast<int64_t>(std::count(data, data + n, '\n'));
+    lastIsNewline_ = n ? data[n - 1] == '\n' : lastIsNewline_;
+    size_ += n;
   }
 
   void createParser(bool bom16) {
@@ -166,16 +153,22 @@ class GpxReader {
         [](void* self) { static_cast<GpxReader*>(self)->endRun(); });
   }
 
-  void finish(bool ok) {
-    XML_Error error = XML_GetErrorCode(parser_);
-    ptrdiff_t offset = static_cast<ptrdiff_t>(XML_GetCurrentByteIndex(parser_)) + static_cast<ptrdiff_t>(skipped_);
+  void end(bool ok) {
     XML_ParserFree(parser_);
     parser_ = nullptr;
     if (failure_) std::rethrow_exception(failure_);
     if (!ok) {
-      const std::string& text = *text_;
-      XmlFault fault = xmlFault(error, rootSeen_, offset, text);
-      throw TrackError(track_.file + ":" + std::to_string(lines_.lineAt(fault.lineOffset)) + ": " + fault.text);
+      XmlProblem problem = xmlProblemOf(*error_, rootSeen_);
+      int64_t offset = errorOffset_;
+      int line = errorLine_;
+      // At the end of the text, as the problem texts tell a cut-off file.
+      if (*error_ == XML_ERROR_NO_ELEMENTS || *error_ == XML_ERROR_UNCLOSED_TOKEN || *error_ == XML_ERROR_PARTIAL_CHAR) {
+        offset = static_cast<int64_t>(size_) - 1;
+        line = 1 + static_cast<int>(newlines_ - (lastIsNewline_ ? 1 : 0));
+      }
+      if (problem == XmlProblem::NoElement || size_ == 0) line = 1;
+      bool atEnd = offset >= 0 && (static_cast<uint64_t>(offset) + 1 >= size_ || lastNonBlank_ <= offset);
+      throw TrackError(track_.file + ":" + std::to_string(line) + ": " + xmlProblemText(problem, atEnd, head_));
     }
     if (problem_ && tooLong_) throw TrackTooLongError(*problem_);
     if (problem_) throw TrackError(*problem_);
@@ -210,7 +203,7 @@ class GpxReader {
     static_cast<GpxReader*>(self)->guarded([&](GpxReader& r) { r.start(name, attributes); });
   }
   static void onEnd(void* self, const XML_Char*) {
-    static_cast<GpxReader*>(self)->guarded([&](GpxReader& r) { r.end(); });
+    static_cast<GpxReader*>(self)->guarded([&](GpxReader& r) { r.endElement(); });
   }
   static void onText(void* self, const XML_Char* text, int n) {
     static_cast<GpxReader*>(self)->guarded([&](GpxReader& r) { r.textPiece(text, n); });
@@ -234,9 +227,8 @@ class GpxReader {
   }
 
   std::string at(int line) const { return track_.file + ":" + std::to_string(line); }
-  int lineNow() {
-    return lines_.lineAt(static_cast<ptrdiff_t>(XML_GetCurrentByteIndex(parser_)) + static_cast<ptrdiff_t>(skipped_));
-  }
+  // The parser counts lines of what it reads, which starts past the blanks skipped.
+  int lineNow() { return static_cast<int>(XML_GetCurrentLineNumber(parser_)) + skippedLines_; }
 
   void start(const char* name, const char** attributes) {
     endRun();
@@ -275,7 +267,7 @@ class GpxReader {
     open_.push_back(kind);
   }
 
-  void end() {
+  void endElement() {
     endRun();
     Open kind = open_.back();
     open_.pop_back();
@@ -400,9 +392,17 @@ class GpxReader {
   enum class TrkTimes { Unknown, Timed, Untimed };
 
   Track& track_;
-  const std::string* text_ = nullptr;  // the whole text, unless read in pieces
-  size_t skipped_;  // bytes before what the parser reads
-  LineCounter lines_;
+  std::string start_;        // the first bytes, until the parser starts
+  size_t skipped_ = 0;       // bytes before what the parser reads
+  int skippedLines_ = 0;     // line ends among them
+  std::string head_;         // the first HEAD_BYTES, which tell what the file is
+  uint64_t size_ = 0;        // bytes so far
+  int64_t lastNonBlank_ = -1;
+  int64_t newlines_ = 0;
+  bool lastIsNewline_ = false;
+  std::optional<XML_Error> error_;  // the parser's, which stops it
+  int64_t errorOffset_ = 0;
+  int errorLine_ = 0;
   TrackCollector collector_;
   const TrackReadOptions& options_;
   std::vector<UntimedPoint> untimedTrack_, route_;
@@ -427,97 +427,31 @@ class GpxReader {
   std::exception_ptr failure_;
 };
 
-// More than the <trkpt> start tags of the text (those with a prefix count
-// twice, with their end tags): room for the points at once, so that the
-// list is never grown by doubling. Counted piece by piece: a name that
-// starts in one piece and ends in the next counts once.
-class PointTagCounter {
- public:
-  void more(const char* data, size_t n) {
-    // The last bytes of the previous piece: a name across the pieces, and
-    // the byte before a name at the start of this one.
-    joined_.assign(tail_);
-    joined_.append(data, n);
-    count_ += countIn(joined_, tail_.size());
-    tail_ = joined_.substr(joined_.size() - std::min<size_t>(joined_.size(), 5));
-  }
-  size_t count() const { return count_; }
-  // The names in text that end past its first `fresh` bytes.
-  static size_t countIn(std::string_view text, size_t fresh) {
-    size_t n = 0;
-    for (size_t at = text.find("trkpt"); at != std::string::npos; at = text.find("trkpt", at + 5))
-      n += at + 5 > fresh && at > 0 && (text[at - 1] == '<' || text[at - 1] == ':');
-    return n;
-  }
-
- private:
-  std::string tail_, joined_;
-  size_t count_ = 0;
-};
-
-size_t pointTagsAtMost(const std::string& text) { return PointTagCounter::countIn(text, 0); }
-
-// Blanks before an XML declaration (which must otherwise come first) and a
-// UTF-8 byte order mark are passed over.
-size_t skippedAtStart(std::string_view text) {
-  size_t skipped = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  return std::min(text.size(), std::max(skipped, text.find_first_not_of(" \t\r\n", skipped)));
-}
-
 }  // namespace
 
 Track parseGpxTrack(const std::string& text, const std::string& name, const TrackReadOptions& options) {
+  return streamGpxTrack([&](const PieceSink& sink) { sink(text.data(), text.size()); }, name, options);
+}
+
+Track streamGpxTrack(const TrackPieces& pieces, const std::string& name, const TrackReadOptions& options) {
   Track track;
   track.file = name;
   track.format = TrackFormat::Gpx;
-  size_t skipped = skippedAtStart(text);
-  track.points.reserve(std::min(MAX_TRACK_POINTS, pointTagsAtMost(text)));
-  GpxReader(track, text, skipped, options).parse();
+  GpxReader reader(track, options);
+  pieces([&](const char* data, size_t n) { reader.more(data, n); });
+  reader.finish();
   return track;
-}
-
-std::optional<Track> streamGpxTrack(const TrackPieces& pieces, const std::string& name, size_t reservePoints,
-                                    const TrackReadOptions& options) {
-  try {
-    Track track;
-    track.file = name;
-    track.format = TrackFormat::Gpx;
-    track.points.reserve(std::min(MAX_TRACK_POINTS, reservePoints));
-    std::optional<GpxReader> reader;
-    pieces([&](const char* data, size_t n) {
-      // The first piece holds the first bytes the parser reads, or the
-      // text is read whole.
-      if (!reader) {
-        size_t skipped = skippedAtStart(std::string_view(data, n));
-        if (skipped == n) throw NotStreamed();
-        reader.emplace(track, skipped, options);
-      }
-      reader->more(data, n);
-    });
-    if (!reader) return std::nullopt;
-    reader->finishStream();
-    return track;
-  } catch (...) {
-    return std::nullopt;
-  }
 }
 
 std::vector<GpxTrk> surveyGpxTracks(const TrackPieces& pieces) {
   std::vector<GpxTrk> trks;
   try {
     Track scratch;
-    std::optional<GpxReader> reader;
     TrackReadOptions none;
-    pieces([&](const char* data, size_t n) {
-      if (!reader) {
-        size_t skipped = skippedAtStart(std::string_view(data, n));
-        if (skipped == n) throw NotStreamed();
-        reader.emplace(scratch, skipped, none);
-        reader->surveyInto(trks);
-      }
-      reader->more(data, n);
-    });
-    if (reader) reader->finishStream();
+    GpxReader reader(scratch, none);
+    reader.surveyInto(trks);
+    pieces([&](const char* data, size_t n) { reader.more(data, n); });
+    reader.finish();
   } catch (...) {
     // A file with a problem is told of by the reading proper.
   }
@@ -567,17 +501,14 @@ std::string chooseGpxTrk(const std::vector<GpxTrk>& trks, TrackReadOptions& opti
          std::to_string(longest->number) + ", the longest (--trk N|NAME picks another)";
 }
 
-std::optional<Track> streamGpxTrackFile(const std::filesystem::path& file, const std::string& name,
-                                        const TrackReadOptions& options) {
-  PointTagCounter tags;
+Track streamGpxTrackFile(const std::filesystem::path& file, const std::string& name, const TrackReadOptions& options) {
   try {
-    readInputFilePieces(file, MAX_TRACK_BYTES, "track", nullptr, [&](const char* data, size_t n) { tags.more(data, n); });
-  } catch (...) {
-    return std::nullopt;
+    return streamGpxTrack(
+        [&](const PieceSink& piece) { readInputFilePieces(file, MAX_TRACK_BYTES, "track", nullptr, piece); }, name,
+        options);
+  } catch (const InputFileError& e) {
+    throw TrackError(e.what());
   }
-  return streamGpxTrack(
-      [&](const PieceSink& piece) { readInputFilePieces(file, MAX_TRACK_BYTES, "track", nullptr, piece); }, name,
-      tags.count(), options);
 }
 
 }  // namespace sim

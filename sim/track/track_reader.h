@@ -182,18 +182,16 @@ Track readTrackFile(const std::filesystem::path& file, const TrackReadOptions& o
 // The same for text already read; name is used in messages.
 Track parseGpxTrack(const std::string& text, const std::string& name, const TrackReadOptions& options = {});
 Track parseCsvTrack(const std::string& text, const std::string& name, const TrackReadOptions& options = {});
-// A GPX file read in pieces, for the same track as parseGpxTrack gives of
-// its whole text; empty when the file has a problem (it is then to be read
-// whole, for the message) or could not be read in pieces.
-std::optional<Track> streamGpxTrackFile(const std::filesystem::path& file, const std::string& name,
-                                        const TrackReadOptions& options = {});
+// A GPX file read in pieces, never held whole (a message about a problem
+// included).
+Track streamGpxTrackFile(const std::filesystem::path& file, const std::string& name,
+                         const TrackReadOptions& options = {});
 // The same for a GPX text made in pieces (a decompressed file, a
 // converter's output): pieces hands each piece in order to the sink it is
-// given. reservePoints is what room to make for points at once.
+// given.
 using PieceSink = std::function<void(const char* data, size_t n)>;
 using TrackPieces = std::function<void(const PieceSink& sink)>;
-std::optional<Track> streamGpxTrack(const TrackPieces& pieces, const std::string& name, size_t reservePoints,
-                                    const TrackReadOptions& options = {});
+Track streamGpxTrack(const TrackPieces& pieces, const std::string& name, const TrackReadOptions& options = {});
 
 // A GPX file's <trk>s as a first reading of it finds them (empty for a
 // file with a problem): its number from 1, its <name>, its points with

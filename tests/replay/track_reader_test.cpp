@@ -4,6 +4,7 @@
 // problem, and exit code 2 from `vtalarm-sim replay`.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -299,9 +300,9 @@ TEST(TrackReader, fileKindIsToldFromTheContent) {
   EXPECT_THROW(sim::readTrackFile(dir.path() / "missing.csv"), sim::TrackError);
 }
 
-// A file is read in pieces (tens of kilobytes): tags and line ends across
-// their boundaries, and a problem past the first piece, come out as from
-// the whole text.
+// A file is read in pieces (tens of kilobytes), its problems included:
+// tags and line ends across their boundaries, and a problem past the first
+// piece, come out as from the whole text, at the line they are on.
 TEST(TrackReader, gpxFileReadInPiecesAsItsWholeText) {
   testsupport::TempDir dir;
   std::string text = "\xEF\xBB\xBF \r\n\r\n<?xml version=\"1.0\"?>\r\n<gpx version=\"1.1\">\r\n<trk>";
@@ -342,6 +343,9 @@ TEST(TrackReader, gpxFileReadInPiecesAsItsWholeText) {
       expected = e.what();
     }
     ASSERT_FALSE(expected.empty());
+    // Both faults sit on the file's last line.
+    std::string lastLine = std::to_string(std::count(bad.begin(), bad.end(), '\n') + (bad.back() == '\n' ? 0 : 1));
+    EXPECT_EQ(expected.rfind("bad.gpx:" + lastLine + ": ", 0), 0u) << expected;
     try {
       sim::readTrackFile(dir.path() / "bad.gpx");
       ADD_FAILURE() << "read: " << expected;
