@@ -67,10 +67,12 @@ inline constexpr int64_t MAX_TRACK_MS = MAX_TRACK_HOURS * 3600 * 1000;
 static_assert(MAX_TRACK_MS <= INT32_MAX, "a track point's time since the first fits its 32 bits");
 // A track file is at most this big and holds at most this many points, at
 // most this many of them at one time (more would keep the device at one
-// instant), so that what a replay builds stays within a small multiple of
-// the file.
+// instant). The points are those of the longest drive at ten fixes a
+// second, the rate of a fast receiver: what a replay holds is its points
+// (12 bytes each), whatever the size of the file they came in.
 inline constexpr uint64_t MAX_TRACK_BYTES = uint64_t{256} << 20;
-inline constexpr size_t MAX_TRACK_POINTS = 200'000;
+inline constexpr size_t MAX_TRACK_FIXES_PER_SECOND = 10;
+inline constexpr size_t MAX_TRACK_POINTS = MAX_TRACK_HOURS * 3600 * MAX_TRACK_FIXES_PER_SECOND;
 inline constexpr size_t MAX_TRACK_POINTS_AT_ONE_TIME = 1000;
 // Calendar times lie this far inside the device's clock (1601 to 9999),
 // leaving room for the replay's lead-in before the first point and its tail
