@@ -10,6 +10,7 @@
 #include <set>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include <unistd.h>
@@ -395,21 +396,29 @@ TEST(ServeSessionTest, MalformedInputsAndControlsAreRefusedWithAReason) {
   session.stop();
 }
 
+// A served replay of a drive north along 139.745 E, about 10 m a second,
+// for the given seconds, at the given speed, started; its files in dir.
+std::unique_ptr<sim::ServeSession> northDrive(const testsupport::TempDir& dir, int seconds, int speed) {
+  std::string track;
+  for (int t = 0; t <= seconds; ++t) track += std::to_string(t) + ",139.745," + std::to_string(35.55 + t * 0.00009) + "\n";
+  std::ofstream(dir.path() / "drive.csv") << track;
+  sim::ReplayOptions options;
+  options.points = std::filesystem::path(VTA_SOURCE_DIR) / "scenarios" / "demo" / "demo.rcm";
+  sim::ServedSource served = sim::servedReplay(sim::readTrackFile(dir.path() / "drive.csv"), options);
+  auto session = std::make_unique<sim::ServeSession>(served.source, served.scenario, speed, false);
+  session->setOutDir(dir.path() / "served");
+  session->start();
+  return session;
+}
+
 // The session keeps the latest SERVE_EVENT_RING events, whatever the length
 // of the drive, with their all-time indices; a box answered while the
 // device keeps no events of its own gets its answer in the ring.
 TEST(ServeSessionTest, EventsAreKeptInABoundedRing) {
   testsupport::TempDir dir;
-  // North along 139.745 E, about 10 m a second, for well over a ring's worth of events.
-  std::string track;
-  for (int t = 0; t <= 4000; ++t) track += std::to_string(t) + ",139.745," + std::to_string(35.55 + t * 0.00009) + "\n";
-  std::ofstream(dir.path() / "drive.csv") << track;
-  sim::ReplayOptions options;
-  options.points = std::filesystem::path(VTA_SOURCE_DIR) / "scenarios" / "demo" / "demo.rcm";
-  sim::ServedSource served = sim::servedReplay(sim::readTrackFile(dir.path() / "drive.csv"), options);
-  sim::ServeSession session(served.source, served.scenario, 0, false);
-  session.setOutDir(dir.path() / "served");
-  session.start();
+  // For well over a ring's worth of events.
+  std::unique_ptr<sim::ServeSession> served = northDrive(dir, 4000, 0);
+  sim::ServeSession& session = *served;
   ASSERT_TRUE(waitFor(session, [](const sim::Json& s) { return s["t"].get<double>() > 3900.0; }));
   EXPECT_EQ(session.control({{"paused", true}}), "");
   ASSERT_TRUE(waitFor(session, [](const sim::Json& s) { return s["paused"] == true; }));
@@ -446,16 +455,9 @@ TEST(ServeSessionTest, EventsAreKeptInABoundedRing) {
 // from its first point to its latest, broken where the fix was lost.
 TEST(ServeSessionTest, WayDrivenIsKeptFromTheStartWithinItsBound) {
   testsupport::TempDir dir;
-  // North along 139.745 E, about 10 m a second, for two minutes, played at 60 times the pace.
-  std::string track;
-  for (int t = 0; t <= 120; ++t) track += std::to_string(t) + ",139.745," + std::to_string(35.55 + t * 0.00009) + "\n";
-  std::ofstream(dir.path() / "drive.csv") << track;
-  sim::ReplayOptions options;
-  options.points = std::filesystem::path(VTA_SOURCE_DIR) / "scenarios" / "demo" / "demo.rcm";
-  sim::ServedSource served = sim::servedReplay(sim::readTrackFile(dir.path() / "drive.csv"), options);
-  sim::ServeSession session(served.source, served.scenario, 60, false);
-  session.setOutDir(dir.path() / "served");
-  session.start();
+  // Two minutes, played at 60 times the pace.
+  std::unique_ptr<sim::ServeSession> served = northDrive(dir, 120, 60);
+  sim::ServeSession& session = *served;
   ASSERT_TRUE(waitFor(session, [](const sim::Json& s) { return s["t"].get<double>() > 100.0; }));
   EXPECT_EQ(session.control({{"paused", true}}), "");
   sim::Json host;
