@@ -34,6 +34,24 @@ double metresPerDegreeLon() { return 111320.0 * std::cos(CENTRE_LAT * PI / 180);
 
 }  // namespace
 
+void drivePosition(double seconds, double& lat, double& lon) {
+  double angle = SPEED_M_PER_S * seconds / RADIUS_M;
+  lat = CENTRE_LAT + RADIUS_M * std::sin(angle) / METRES_PER_DEGREE_LAT;
+  lon = CENTRE_LON + RADIUS_M * std::cos(angle) / metresPerDegreeLon();
+}
+
+std::string onPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin";
+  for (size_t at = 0; at <= dirs.size();) {
+    size_t end = std::min(dirs.find(':', at), dirs.size());
+    std::filesystem::path candidate = std::filesystem::path(dirs.substr(at, end - at)) / name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    at = end + 1;
+  }
+  return name;
+}
+
 std::string driveGpx(int seconds, int lap) {
   std::string gpx =
       "<?xml version=\"1.0\"?>\n<gpx version=\"1.1\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n<trk><trkseg>\n";

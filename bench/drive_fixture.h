@@ -17,6 +17,10 @@ inline constexpr int DRIVE_POINT_COUNT = 300;
 // A GPX track of `seconds` seconds at 1 Hz, starting at 2009-12-18T00:00Z;
 // `lap` shifts the start round the circle so that many drives differ.
 std::string driveGpx(int seconds, int lap = 0);
+// Where the drive is `seconds` after its start (degrees, WGS84).
+void drivePosition(double seconds, double& lat, double& lon);
+// A program by its name, looked up along PATH.
+std::string onPath(const std::string& name);
 // A custom information file of the 300 points, in the Tokyo datum.
 std::string drivePointsRcm();
 

@@ -124,19 +124,6 @@ std::filesystem::path bigFile() {
   return file;
 }
 
-// A program by its name, looked up along PATH.
-std::string onPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin";
-  for (size_t at = 0; at <= dirs.size();) {
-    size_t end = std::min(dirs.find(':', at), dirs.size());
-    std::filesystem::path candidate = std::filesystem::path(dirs.substr(at, end - at)) / name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
-    at = end + 1;
-  }
-  return name;
-}
-
 void makePointsBesideOsmium(benchmark::State& state) {
   std::filesystem::path file = bigFile();
   bench::ScratchFolder dir;
@@ -146,7 +133,7 @@ void makePointsBesideOsmium(benchmark::State& state) {
   std::vector<std::string> theirs = {"tags-filter", "--no-progress", "-O", file.string()};
   theirs.insert(theirs.end(), TAGS.begin(), TAGS.end());
   theirs.insert(theirs.end(), {"-o", pbf});
-  std::string osmium = onPath("osmium");
+  std::string osmium = bench::onPath("osmium");
   std::vector<bench::ChildRun> ourRuns, theirRuns;
   double ourPeak = 0, theirPeak = 0;
   for (auto _ : state) {
