@@ -87,8 +87,6 @@ uint64_t Device::scheduleInSequence(uint64_t at, uint64_t seq, DWORD pid, std::s
   return seq;
 }
 
-void Device::cancel(uint64_t actionId) { cancelled_.push_back(actionId); }
-
 std::optional<uint64_t> Device::nextActionTime() const {
   // Cancelled actions at the front are dropped lazily by runDueAction; a
   // cancelled action may make the clock stop at its time for nothing, which
@@ -101,11 +99,6 @@ bool Device::runDueAction() {
   while (!actions_.empty() && actions_.top().at <= now_) {
     Action a = actions_.top();
     actions_.pop();
-    auto c = std::find(cancelled_.begin(), cancelled_.end(), a.seq);
-    if (c != cancelled_.end()) {
-      cancelled_.erase(c);
-      continue;
-    }
     Process* p = a.pid ? process(a.pid) : nullptr;
     if (a.pid && (!p || !p->running)) continue;  // its process has ended
     // Work that keeps queueing more work at the same instant never lets the

@@ -179,7 +179,6 @@ class Device {
   // of count, given to scheduleInSequence.
   uint64_t reserveSequence(uint64_t count);
   uint64_t scheduleInSequence(uint64_t at, uint64_t seq, DWORD pid, std::string label, std::function<void()> fn);
-  void cancel(uint64_t actionId);
   std::optional<uint64_t> nextActionTime() const;
   bool runDueAction();  // runs one action due at or before now
   // Advance to the next thing due for the native process p (its timers, any
@@ -316,7 +315,6 @@ class Device {
     }
   };
   std::priority_queue<Action, std::vector<Action>, ActionOrder> actions_;
-  std::vector<uint64_t> cancelled_;
   uint64_t seq_ = 0;
   uint64_t stuckAt_ = 0;     // the time at which the last actions ran
   uint64_t stuckCount_ = 0;  // actions run at that time
