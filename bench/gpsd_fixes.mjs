@@ -12,23 +12,17 @@
 // and gpsfake from PATH.
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import net from 'node:net';
 import { tmpdir } from 'node:os';
-import { join, dirname, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
+
+import { POINTS, SIM, launchChromium } from './page_bench.mjs';
 
 const FIXES_PER_SECOND = 10;
 const FIXES = 600;             // a minute of driving
 const LEAD_IN = 20;            // fixes gpsd may spend finding the receiver
 const MAX_MEDIAN_MS = 50;
 const MAX_P99_MS = 200;
-const here = dirname(fileURLToPath(import.meta.url));
-const source = resolve(here, '..');
-const require = createRequire(join(source, 'tests', 'browser', 'package.json'));
-const { chromium } = require('playwright-core');
-const SIM = process.argv[2] || join(source, 'build', 'sim', 'vtalarm-sim');
-const POINTS = join(source, 'scenarios', 'demo', 'demo.rcm');
 const now = () => performance.timeOrigin + performance.now();
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -141,8 +135,7 @@ try {
     if (s.gps && s.gps.status === 'lost') lost = true;
   }, abort.signal).catch(() => {});
 
-  const executablePath = spawnSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).stdout.trim();
-  browser = await chromium.launch({ executablePath, headless: true });
+  browser = await launchChromium();
   const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
   await page.goto(url);
   await page.click('#soundon');

@@ -11,20 +11,14 @@
 // playwright-core comes from tests/browser/node_modules; chromium from PATH.
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { join, dirname, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
+
+import { POINTS, SIM, launchChromium } from './page_bench.mjs';
 
 const MIN_FRAMES_PER_SECOND = 30;
 const MIN_SPEED_RATIO = 1.0;
 const RUNS = 3;
-const here = dirname(fileURLToPath(import.meta.url));
-const source = resolve(here, '..');
-const require = createRequire(join(source, 'tests', 'browser', 'package.json'));
-const { chromium } = require('playwright-core');
-const SIM = process.argv[2] || join(source, 'build', 'sim', 'vtalarm-sim');
-const POINTS = join(source, 'scenarios', 'demo', 'demo.rcm');
 const DRIVE_SECONDS = 3 * 3600;
 
 const folder = mkdtempSync(join(tmpdir(), 'vtalarm-serve-bench-'));
@@ -66,8 +60,7 @@ try {
     });
     child.on('exit', (code) => fail(new Error('serve ended with ' + code)));
   });
-  const found = spawnSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).stdout.trim();
-  const browser = await chromium.launch({ executablePath: found, headless: true });
+  const browser = await launchChromium();
   try {
     const page = await browser.newPage();
     await page.goto(server.url);
