@@ -2,7 +2,8 @@
 // bottom of the screen with the alert text in it, on the device context the
 // monitor tick holds, for as long as the countdown the proximity pass set
 // runs. The banner's look follows the style of the alert text (its point's
-// name) as alarm_rules.h says: red and higher up, or white.
+// name) as alarm_rules.h says: red and higher up, or white; its place,
+// font and colours are banner_layout.h's.
 // The device context's brush, font, text colour and background mode are
 // left as they were found, and nothing created here outlives the call.
 #include "alarm/banner.h"
@@ -10,63 +11,26 @@
 #include <string.h>
 
 #include "alarm/alarm_rules.h"
+#include "alarm/banner_layout.h"
 #include "app/app_state.h"
 #include "position/screen_probes.h"
 
 namespace {
 
-const int BANNER_FONT_HEIGHT = 20;
-const int STYLE_RAISE = 33;  // a red banner sits this much higher
-// Distances from the bottom of the screen to the rectangle and the text
-// box, and from the sides of the screen.
-const int RECT_TOP_ABOVE = 72;
-const int RECT_BOTTOM_ABOVE = 43;
-const int RECT_SIDE = 20;
-const int TEXT_TOP_ABOVE = 67;
-const int TEXT_BOTTOM_ABOVE = 47;
-const int TEXT_SIDE = 30;
-
-// Fill: red 255, green and blue (s - 1) mod 256; text: all three (-s) mod 256.
-COLORREF bannerFill(int s) {
-  BYTE other = (BYTE)((s - 1) & 0xFF);
-  return RGB(255, other, other);
-}
-
-COLORREF bannerTextColour(int s) {
-  BYTE channel = (BYTE)((-s) & 0xFF);
-  return RGB(channel, channel, channel);
-}
-
-void paintRectangle(HDC dc, int s) {
-  int k = AppState.scale;
-  int w = AppState.screenWidth;
-  int h = AppState.screenHeight;
-  HBRUSH brush = CreateSolidBrush(bannerFill(s));
+void paintRectangle(HDC dc, const BannerLayout& layout) {
+  HBRUSH brush = CreateSolidBrush(layout.fill);
   HGDIOBJ previous = SelectObject(dc, brush);
-  Rectangle(dc, RECT_SIDE * k, h - (RECT_TOP_ABOVE + STYLE_RAISE * s) * k, w - RECT_SIDE * k,
-            h - (RECT_BOTTOM_ABOVE + STYLE_RAISE * s) * k);
+  Rectangle(dc, layout.rect.left, layout.rect.top, layout.rect.right, layout.rect.bottom);
   if (previous) SelectObject(dc, previous);
   DeleteObject(brush);
 }
 
-void paintText(HDC dc, int s) {
-  int k = AppState.scale;
-  int w = AppState.screenWidth;
-  int h = AppState.screenHeight;
-  LOGFONTW record;
-  memset(&record, 0, sizeof(record));
-  record.lfHeight = BANNER_FONT_HEIGHT * k;
-  record.lfCharSet = SHIFTJIS_CHARSET;
-  record.lfPitchAndFamily = FIXED_PITCH;
-  HFONT font = CreateFontIndirectW(&record);
+void paintText(HDC dc, const BannerLayout& layout) {
+  HFONT font = CreateFontIndirectW(&layout.font);
   HGDIOBJ previousFont = font ? SelectObject(dc, font) : NULL;
-  COLORREF previousColour = SetTextColor(dc, bannerTextColour(s));
+  COLORREF previousColour = SetTextColor(dc, layout.text);
   int previousMode = SetBkMode(dc, TRANSPARENT);
-  RECT box;
-  box.left = TEXT_SIDE * k;
-  box.top = h - (TEXT_TOP_ABOVE + STYLE_RAISE * s) * k;
-  box.right = w - TEXT_SIDE * k;
-  box.bottom = h - (TEXT_BOTTOM_ABOVE + STYLE_RAISE * s) * k;
+  RECT box = layout.textBox;
   DrawTextW(dc, AppState.alertText, (int)wcslen(AppState.alertText), &box, 0);
   if (previousMode) SetBkMode(dc, previousMode);
   if (previousColour != CLR_INVALID) SetTextColor(dc, previousColour);
@@ -81,8 +45,9 @@ void drawAlertBanner(void) {
   AppState.alertCountdown -= 1;
   if (bottomBarMissing() != 0) return;
   AppState.alertStyle = bannerStyle(pointStyle(AppState.alertText));
-  int s = AppState.alertStyle;
+  BannerLayout layout =
+      bannerLayout(AppState.alertStyle, AppState.screenWidth, AppState.screenHeight, AppState.scale);
   HDC dc = AppState.targetDC;
-  paintRectangle(dc, s);
-  paintText(dc, s);
+  paintRectangle(dc, layout);
+  paintText(dc, layout);
 }

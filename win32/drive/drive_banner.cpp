@@ -1,32 +1,31 @@
 // drive_banner.cpp - the alert banner as seen on the screen. The banner is
 // a rectangle with a black edge filled white (style 0) or red (style 1,
-// higher up) at a fixed place above the bottom of the screen. Its text is
-// told by drawing each candidate text the way a banner is drawn (the same
-// rectangle, font request, colours and text box) into a bitmap and taking
-// the candidate whose pixels come closest to the screen's, when close
-// enough; "?" otherwise. The screen is read with BitBlt from its device
-// context.
+// higher up) at the place the tool's own banner layout gives
+// (alarm/banner_layout.h). Its text is told by drawing each candidate text
+// the way a banner is drawn (the same layout: rectangle, font request,
+// colours and text box) into a bitmap and taking the candidate whose pixels
+// come closest to the screen's, when close enough; "?" otherwise. The
+// screen is read with BitBlt from its device context.
 #include <windows.h>
 
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 
+#include "alarm/banner_layout.h"
+#include "app/startup.h"
 #include "drive/drive.h"
 
 namespace {
 
-const int FONT_HEIGHT = 20;
-const int STYLE_RAISE = 33;
-const int RECT_TOP_ABOVE = 72, RECT_BOTTOM_ABOVE = 43, RECT_SIDE = 20;
-const int TEXT_TOP_ABOVE = 67, TEXT_BOTTOM_ABOVE = 47, TEXT_SIDE = 30;
 const int CLOSE_ENOUGH_PER_MILLE = 2;  // of the rectangle's pixels that may differ
 const int CLEAR_PART = 4;            // within a quarter of the way: clearly fill or ink
 
-int scale() { return GetSystemMetrics(SM_CXSCREEN) >= 480 ? 2 : 1; }
+// The banner's layout on this screen, at the scale the tool takes for it.
+BannerLayout layoutOf(int style) {
+  int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  return bannerLayout(style, w, h, w < SCALE_WIDTH_THRESHOLD ? 1 : 2);
+}
 
-COLORREF fillOf(int style) { return style ? RGB(255, 0, 0) : RGB(255, 255, 255); }
-COLORREF textOf(int style) { return style ? RGB(255, 255, 255) : RGB(0, 0, 0); }
 DWORD dib(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
 
 // A 32-bit top-down bitmap selected into a memory DC.
@@ -65,25 +64,19 @@ std::vector<DWORD> region(const Bitmap& b, const RECT& r) {
 
 // Draws a banner with that text into a screen-sized bitmap, as the tool does.
 std::vector<DWORD> drawCandidate(int style, const std::wstring& text) {
-  int k = scale(), w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-  Bitmap b(w, h);
-  HBRUSH brush = CreateSolidBrush(fillOf(style));
+  BannerLayout layout = layoutOf(style);
+  Bitmap b(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+  HBRUSH brush = CreateSolidBrush(layout.fill);
   HGDIOBJ oldBrush = SelectObject(b.dc, brush);
-  RECT r = bannerRect(style);
+  const RECT& r = layout.rect;
   Rectangle(b.dc, r.left, r.top, r.right, r.bottom);
   SelectObject(b.dc, oldBrush);
   DeleteObject(brush);
-  LOGFONTW record;
-  memset(&record, 0, sizeof record);
-  record.lfHeight = FONT_HEIGHT * k;
-  record.lfCharSet = SHIFTJIS_CHARSET;
-  record.lfPitchAndFamily = FIXED_PITCH;
-  HFONT font = CreateFontIndirectW(&record);
+  HFONT font = CreateFontIndirectW(&layout.font);
   HGDIOBJ oldFont = SelectObject(b.dc, font);
-  SetTextColor(b.dc, textOf(style));
+  SetTextColor(b.dc, layout.text);
   SetBkMode(b.dc, TRANSPARENT);
-  RECT box{TEXT_SIDE * k, h - (TEXT_TOP_ABOVE + STYLE_RAISE * style) * k, w - TEXT_SIDE * k,
-           h - (TEXT_BOTTOM_ABOVE + STYLE_RAISE * style) * k};
+  RECT box = layout.textBox;
   DrawTextW(b.dc, text.c_str(), static_cast<int>(text.size()), &box, 0);
   SelectObject(b.dc, oldFont);
   DeleteObject(font);
@@ -92,11 +85,7 @@ std::vector<DWORD> drawCandidate(int style, const std::wstring& text) {
 
 }  // namespace
 
-RECT bannerRect(int style) {
-  int k = scale(), w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-  return RECT{RECT_SIDE * k, h - (RECT_TOP_ABOVE + STYLE_RAISE * style) * k, w - RECT_SIDE * k,
-              h - (RECT_BOTTOM_ABOVE + STYLE_RAISE * style) * k};
-}
+RECT bannerRect(int style) { return layoutOf(style).rect; }
 
 BannerSeen captureBanner(int style) {
   RECT r = bannerRect(style);
@@ -106,7 +95,7 @@ BannerSeen captureBanner(int style) {
   BitBlt(b.dc, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
   ReleaseDC(nullptr, screen);
   BannerSeen seen;
-  DWORD edge = 0, fill = dib(fillOf(style));
+  DWORD edge = 0, fill = dib(layoutOf(style).fill);
   seen.present = b.at(0, 0) == edge && b.at(w - 1, h - 1) == edge && b.at(0, h / 2) == edge && b.at(2, 2) == fill &&
                  b.at(2, h / 2) == fill && b.at(w - 3, h - 3) == fill;
   if (seen.present) seen.pixels = region(b, RECT{0, 0, w, h});
@@ -118,7 +107,8 @@ BannerSeen captureBanner(int style) {
 // a bitmap (the screen's are darker); their shape is the same, so only a
 // clear ink pixel against a clear fill pixel counts as a difference.
 std::vector<char> inkOf(int style, const std::vector<DWORD>& pixels) {
-  DWORD fill = dib(fillOf(style)), ink = dib(textOf(style));
+  BannerLayout layout = layoutOf(style);
+  DWORD fill = dib(layout.fill), ink = dib(layout.text);
   auto distance = [](DWORD a, DWORD b) {
     int d = 0;
     for (int shift = 0; shift < 24; shift += 8) d += abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
