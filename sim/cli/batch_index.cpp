@@ -11,6 +11,7 @@
 
 #include "cli/progress.h"
 #include "files/shown_text.h"
+#include "files/text_fields.h"
 #include "report/report_html.h"
 
 namespace sim {
@@ -21,18 +22,6 @@ constexpr size_t REASON_MAX_BYTES = 240;
 constexpr size_t LOG_TAIL_BYTES = 16 << 10;  // the end of a log is read for its last error
 constexpr size_t CSV_HEAD_BYTES = 4096;
 constexpr const char* PROGRAM_PREFIX = "vtalarm-sim: ";
-
-std::string lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
-std::string trimmed(std::string s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
-  size_t start = 0;
-  while (start < s.size() && std::isspace(static_cast<unsigned char>(s[start]))) ++start;
-  return s.substr(start);
-}
 
 // A cell with the value it sorts by.
 std::string cell(const std::string& text, double sortBy, const char* cls = "num") {
@@ -99,7 +88,7 @@ std::string failureReason(const std::filesystem::path& log) {
 }
 
 std::string notATrackCsv(const std::filesystem::path& file) {
-  std::string ext = lower(file.extension().string());
+  std::string ext = lowerAscii(file.extension().string());
   if (ext != ".csv") return "";
   std::ifstream in(file, std::ios::binary);
   std::string head(CSV_HEAD_BYTES, '\0');
@@ -114,7 +103,7 @@ std::string notATrackCsv(const std::filesystem::path& file) {
   if (first.empty() || first[0] == '#') return "";
   std::vector<std::string> fields;
   std::istringstream split(first);
-  for (std::string f; std::getline(split, f, ',');) fields.push_back(lower(trimmed(f)));
+  for (std::string f; std::getline(split, f, ',');) fields.push_back(lowerAscii(trimmed(f)));
   auto has = [&](std::initializer_list<const char*> names) {
     for (const std::string& f : fields)
       for (const char* n : names)

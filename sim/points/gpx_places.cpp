@@ -129,7 +129,7 @@ class GpxPlaces {
   }
 
   void endRun() {
-    if (field_ && !fields_[*field_] && !blank(run_)) fields_[*field_] = trimmedField(fileBytes(run_.data(), run_.size()));
+    if (field_ && !fields_[*field_] && !blank(run_)) fields_[*field_] = trimmed(fileBytes(run_.data(), run_.size()));
     run_.clear();
   }
 

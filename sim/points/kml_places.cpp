@@ -141,8 +141,8 @@ class KmlReader {
   }
 
   void closed(const std::string& tag) {
-    if (collecting_ && tag == "name") label_ = trimmedField(text_);
-    if (collecting_ && tag == "coordinates") coordinates_ = trimmedField(text_);
+    if (collecting_ && tag == "name") label_ = trimmed(text_);
+    if (collecting_ && tag == "coordinates") coordinates_ = trimmed(text_);
     collecting_ = false;
     if (tag == "Point") inPoint_ = false;
     if (tag == "Placemark" && depth_ == placemarkDepth_) {

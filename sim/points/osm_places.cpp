@@ -39,7 +39,7 @@ std::optional<size_t> matchingRule(const osmium::TagList& tags, const OsmQuery& 
   return std::nullopt;
 }
 
-std::string tagText(const char* v) { return v ? trimmedField(v) : std::string(); }
+std::string tagText(const char* v) { return v ? trimmed(v) : std::string(); }
 
 // The first name that can be a point's name, with the rule's style after.
 std::string placeName(const std::string& nameJa, const std::string& name, const OsmTagRule& rule, size_t number) {
@@ -101,8 +101,8 @@ std::string osmTagLabel(const OsmTagRule& rule) {
 std::optional<OsmTagRule> osmTagRule(const std::string& text, std::string* problem) {
   size_t eq = text.find('=');
   OsmTagRule rule;
-  rule.key = trimmedField(text.substr(0, eq));
-  if (eq != std::string::npos) rule.value = trimmedField(text.substr(eq + 1));
+  rule.key = trimmed(text.substr(0, eq));
+  if (eq != std::string::npos) rule.value = trimmed(text.substr(eq + 1));
   if (rule.key.empty() || (rule.value && rule.value->empty())) {
     *problem = "--tag \"" + text + "\" is no KEY=VALUE (for example railway=level_crossing) or KEY";
     return std::nullopt;

@@ -21,23 +21,23 @@ std::vector<std::string> splitCsvLine(const std::string& line, char delimiter) {
       if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') field += '"', ++i;
       else if (c == '"') quoted = false;
       else field += c;
-    } else if (c == '"' && trimmedField(field).empty()) {
+    } else if (c == '"' && trimmed(field).empty()) {
       field.clear();
       quoted = wasQuoted = true;
     } else if (c == delimiter) {
-      fields.push_back(wasQuoted ? field : trimmedField(field));
+      fields.push_back(wasQuoted ? field : trimmed(field));
       field.clear();
       wasQuoted = false;
     } else if (!(wasQuoted && (c == ' ' || c == '\t'))) {
       field += c;
     }
   }
-  fields.push_back(wasQuoted ? field : trimmedField(field));
+  fields.push_back(wasQuoted ? field : trimmed(field));
   return fields;
 }
 
 std::string csvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos && trimmedField(text) == text) return text;
+  if (text.find_first_of(",\"\r\n") == std::string::npos && trimmed(text) == text) return text;
   std::string out = "\"";
   for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
   return out + "\"";
@@ -60,7 +60,7 @@ Column columnNamed(const std::string& field) {
                                                                         {"long", Column::Lon},
                                                                         {"longitude", Column::Lon},
                                                                         {"経度", Column::Lon}}};
-  std::string f = lowerAscii(trimmedField(field));
+  std::string f = lowerAscii(trimmed(field));
   for (const auto& [text, column] : names)
     if (f == text) return column;
   return Column::None;
@@ -97,7 +97,7 @@ WaypointFile parseCsvWaypoints(const std::string& bytes, const std::string& name
   while (std::getline(in, raw)) {
     ++line;
     if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-    std::string t = trimmedField(raw);
+    std::string t = trimmed(raw);
     if (t.empty() || t[0] == '#') continue;
     std::string where = name + ":" + std::to_string(line);
     if (first) delimiter = delimiterOf(raw);
@@ -119,7 +119,7 @@ WaypointFile parseCsvWaypoints(const std::string& bytes, const std::string& name
         nameCol = *n, latCol = *la, lonCol = *lo;
         continue;
       }
-      if (fields.size() >= 3 && !degreesField(fields[1]) && !degreesField(fields[2])) {
+      if (fields.size() >= 3 && !decimalDegrees(trimmed(fields[1])) && !decimalDegrees(trimmed(fields[2]))) {
         out.failure = where + ": the first line names no column make-points knows: give a header line "
                               "with name, lat and lon (or 名前, 緯度 and 経度)";
         return out;

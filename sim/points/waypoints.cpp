@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "files/text_fields.h"
 #include "points/file_kind.h"
 #include "points/make_points.h"
 #include "points/osm_places.h"
@@ -17,38 +18,15 @@
 
 namespace sim {
 
-std::string trimmedField(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t\r\n");
-  if (a == std::string::npos) return "";
-  size_t b = s.find_last_not_of(" \t\r\n");
-  return s.substr(a, b - a + 1);
-}
-
-std::string lowerAscii(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::optional<double> degreesField(const std::string& text) {
-  std::string t = trimmedField(text);
-  if (t.empty() || t.size() > 40) return std::nullopt;
-  for (char c : t)
-    if (!std::isdigit(static_cast<unsigned char>(c)) && !std::strchr("+-.eE", c)) return std::nullopt;
-  char* end = nullptr;
-  double v = std::strtod(t.c_str(), &end);
-  if (end != t.c_str() + t.size() || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
-
 void addPlace(WaypointFile& out, const std::string& where, int line, const std::string& name, const std::string& latText,
               const std::string& lonText) {
-  std::optional<double> lat = degreesField(latText), lon = degreesField(lonText);
+  std::optional<double> lat = decimalDegrees(trimmed(latText)), lon = decimalDegrees(trimmed(lonText));
   if (!lat || *lat < -90 || *lat > 90) {
-    out.problems.push_back(where + ": the latitude \"" + trimmedField(latText) + "\" is no number of degrees from -90 to 90");
+    out.problems.push_back(where + ": the latitude \"" + trimmed(latText) + "\" is no number of degrees from -90 to 90");
     return;
   }
   if (!lon || *lon < -180 || *lon > 180) {
-    out.problems.push_back(where + ": the longitude \"" + trimmedField(lonText) +
+    out.problems.push_back(where + ": the longitude \"" + trimmed(lonText) +
                            "\" is no number of degrees from -180 to 180");
     return;
   }

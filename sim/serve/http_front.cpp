@@ -18,18 +18,17 @@
 #include <memory>
 #include <thread>
 
+#include "files/text_fields.h"
+
 namespace sim {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return s;
-}
-
-std::string trimmed(const std::string& s) {
+// A header's value without the optional white space (space and tab, no
+// other blank) HTTP allows around it.
+std::string withoutOws(const std::string& s) {
   size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
   return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
 }
@@ -95,9 +94,9 @@ const char* httpStatusText(int status) {
 }
 
 std::string HttpRequest::header(const std::string& name) const {
-  std::string want = lower(name);
+  std::string want = lowerAscii(name);
   for (const auto& [k, v] : headers)
-    if (lower(k) == want) return v;
+    if (lowerAscii(k) == want) return v;
   return "";
 }
 
@@ -252,16 +251,16 @@ bool HttpFront::readRequest(int fd, std::string& buffer, HttpRequest& req, int& 
     size_t colon = lines[i].find(':');
     if (colon == std::string::npos || colon == 0 || lines[i][0] == ' ' || lines[i][0] == '\t')
       return refuse(400, "a header line is not NAME: VALUE");
-    req.headers.emplace_back(lines[i].substr(0, colon), trimmed(lines[i].substr(colon + 1)));
+    req.headers.emplace_back(lines[i].substr(0, colon), withoutOws(lines[i].substr(colon + 1)));
   }
   req.http10 = version == "HTTP/1.0";
 
   // The body: a length, or chunks, each held to the bound before it is read.
-  std::string encoding = lower(req.header("Transfer-Encoding"));
+  std::string encoding = lowerAscii(req.header("Transfer-Encoding"));
   std::string length = req.header("Content-Length");
   if (!encoding.empty() && encoding != "chunked") return refuse(501, "the only transfer coding taken is chunked");
   if (!encoding.empty() && !length.empty()) return refuse(400, "a request has a length or chunks, not both");
-  std::string expect = lower(req.header("Expect"));
+  std::string expect = lowerAscii(req.header("Expect"));
   if (!expect.empty() && expect != "100-continue") return refuse(417, "the only expectation met is 100-continue");
   size_t bodyLength = 0;
   if (!length.empty()) {
@@ -350,7 +349,7 @@ void HttpFront::connection(int fd, const HttpHandler& handler) {
       res.status = 500;
       res.body = refusalBody("the request could not be carried out");
     }
-    std::string connection = lower(req.header("Connection"));
+    std::string connection = lowerAscii(req.header("Connection"));
     bool keep = req.http10 ? connection == "keep-alive" : connection != "close";
     if (res.stream) keep = false;
     std::string out = "HTTP/1.1 " + std::to_string(res.status) + " " + httpStatusText(res.status) + "\r\n";

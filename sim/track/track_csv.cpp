@@ -5,19 +5,13 @@
 #include <charconv>
 #include <cmath>
 
+#include "files/text_fields.h"
 #include "track/track_reader.h"
 #include "track/track_time.h"
 
 namespace sim {
 
 namespace {
-
-std::string trimmed(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t\r");
-  if (a == std::string::npos) return "";
-  size_t b = s.find_last_not_of(" \t\r");
-  return s.substr(a, b - a + 1);
-}
 
 std::vector<std::string> fields(const std::string& line) {
   std::vector<std::string> out;
@@ -32,12 +26,6 @@ std::vector<std::string> fields(const std::string& line) {
 
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 // Where the three columns are: "time,lon,lat" unless a header names them.
 struct Columns {
   size_t time = 0, lon = 1, lat = 2;
@@ -49,7 +37,7 @@ struct Columns {
 Columns headerColumns(const std::vector<std::string>& names, const std::string& where) {
   std::optional<size_t> time, lon, lat, date;
   for (size_t i = 0; i < names.size(); ++i) {
-    std::string n = lower(names[i]);
+    std::string n = lowerAscii(names[i]);
     if ((n == "time" || n == "timestamp" || n == "日時" || n == "時刻") && !time) time = i;
     else if ((n == "date" || n == "日付") && !date) date = i;
     else if ((n == "lat" || n == "latitude" || n == "緯度") && !lat) lat = i;

@@ -31,6 +31,7 @@
 #include <string_view>
 
 #include "files/input_file.h"
+#include "files/text_fields.h"
 #include "points/file_kind.h"
 #include "track/track_reader.h"
 #include "track/track_time.h"
@@ -49,13 +50,6 @@ constexpr size_t HEAD_BYTES = 4096;
 size_t skippedAtStart(std::string_view text) {
   size_t skipped = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   return std::min(text.size(), std::max(skipped, text.find_first_not_of(" \t\r\n", skipped)));
-}
-
-std::string trimmed(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t\r\n");
-  if (a == std::string::npos) return "";
-  size_t b = s.find_last_not_of(" \t\r\n");
-  return s.substr(a, b - a + 1);
 }
 
 // What an open element is to the reader.

@@ -3,12 +3,14 @@
 // reader for a file.
 #include "track/track_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
 #include "core/device.h"
 #include "files/input_file.h"
 #include "files/shown_text.h"
+#include "files/text_fields.h"
 #include "points/points_datum.h"
 #include "report/ground.h"
 #include "programs/host/host.h"
@@ -50,14 +52,9 @@ const char* const LONG_LOG_HINT =
 }  // namespace
 
 std::optional<int64_t> degreesArcMs(const std::string& text) {
-  double degrees = 0;
-  const char* begin = text.data();
-  const char* end = begin + text.size();
-  if (begin != end && *begin == '+') ++begin;
-  auto [ptr, ec] = std::from_chars(begin, end, degrees, std::chars_format::general);
-  if (ec != std::errc() || ptr != end || !std::isfinite(degrees)) return std::nullopt;
-  if (std::fabs(degrees) > MAX_ABS_DEGREES) degrees = std::copysign(MAX_ABS_DEGREES, degrees);
-  return std::llround(degrees * ARC_MS_PER_DEGREE);
+  std::optional<double> degrees = decimalDegrees(text);
+  if (!degrees) return std::nullopt;
+  return std::llround(std::clamp(*degrees, -MAX_ABS_DEGREES, MAX_ABS_DEGREES) * ARC_MS_PER_DEGREE);
 }
 
 std::optional<int64_t> coordinateArcMs(const std::string& text, bool integerIsArcMs, bool readout) {
@@ -72,7 +69,7 @@ std::optional<int64_t> coordinateArcMs(const std::string& text, bool integerIsAr
     int64_t v = 0;
     const char* begin = text.data();
     const char* end = begin + text.size();
-    if (*begin == '+') ++begin;
+    if (*begin == '+' && ++begin != end && *begin == '-') return std::nullopt;  // from_chars takes no '+'
     auto [ptr, ec] = std::from_chars(begin, end, v);
     if (ec != std::errc() || ptr != end || v < INT32_MIN || v > INT32_MAX) return std::nullopt;
     return v;
