@@ -13,9 +13,9 @@
 
 #include "cli/cli.h"
 #include "cli/events_output.h"
+#include "files/csv.h"
 #include "points/points_datum.h"
 #include "points/tool_rows.h"
-#include "points/waypoints.h"
 #include "replay/replay.h"
 
 namespace sim {

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "files/csv.h"
 #include "points/file_kind.h"
 #include "points/place_fields.h"
 #include "points/waypoints.h"

@@ -12,15 +12,12 @@
 // passed over with a note. A KMZ archive's doc.kml (else its first .kml).
 //
 // CSV: UTF-8 or code page 932 (told from the bytes: text that is valid
-// UTF-8 is UTF-8), a UTF-8 byte order mark passed over. Fields are split at
-// commas, or at tabs or semicolons when the first line holds those and no
-// comma. A first line naming the columns (name: "name", "名前", "名称",
-// "地点名"; lat: "lat", "latitude", "緯度"; lon: "lon", "lng", "long",
-// "longitude", "経度"; any order, case ignored, other columns passed over,
-// as in unicsv's "No,Latitude,Longitude,Name") or none, when the columns
-// are name, lat, lon. A field may be quoted ("Tokyo, Station"), with "" for
-// a quote inside. Blank lines, lines starting with '#' and carriage returns
-// are passed over.
+// UTF-8 is UTF-8), read as the runner's CSV (files/csv.h: separators,
+// quotes, line ends, comments). A first line naming the columns name, lat
+// and lon (the names files/csv.h lists, English or Japanese; any order,
+// other columns passed over, as in unicsv's "No,Latitude,Longitude,Name")
+// or none, when the columns are name, lat, lon. A quote never closed is the
+// file's failure (it would take in every line after it).
 //
 // A place that cannot be read (a bad number, too few fields) is a problem
 // of its own; a file that cannot be read at all is the file's failure.
@@ -67,12 +64,6 @@ std::optional<std::string> kmlOfKmz(const std::string& bytes, std::string* entry
 
 // A name for a place that has none: "地点N".
 std::string madePlaceName(size_t number);
-
-// One CSV line split into fields (quotes as above), at `delimiter`.
-std::vector<std::string> splitCsvLine(const std::string& line, char delimiter = ',');
-// A field as CSV writes it: quoted when it holds a comma, a quote or a
-// line end.
-std::string csvField(const std::string& text);
 
 }  // namespace sim
 

@@ -5,10 +5,10 @@
 #include <optional>
 #include <cstring>
 
+#include "files/csv.h"
 #include "files/out_file.h"
 #include "files/shown_text.h"
 #include "points/points_datum.h"
-#include "points/waypoints.h"
 #include "report/alert_measures.h"
 #include "report/report_html.h"
 #include "track/track_time.h"

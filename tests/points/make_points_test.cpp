@@ -12,6 +12,7 @@
 #include "cli/cli.h"
 #include "cli_run.h"
 #include "device_fixture.h"
+#include "files/csv.h"
 #include "points/make_points.h"
 #include "points/waypoints.h"
 
@@ -85,6 +86,10 @@ TEST(MakePoints, misfitsAreReportedWithTheirLineAndNothingIsWritten) {
       {"no number", "name,lat,lon\nA,north,139.7\n", "p.csv:2: the latitude \"north\" is no number"},
       {"too few fields", "A,35.6\n", "p.csv:1: expected 3 fields"},
       {"no waypoints", "# nothing\n", "p.csv: no waypoints"},
+      {"a line end in quotes counts as a line", "name,lat,lon\n\"Tokyo\r\nTower\",35.6,139.7\rTea ☕,35.6,139.7\n",
+       "p.csv:4: the name \"Tea ☕\" has the character"},
+      {"a quote never closed", "name,lat,lon\nA,35.6,139.7\n\"B,35.6,139.7\nC,35.6,139.7\n",
+       "p.csv:3: a quote opened on this line is never closed"},
   };
   for (const Case& c : cases) {
     testsupport::TempDir dir;

@@ -15,6 +15,7 @@
 
 #include "cli_run.h"
 #include "device_fixture.h"
+#include "files/csv.h"
 #include "points/make_points.h"
 #include "points/waypoints.h"
 

@@ -10,6 +10,7 @@
 
 #include "cli/cli.h"
 #include "device_fixture.h"
+#include "files/csv.h"
 #include "points/waypoints.h"
 #include "replay/replay.h"
 #include "track/track_reader.h"

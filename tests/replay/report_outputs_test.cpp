@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "device_fixture.h"
+#include "files/csv.h"
 #include "points/waypoints.h"
 #include "replay/replay.h"
 #include "replay/replay_demo.h"
