@@ -71,9 +71,21 @@ std::vector<PointLadder> pointLadders(const Track& track, ReplayDatum datum, con
     Plane first = plane(0);
     double d0 = std::hypot(first.x, first.y);
     std::vector<bool> inside(ladder.steps.size());
-    for (size_t s = 0; s < ladder.steps.size(); ++s) inside[s] = d0 < ladder.steps[s].threshold;
+    size_t insideCount = 0;  // of the steps, how many rings the drive is in
+    double outermost = 0;
+    for (size_t s = 0; s < ladder.steps.size(); ++s) {
+      inside[s] = d0 < ladder.steps[s].threshold;
+      insideCount += inside[s];
+      outermost = std::max(outermost, static_cast<double>(ladder.steps[s].threshold));
+    }
+    // A stretch whose every place lies beyond the outermost ring along one
+    // axis (with a unit to spare for rounding) crosses no ring.
+    const double farAway = outermost + 1;
     for (size_t i = 0; i + 1 < pts.size(); ++i) {
       Plane a = plane(i), b = plane(i + 1);
+      if (insideCount == 0 && (std::min(a.x, b.x) > farAway || std::max(a.x, b.x) < -farAway ||
+                               std::min(a.y, b.y) > farAway || std::max(a.y, b.y) < -farAway))
+        continue;
       double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
       if (len2 <= 0) continue;
       double da = std::hypot(a.x, a.y), db = std::hypot(b.x, b.y);
@@ -95,10 +107,12 @@ std::vector<PointLadder> pointLadders(const Track& track, ReplayDatum datum, con
         if (!inside[s] && u1 >= 0 && u1 < 1) {
           entries.push_back({when(u1), timeOf(pts.size() - 1), metresAt(i, u1), {}, {}, {}});
           inside[s] = true;
+          ++insideCount;
         }
         if (inside[s] && u2 >= 0 && u2 < 1) {
           if (!entries.empty()) entries.back().exitMs = when(u2);
           inside[s] = false;
+          --insideCount;
         }
       }
     }

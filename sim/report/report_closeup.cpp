@@ -26,11 +26,7 @@ constexpr double VIEW_UNITS = 6000;   // from the point to an edge, in the tool'
 constexpr double MARK_RADIUS = 9, MARK_GAP = 1.5;
 constexpr double RING_LABEL_APART = 14;  // pixels between two ring labels at least
 
-std::string num(double v) {
-  char t[32];
-  std::snprintf(t, sizeof t, "%.1f", v);
-  return t;
-}
+std::string num(double v) { return oneDecimal(v); }
 
 }  // namespace
 
@@ -79,9 +75,16 @@ void writeCloseUps(std::ostream& out, const Track& track, ReplayDatum datum, con
     for (size_t i = 0; i + 1 < route.size(); ++i) {
       double x0 = (route[i].lon - static_cast<double>(p.lon)) * SX, y0 = (route[i].lat - static_cast<double>(p.lat)) * SY;
       double x1 = (route[i + 1].lon - static_cast<double>(p.lon)) * SX, y1 = (route[i + 1].lat - static_cast<double>(p.lat)) * SY;
-      double dx = x1 - x0, dy = y1 - y0, len2 = dx * dx + dy * dy;
-      double t = len2 > 0 ? std::clamp(-(x0 * dx + y0 * dy) / len2, 0.0, 1.0) : 0;
-      bool near = std::hypot(x0 + t * dx, y0 + t * dy) < 2 * VIEW_UNITS;
+      // A stretch beyond the view along one axis (a unit to spare for
+      // rounding) is not near; the rest are measured.
+      const double beyond = 2 * VIEW_UNITS + 1;
+      bool near = !(std::min(x0, x1) > beyond || std::max(x0, x1) < -beyond || std::min(y0, y1) > beyond ||
+                    std::max(y0, y1) < -beyond);
+      if (near) {
+        double dx = x1 - x0, dy = y1 - y0, len2 = dx * dx + dy * dy;
+        double t = len2 > 0 ? std::clamp(-(x0 * dx + y0 * dy) / len2, 0.0, 1.0) : 0;
+        near = std::hypot(x0 + t * dx, y0 + t * dy) < 2 * VIEW_UNITS;
+      }
       if (!near) {
         drawing = false;
         continue;

@@ -3,6 +3,7 @@
 // and nothing loaded from outside the file.
 #include "report/report_html.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -426,6 +427,12 @@ std::string urlPath(const std::string& path) {
     else out += std::string("%") + HEX[c >> 4] + HEX[c & 15];
   }
   return out;
+}
+
+std::string oneDecimal(double v) {
+  char text[32];
+  std::to_chars_result r = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 1);
+  return std::string(text, r.ptr);
 }
 
 std::string htmlEscape(const std::string& text) {

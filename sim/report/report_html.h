@@ -56,6 +56,9 @@ void writeRoutePlotSvg(std::ostream& out, const Track& track, ReplayDatum datum,
 // Text for HTML text and attribute values.
 std::string htmlEscape(const std::string& text);
 
+// A number with one decimal, as "%.1f" prints it (the drawings' coordinates).
+std::string oneDecimal(double v);
+
 // A relative path as a URL: every byte but letters, digits, "-._~/"
 // percent-encoded (so "trip#1" and "javascript:x" stay paths).
 std::string urlPath(const std::string& path);

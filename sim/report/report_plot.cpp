@@ -118,11 +118,7 @@ class Plot {
   double lon0_, lat0_;
 };
 
-std::string num(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", v);
-  return text;
-}
+std::string num(double v) { return oneDecimal(v); }
 
 // A scale bar of a round length between 80 and 240 pixels.
 std::string scaleBar(const Plot& plot) {
