@@ -113,10 +113,9 @@ class Collector {
       if (n == prev) continue;
       stored_[i] = n;
       if (n >= prev) continue;
-      LadderStep steps[MAX_LADDER_STEPS];
-      int count = ladderSteps(result_.points[i].style, steps);
-      for (int k = 0; k < count; ++k)
-        if (prev > steps[k].threshold && n < steps[k].threshold) fired(i, static_cast<size_t>(k));
+      const Ladder& ladder = ladderOf(result_.points[i].style);
+      for (int k = 0; k < ladder.count; ++k)
+        if (prev > ladder.steps[k].threshold && n < ladder.steps[k].threshold) fired(i, static_cast<size_t>(k));
     }
   }
 
@@ -233,6 +232,18 @@ class Collector {
   int64_t localStartMs_;
   ScreenshotWriter writer_;
   std::vector<LONG> stored_;           // each row's distance at the last look
+
+  // The ladder of each style, made once (the rules give the same steps each time).
+  struct Ladder {
+    LadderStep steps[MAX_LADDER_STEPS];
+    int count = -1;
+  };
+  Ladder ladders_[STYLE_COUNT + 1];  // the last for a style past the known ones
+  const Ladder& ladderOf(int style) {
+    Ladder& ladder = ladders_[style >= 0 && style < STYLE_COUNT ? style : STYLE_COUNT];
+    if (ladder.count < 0 || (style < 0 || style >= STYLE_COUNT)) ladder.count = ladderSteps(style, ladder.steps);
+    return ladder;
+  }
   std::pair<int32_t, int32_t> here_;   // the tool's last position read
 };
 
