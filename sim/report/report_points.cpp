@@ -18,6 +18,9 @@ namespace {
 // A square this much (relatively) above the closest distance's square
 // belongs to a distance that is surely larger.
 constexpr double CLOSER_MARGIN = 1e-9;
+// Square metres added to a bound of the closest approach: room for the
+// rounding of a distance near zero.
+constexpr double CLOSER_ROOM = 1e-6;
 }  // namespace
 
 int toolDistance(int32_t lon1, int32_t lat1, int32_t lon2, int32_t lat2) {
@@ -50,6 +53,26 @@ std::vector<PointApproach> pointApproaches(const Track& track, ReplayDatum datum
   // closest approach with it, so that a long drive's route is never held
   // in a second copy.
   size_t fixes = track.points.size();
+  // A first look at the fixes alone bounds each point's closest approach
+  // (as a square, with the margin and a little room): a fix or a stretch
+  // surely farther than that is no candidate, and the first of the closest
+  // stays the one found.
+  std::vector<double> bound(points.size(), INFINITY);
+  for (size_t i = 0; i < fixes; ++i) {
+    ArcMsPosition at = tokyoOfTrackPoint(track.points[i], datum);
+    for (size_t k = 0; k < points.size(); ++k) {
+      auto [mx, my] = scale[k];
+      double x = (static_cast<double>(at.lon) - points[k].lon) * mx, y = (static_cast<double>(at.lat) - points[k].lat) * my;
+      bound[k] = std::min(bound[k], x * x + y * y);
+    }
+  }
+  for (double& b : bound) b = b * (1 + CLOSER_MARGIN) + CLOSER_ROOM;
+  // The square of the least distance from the point to a stretch's box.
+  auto boxSquare = [](double x0, double x1, double y0, double y1) {
+    double bx = std::max({0.0, std::min(x0, x1), -std::max(x0, x1)});
+    double by = std::max({0.0, std::min(y0, y1), -std::max(y0, y1)});
+    return bx * bx + by * by;
+  };
   ArcMsPosition here = fixes ? tokyoOfTrackPoint(track.points[0], datum) : ArcMsPosition{};
   const ArcMsPosition start = here;
   for (size_t i = 0; i < fixes; ++i) {
@@ -62,12 +85,14 @@ std::vector<PointApproach> pointApproaches(const Track& track, ReplayDatum datum
       // fixes; positions in metres around the point.
       auto [mx, my] = scale[k];
       double x0 = (static_cast<double>(here.lon) - pt.lon) * mx, y0 = (static_cast<double>(here.lat) - pt.lat) * my;
-      if (mayBeCloser(a, x0 * x0 + y0 * y0)) {
+      double here2 = x0 * x0 + y0 * y0;
+      if (here2 <= bound[k] && mayBeCloser(a, here2)) {
         double d = std::hypot(x0, y0);
         if (d < a.closestMetres) a.closestMetres = d, a.closestMs = track.points[i].ms, closestAt[k] = {x0, y0};
       }
       if (!joined) continue;
       double x1 = (static_cast<double>(next.lon) - pt.lon) * mx, y1 = (static_cast<double>(next.lat) - pt.lat) * my;
+      if (boxSquare(x0, x1, y0, y1) > bound[k]) continue;
       double dx = x1 - x0, dy = y1 - y0, len2 = dx * dx + dy * dy;
       if (len2 <= 0) continue;
       double t = std::clamp(-(x0 * dx + y0 * dy) / len2, 0.0, 1.0);
