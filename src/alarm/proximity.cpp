@@ -54,6 +54,7 @@ struct PassState {
   int level;
   LadderStep ladders[STYLE_COUNT][MAX_LADDER_STEPS];
   int ladderLengths[STYLE_COUNT];
+  LONG outermost[STYLE_COUNT];  // the largest threshold of each ladder
 };
 
 LONG saturatingAdd(LONG value, LONG raise) {
@@ -98,6 +99,8 @@ void runStep(int i, LONG n, LONG threshold, int level, const WCHAR* format, int 
 
 void runLadder(int i, LONG n, const WCHAR* name, int style, PassState* pass) {
   if (style < 0 || style >= STYLE_COUNT) style = STYLE_PLAIN;
+  // A step fires only for a distance below its threshold.
+  if (n >= pass->outermost[style]) return;
   const LadderStep* steps = pass->ladders[style];
   for (int k = 0; k < pass->ladderLengths[style]; ++k)
     runStep(i, n, steps[k].threshold, steps[k].level, steps[k].format, steps[k].metres, name, pass);
@@ -128,7 +131,12 @@ void evaluateProximity(void) {
   if (count < 0) return;
   PassState pass;
   pass.level = 0;
-  for (int style = 0; style < STYLE_COUNT; ++style) pass.ladderLengths[style] = ladderSteps(style, pass.ladders[style]);
+  for (int style = 0; style < STYLE_COUNT; ++style) {
+    pass.ladderLengths[style] = ladderSteps(style, pass.ladders[style]);
+    pass.outermost[style] = 0;
+    for (int k = 0; k < pass.ladderLengths[style]; ++k)
+      if (pass.ladders[style][k].threshold > pass.outermost[style]) pass.outermost[style] = pass.ladders[style][k].threshold;
+  }
   WCHAR row[POINT_ROW_UNITS];
   PointRowParts parts;
   for (int i = 0; i < (int)count; ++i) {

@@ -16,14 +16,15 @@ static int readNumberBefore(const WCHAR* row, int end, LONG* value) {
       1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL, 10000000LL, 100000000LL, 1000000000LL};
   long long magnitude = 0;  // ten digits stay below 2^34
   int at = end - 1;
-  int digits = 0;
-  for (; at >= 0; --at, ++digits) {
+  int leftmost = end - POINT_NUMBER_DIGITS;  // where the tenth digit stands
+  const long long* place = PLACE;
+  for (; at >= 0; --at, ++place) {
     unsigned digit = (unsigned)row[at] - '0';
     if (digit > 9) break;
-    if (digits == POINT_NUMBER_DIGITS) return -1;
-    magnitude += digit * PLACE[digits];
+    if (at < leftmost) return -1;
+    magnitude += digit * *place;
   }
-  if (digits == 0 || at < 0) return -1;
+  if (at == end - 1 || at < 0) return -1;
   int negative = row[at] == '-';
   if (negative) --at;
   if (at < 0 || row[at] != ',') return -1;
