@@ -37,7 +37,18 @@ constexpr double PICK_AFTER_S = 1, TOOL_FRONT_AT_S = 2, NOTICE_AFTER_S = 1, HOST
 // A device path holds at most 127 units in the tool; the folder takes 14.
 constexpr size_t MAX_POINTS_NAME_BYTES = 100;
 
-Json position(const TrackPoint& p) { return Json{{"lon", p.lon}, {"lat", p.lat}}; }
+// An object of the members given, in their order, each moved in: the
+// track's thousands of steps are built without an initializer list's copies.
+Json object(std::initializer_list<std::pair<const char*, Json*>> members) {
+  Json o(Json::value_t::object);
+  for (const auto& [key, value] : members) o[key] = std::move(*value);
+  return o;
+}
+
+Json position(const TrackPoint& p) {
+  Json lon = p.lon, lat = p.lat;
+  return object({{"lon", &lon}, {"lat", &lat}});
+}
 
 double seconds(int64_t ms) { return static_cast<double>(ms) / 1000.0; }
 
@@ -152,18 +163,25 @@ std::optional<Json> ReplayTrackSteps::next() {
   int64_t at = startMs_ + pts[i].ms;
   bool segmentStart = track_.startsSegment(i);
   bool segmentEnd = track_.endsSegment(i);
+  Json when = seconds(at);
   Json step;
   if (segmentEnd) {
-    step = {{"at", seconds(at)}, {"host", {{"indicator", false}}}};
+    Json dark = false;
+    Json host = object({{"indicator", &dark}});
+    step = object({{"at", &when}, {"host", &host}});
   } else if (int64_t dt = pts[i + 1].ms - pts[i].ms; dt == 0) {
-    step = {{"at", seconds(at)}, {"position", position(pts[i + 1])}};
+    Json to = position(pts[i + 1]);
+    step = object({{"at", &when}, {"position", &to}});
   } else {
-    step = {{"at", seconds(at)},
-            {"drive", {{"from", position(pts[i])}, {"to", position(pts[i + 1])}, {"seconds", seconds(dt)}}}};
+    Json from = position(pts[i]), to = position(pts[i + 1]), taking = seconds(dt);
+    Json drive = object({{"from", &from}, {"to", &to}, {"seconds", &taking}});
+    step = object({{"at", &when}, {"drive", &drive}});
   }
   if (!segmentStart) return step;
   pending_ = std::move(step);
-  return Json{{"at", seconds(at)}, {"host", {{"indicator", true}, {"position", position(pts[i])}}}};
+  Json lit = true, shown = position(pts[i]), again = seconds(at);
+  Json host = object({{"indicator", &lit}, {"position", &shown}});
+  return object({{"at", &again}, {"host", &host}});
 }
 
 Json replayScenario(const Track& track, const ReplayOptions& options) {
