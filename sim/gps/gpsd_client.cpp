@@ -3,19 +3,16 @@
 // reading of its reports.
 #include "gps/gpsd_client.h"
 
-#include <dlfcn.h>
 #include <gps.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 
 #include <nlohmann/json.hpp>
 
-#ifndef VTA_LIBGPS_SONAME
-#define VTA_LIBGPS_SONAME "libgps.so"
-#endif
+#include "files/loaded_library.h"
+
 
 namespace sim {
 
@@ -25,6 +22,7 @@ namespace {
 constexpr int MESSAGE_BYTES = 16384;
 
 struct Libgps {
+  static constexpr LibraryFile LIBRARY{VTA_LIBGPS_SONAME, "libgps", VTA_LIBGPS_PACKAGE};
   decltype(&::gps_open) open = nullptr;
   decltype(&::gps_close) close = nullptr;
   decltype(&::gps_stream) stream = nullptr;
@@ -32,34 +30,19 @@ struct Libgps {
   decltype(&::gps_read) read = nullptr;
   decltype(&::gps_errstr) errstr = nullptr;
   std::string problem;
+
+  void take(LoadedLibrary& lib) {
+    lib.take(open, "gps_open");
+    lib.take(close, "gps_close");
+    lib.take(stream, "gps_stream");
+    lib.take(waiting, "gps_waiting");
+    lib.take(read, "gps_read");
+    lib.take(errstr, "gps_errstr");
+  }
 };
 
-template <class F>
-bool found(void* handle, const char* name, F& f) {
-  f = reinterpret_cast<F>(dlsym(handle, name));
-  return f != nullptr;
-}
-
 // Loaded once and kept for the process's life.
-const Libgps& libgps() {
-  static Libgps lib;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    void* handle = dlopen(VTA_LIBGPS_SONAME, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-      const char* why = dlerror();
-      lib.problem = std::string("cannot load libgps (") + VTA_LIBGPS_SONAME + "): " + (why ? why : "unknown error");
-      return;
-    }
-    if (!found(handle, "gps_open", lib.open) || !found(handle, "gps_close", lib.close) ||
-        !found(handle, "gps_stream", lib.stream) || !found(handle, "gps_waiting", lib.waiting) ||
-        !found(handle, "gps_read", lib.read) || !found(handle, "gps_errstr", lib.errstr)) {
-      lib.open = nullptr;
-      lib.problem = std::string(VTA_LIBGPS_SONAME) + " lacks the calls of libgps";
-    }
-  });
-  return lib;
-}
+const Libgps& libgps() { return loadedCalls<Libgps>(); }
 
 }  // namespace
 

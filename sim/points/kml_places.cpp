@@ -4,16 +4,15 @@
 // libzip is loaded when the first archive is read, not with the runner:
 // it brings a cryptography library whose loading alone would be most of
 // every other command's start-up.
-#include <dlfcn.h>
 #include <expat.h>
 #include <zip.h>
 
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "files/csv.h"
+#include "files/loaded_library.h"
 #include "points/file_kind.h"
 #include "points/place_fields.h"
 #include "points/waypoints.h"
@@ -27,6 +26,7 @@ constexpr zip_uint64_t MAX_KML_BYTES = zip_uint64_t{256} << 20;
 
 // The calls of libzip this reader makes, from the library loaded once.
 struct ZipCalls {
+  static constexpr LibraryFile LIBRARY{VTA_LIBZIP_FILE, "libzip", VTA_LIBZIP_PACKAGE};
   decltype(&zip_error_init) error_init = nullptr;
   decltype(&zip_error_fini) error_fini = nullptr;
   decltype(&zip_error_strerror) error_strerror = nullptr;
@@ -43,45 +43,25 @@ struct ZipCalls {
   decltype(&zip_fread) fread = nullptr;
   decltype(&zip_fclose) fclose = nullptr;
   std::string problem;  // why there are none
-};
 
-const ZipCalls& zipCalls() {
-  static ZipCalls calls;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    void* lib = dlopen(VTA_LIBZIP_FILE, RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-      const char* why = dlerror();
-      calls.problem = std::string("cannot load libzip (") + (why ? why : VTA_LIBZIP_FILE) + ")";
-      return;
-    }
-    bool all = true;
-    auto take = [&](auto& call, const char* name) {
-      call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(lib, name));
-      all = all && call;
-    };
-    take(calls.error_init, "zip_error_init");
-    take(calls.error_fini, "zip_error_fini");
-    take(calls.error_strerror, "zip_error_strerror");
-    take(calls.source_buffer_create, "zip_source_buffer_create");
-    take(calls.source_free, "zip_source_free");
-    take(calls.open_from_source, "zip_open_from_source");
-    take(calls.discard, "zip_discard");
-    take(calls.name_locate, "zip_name_locate");
-    take(calls.get_num_entries, "zip_get_num_entries");
-    take(calls.get_name, "zip_get_name");
-    take(calls.stat_init, "zip_stat_init");
-    take(calls.stat_index, "zip_stat_index");
-    take(calls.fopen_index, "zip_fopen_index");
-    take(calls.fread, "zip_fread");
-    take(calls.fclose, "zip_fclose");
-    if (!all) {
-      calls = ZipCalls{};
-      calls.problem = std::string(VTA_LIBZIP_FILE) + " lacks a call of libzip this reader makes";
-    }
-  });
-  return calls;
-}
+  void take(LoadedLibrary& lib) {
+    lib.take(error_init, "zip_error_init");
+    lib.take(error_fini, "zip_error_fini");
+    lib.take(error_strerror, "zip_error_strerror");
+    lib.take(source_buffer_create, "zip_source_buffer_create");
+    lib.take(source_free, "zip_source_free");
+    lib.take(open_from_source, "zip_open_from_source");
+    lib.take(discard, "zip_discard");
+    lib.take(name_locate, "zip_name_locate");
+    lib.take(get_num_entries, "zip_get_num_entries");
+    lib.take(get_name, "zip_get_name");
+    lib.take(stat_init, "zip_stat_init");
+    lib.take(stat_index, "zip_stat_index");
+    lib.take(fopen_index, "zip_fopen_index");
+    lib.take(fread, "zip_fread");
+    lib.take(fclose, "zip_fclose");
+  }
+};
 
 class KmlReader {
  public:
@@ -193,8 +173,8 @@ WaypointFile parseKmlWaypoints(const std::string& text, const std::string& name)
 }
 
 std::optional<std::string> kmlOfKmz(const std::string& bytes, std::string* entry, std::string* problem) {
-  const ZipCalls& zip = zipCalls();
-  if (!zip.fclose) {
+  const ZipCalls& zip = loadedCalls<ZipCalls>();
+  if (!zip.problem.empty()) {
     *problem = "this ZIP archive (KMZ) cannot be read: " + zip.problem;
     return std::nullopt;
   }
