@@ -1,10 +1,10 @@
 // kml_places.cpp - make-points' KML reader (placemarks with a point, read
-// as a stream of tags by expat) and the KML inside a KMZ archive (libzip).
+// as a stream of tags, files/xml_stream.h, in UTF-8 as KML is written)
+// and the KML inside a KMZ archive (libzip).
 //
 // libzip is loaded when the first archive is read, not with the runner:
 // it brings a cryptography library whose loading alone would be most of
 // every other command's start-up.
-#include <expat.h>
 #include <zip.h>
 
 #include <cstring>
@@ -13,7 +13,7 @@
 
 #include "files/csv.h"
 #include "files/loaded_library.h"
-#include "points/file_kind.h"
+#include "files/xml_stream.h"
 #include "points/place_fields.h"
 #include "points/waypoints.h"
 
@@ -63,44 +63,26 @@ struct ZipCalls {
   }
 };
 
-class KmlReader {
+class KmlReader : public XmlHandler {
  public:
   KmlReader(WaypointFile& out, const std::string& name) : out_(out), name_(name) {}
 
   void parse(const std::string& text) {
-    XML_Parser parser = XML_ParserCreate("UTF-8");
-    parser_ = parser;
-    XML_SetUserData(parser, this);
-    XML_SetElementHandler(parser, &KmlReader::start, &KmlReader::end);
-    XML_SetCharacterDataHandler(parser, &KmlReader::chars);
-    bool ok = XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) == XML_STATUS_OK;
-    if (!ok) {
-      XML_Error error = XML_GetErrorCode(parser);
-      size_t at = static_cast<size_t>(XML_GetCurrentByteIndex(parser));
-      bool atEnd = at >= text.size() || text.find_first_not_of(" \t\r\n", at + 1) == std::string::npos;
-      out_.points.clear();
-      out_.problems.clear();
-      out_.notes.clear();
-      out_.failure = name_ + ":" + std::to_string(XML_GetCurrentLineNumber(parser)) + ": " +
-                     (error == XML_ERROR_NO_ELEMENTS && !rootSeen_ ? std::string("the file holds no element")
-                      : atEnd && rootSeen_ ? std::string("the file ends inside an element (it may have been cut off)")
-                                           : std::string("not well-formed XML here: ") + XML_ErrorString(error));
-    }
-    XML_ParserFree(parser);
-    parser_ = nullptr;
-    if (ok && out_.points.empty() && out_.problems.empty())
+    xml_.more(text.data(), text.size());
+    if (std::optional<XmlFault> fault = xml_.finish()) {
+      out_ = WaypointFile{};
+      out_.failure = name_ + ":" + std::to_string(fault->line) + ": " + fault->text;
+    } else if (out_.points.empty() && out_.problems.empty()) {
       out_.failure = name_ + (rootIsKml_ ? ": no <Placemark> with a <Point> in the file"
                                          : ": this is no KML file: it does not start with <kml>");
+    }
   }
 
  private:
-  static void start(void* self, const XML_Char* name, const XML_Char**) {
-    static_cast<KmlReader*>(self)->opened(xmlLocalName(name));
-  }
-  static void end(void* self, const XML_Char* name) { static_cast<KmlReader*>(self)->closed(xmlLocalName(name)); }
-  static void chars(void* self, const XML_Char* s, int len) {
-    KmlReader* r = static_cast<KmlReader*>(self);
-    if (r->collecting_) r->text_.append(s, static_cast<size_t>(len));
+  void startElement(const char* name, const char**) override { opened(xmlLocalName(name)); }
+  void endElement(const char* name) override { closed(xmlLocalName(name)); }
+  void text(const char* s, size_t n) override {
+    if (collecting_) text_.append(s, n);
   }
 
   void opened(const std::string& tag) {
@@ -109,7 +91,7 @@ class KmlReader {
     ++depth_;
     if (tag == "Placemark" && placemarkDepth_ == 0) {
       placemarkDepth_ = depth_;
-      placemarkLine_ = static_cast<int>(XML_GetCurrentLineNumber(parser_));
+      placemarkLine_ = xml_.line();
       label_.reset();
       coordinates_.reset();
       ++number_;
@@ -156,12 +138,12 @@ class KmlReader {
 
   WaypointFile& out_;
   const std::string& name_;
-  XML_Parser parser_ = nullptr;
   bool rootSeen_ = false, rootIsKml_ = false, inPoint_ = false, collecting_ = false;
   int depth_ = 0, placemarkDepth_ = 0, placemarkLine_ = 0;
   size_t number_ = 0;
   std::string text_;
   std::optional<std::string> label_, coordinates_;
+  XmlStream xml_{*this, "KML", XmlBytes::Utf8};
 };
 
 }  // namespace

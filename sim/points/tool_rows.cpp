@@ -13,7 +13,7 @@
 #include "files/input_file.h"
 #include "kernel/processes.h"
 #include "kernel/storage.h"
-#include "points/file_kind.h"
+#include "files/file_kind.h"
 #include "points/point_file.h"
 
 namespace sim {

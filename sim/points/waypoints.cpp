@@ -10,8 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "files/file_kind.h"
 #include "files/text_fields.h"
-#include "points/file_kind.h"
 #include "points/make_points.h"
 #include "points/osm_places.h"
 #include "points/place_fields.h"

@@ -16,7 +16,7 @@
 #include "files/gpsbabel.h"
 #include "files/input_file.h"
 #include "files/shown_text.h"
-#include "points/file_kind.h"
+#include "files/file_kind.h"
 #include "points/waypoints.h"
 #include "track/track_reader.h"
 

@@ -1,11 +1,9 @@
 // track_gpx.cpp - the GPX track reader: <gpx>/<trk>/<trkseg>/<trkpt lat
 // lon> with <time>, as described in track_reader.h. The file is read as a
-// stream of tags (expat), so what the reader holds is the points it found,
-// never a tree of the whole document: a ten-hour track at a point a second
-// would take ten times the file's size as a tree. A file is read in pieces
-// too and never held whole, its problems included: a message needs only the
-// line (the parser counts them), the file's first bytes (to name what it
-// is) and whether anything but blanks follows the fault.
+// stream of tags in pieces (files/xml_stream.h), so what the reader holds
+// is the points it found, never the file or a tree of the whole document:
+// a ten-hour track at a point a second would take ten times the file's
+// size as a tree.
 //
 // What counts is as in a document tree: the document element must be
 // <gpx>; <trk> elements directly inside it, <trkseg> directly inside those,
@@ -15,24 +13,16 @@
 // is told only once the whole file has proved to be well-formed XML, so a
 // broken file is always named as broken first.
 //
-// The bytes are read as ISO-8859-1, in which every byte is a character, and
-// names and values are turned back into the file's own bytes for messages:
-// a track's positions and times are ASCII, and whatever a receiver wrote
-// in its names (UTF-8 or Shift_JIS alike) does not stop it. Element names
-// are ISO-8859-1 names then: one with letters of other scripts is not
-// well-formed. A file that starts with a UTF-16 byte order mark is read as
-// UTF-16.
-#include <expat.h>
-
+// Names and values are read as the file's own bytes (files/xml_stream.h)
+// for messages: a track's positions and times are ASCII, and whatever a
+// receiver wrote in its names (UTF-8 or Shift_JIS alike) does not stop it.
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <optional>
-#include <string_view>
 
 #include "files/input_file.h"
 #include "files/text_fields.h"
-#include "points/file_kind.h"
+#include "files/xml_stream.h"
 #include "track/track_reader.h"
 #include "track/track_time.h"
 
@@ -40,130 +30,29 @@ namespace sim {
 
 namespace {
 
-// The text is handed to the parser in pieces of this size.
-constexpr size_t PARSE_PIECE_BYTES = 1 << 16;
-// What is kept of the file's first bytes, to name what it is in a message.
-constexpr size_t HEAD_BYTES = 4096;
-
-// Blanks before an XML declaration (which must otherwise come first) and a
-// UTF-8 byte order mark are passed over.
-size_t skippedAtStart(std::string_view text) {
-  size_t skipped = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  return std::min(text.size(), std::max(skipped, text.find_first_not_of(" \t\r\n", skipped)));
-}
-
 // What an open element is to the reader.
 enum class Open : char { Gpx, Trk, TrkName, Trkseg, Trkpt, Rte, Rtept, Time, Other };
 
-class GpxReader {
+class GpxReader : public XmlHandler {
  public:
   // The file's bytes go to more(), from its first, then finish().
   GpxReader(Track& track, const TrackReadOptions& options) : track_(track), collector_(track), options_(options) {
     collector_.setWindow(options.fromLocalMs, options.toLocalMs);
     collector_.setDrivesOnly(options.drivesOnly);
   }
-  ~GpxReader() {
-    if (parser_) XML_ParserFree(parser_);
-  }
   GpxReader(const GpxReader&) = delete;
   GpxReader& operator=(const GpxReader&) = delete;
 
-  void more(const char* data, size_t n) {
-    noteBytes(data, n);
-    if (!parser_) {
-      // The parser starts past the blanks and byte order mark it is not to
-      // see, once it is known where they end.
-      start_.append(data, n);
-      size_t skipped = skippedAtStart(start_);
-      if (skipped == start_.size() || start_.size() < std::max<size_t>(skipped + 2, 3)) return;
-      startParser(skipped);
-      return;
-    }
-    parsePiece(data, n, false);
-  }
+  void more(const char* data, size_t n) { xml_.more(data, n); }
 
   void finish() {
-    if (!parser_) startParser(skippedAtStart(start_));
-    parsePiece(nullptr, 0, true);
-    end(!error_);
+    if (std::optional<XmlFault> fault = xml_.finish())
+      throw TrackError(track_.file + ":" + std::to_string(fault->line) + ": " + fault->text);
+    end();
   }
 
  private:
-  static bool isBom16(const char* two) {
-    return (two[0] == '\xFF' && two[1] == '\xFE') || (two[0] == '\xFE' && two[1] == '\xFF');
-  }
-
-  void startParser(size_t skipped) {
-    skipped_ = skipped;
-    skippedLines_ = static_cast<int>(std::count(start_.begin(), start_.begin() + static_cast<ptrdiff_t>(skipped), '\n'));
-    createParser(start_.size() >= skipped + 2 && isBom16(start_.data() + skipped));
-    std::string first;
-    first.swap(start_);
-    parsePiece(first.data() + skipped, first.size() - skipped, false);
-  }
-
-  void parsePiece(const char* data, size_t n, bool last) {
-    if (error_) return;  // the rest is only looked at (noteBytes)
-    for (size_t at = 0;;) {
-      size_t k = std::min(PARSE_PIECE_BYTES, n - at);
-      bool final = last && at + k == n;
-      if (XML_Parse(parser_, data ? data + at : nullptr, static_cast<int>(k), final) != XML_STATUS_OK) {
-        if (failure_) std::rethrow_exception(failure_);
-        error_ = XML_GetErrorCode(parser_);
-        errorOffset_ = static_cast<int64_t>(XML_GetCurrentByteIndex(parser_)) + static_cast<int64_t>(skipped_);
-        errorLine_ = lineNow();
-        return;
-      }
-      at += k;
-      if (at >= n) break;
-    }
-  }
-
-  // What a message about the text needs of all of it.
-  void noteBytes(const char* data, size_t n) {
-    if (head_.size() < HEAD_BYTES) head_.append(data, std::min(n, HEAD_BYTES - head_.size()));
-    for (size_t i = n; i > 0; --i)
-      if (data[i - 1] != ' ' && data[i - 1] != '\t' && data[i - 1] != '\r' && data[i - 1] != '\n') {
-        lastNonBlank_ = static_cast<int64_t>(size_ + i - 1);
-        break;
-      }
-    newlines_ += static_cast<int64_t>(std::count(data, data + n, '\n'));
-    lastIsNewline_ = n ? data[n - 1] == '\n' : lastIsNewline_;
-    size_ += n;
-  }
-
-  void createParser(bool bom16) {
-    XML_Parser parser = XML_ParserCreate(bom16 ? nullptr : "ISO-8859-1");
-    if (!parser) throw std::bad_alloc();
-    parser_ = parser;
-    XML_SetUserData(parser, this);
-    XML_SetElementHandler(parser, &GpxReader::onStart, &GpxReader::onEnd);
-    XML_SetCharacterDataHandler(parser, &GpxReader::onText);
-    XML_SetCommentHandler(parser, [](void* self, const XML_Char*) { static_cast<GpxReader*>(self)->endRun(); });
-    XML_SetProcessingInstructionHandler(
-        parser, [](void* self, const XML_Char*, const XML_Char*) { static_cast<GpxReader*>(self)->endRun(); });
-    XML_SetCdataSectionHandler(
-        parser, [](void* self) { static_cast<GpxReader*>(self)->endRun(); },
-        [](void* self) { static_cast<GpxReader*>(self)->endRun(); });
-  }
-
-  void end(bool ok) {
-    XML_ParserFree(parser_);
-    parser_ = nullptr;
-    if (failure_) std::rethrow_exception(failure_);
-    if (!ok) {
-      XmlProblem problem = xmlProblemOf(*error_, rootSeen_);
-      int64_t offset = errorOffset_;
-      int line = errorLine_;
-      // At the end of the text, as the problem texts tell a cut-off file.
-      if (*error_ == XML_ERROR_NO_ELEMENTS || *error_ == XML_ERROR_UNCLOSED_TOKEN || *error_ == XML_ERROR_PARTIAL_CHAR) {
-        offset = static_cast<int64_t>(size_) - 1;
-        line = 1 + static_cast<int>(newlines_ - (lastIsNewline_ ? 1 : 0));
-      }
-      if (problem == XmlProblem::NoElement || size_ == 0) line = 1;
-      bool atEnd = offset >= 0 && (static_cast<uint64_t>(offset) + 1 >= size_ || lastNonBlank_ <= offset);
-      throw TrackError(track_.file + ":" + std::to_string(line) + ": " + xmlProblemText(problem, atEnd, head_));
-    }
+  void end() {
     if (problem_ && tooLong_) throw TrackTooLongError(*problem_);
     if (problem_) throw TrackError(*problem_);
     if (survey_) return;
@@ -193,36 +82,32 @@ class GpxReader {
     collector_.finish("no <trk>/<trkseg>/<trkpt> element in the file (waypoints are not tracks)");
   }
 
-  static void onStart(void* self, const XML_Char* name, const XML_Char** attributes) {
-    static_cast<GpxReader*>(self)->guarded([&](GpxReader& r) { r.start(name, attributes); });
+  void startElement(const char* name, const char** attributes) override {
+    guarded([&] { start(name, attributes); });
   }
-  static void onEnd(void* self, const XML_Char*) {
-    static_cast<GpxReader*>(self)->guarded([&](GpxReader& r) { r.endElement(); });
+  void endElement(const char*) override {
+    guarded([&] { closeElement(); });
   }
-  static void onText(void* self, const XML_Char* text, int n) {
-    static_cast<GpxReader*>(self)->guarded([&](GpxReader& r) { r.textPiece(text, n); });
+  void text(const char* text, size_t n) override {
+    guarded([&] { textPiece(text, n); });
   }
+  void markup() override { endRun(); }
 
-  // No exception may cross the parser: a problem of the track is kept for
-  // the end, any other stops the parse and is thrown then.
+  // A problem of the track is kept for the end, when the file has proved
+  // to be well-formed; any other exception stops the reading.
   template <class F>
   void guarded(F f) {
-    if (failure_) return;
     try {
-      f(*this);
+      f();
     } catch (const TrackTooLongError& e) {
       if (!problem_) problem_ = e.what(), tooLong_ = true;
     } catch (const TrackError& e) {
       if (!problem_) problem_ = e.what();
-    } catch (...) {
-      failure_ = std::current_exception();
-      XML_StopParser(parser_, XML_FALSE);
     }
   }
 
   std::string at(int line) const { return track_.file + ":" + std::to_string(line); }
-  // The parser counts lines of what it reads, which starts past the blanks skipped.
-  int lineNow() { return static_cast<int>(XML_GetCurrentLineNumber(parser_)) + skippedLines_; }
+  int lineNow() const { return xml_.line(); }
 
   void start(const char* name, const char** attributes) {
     endRun();
@@ -232,7 +117,7 @@ class GpxReader {
       rootSeen_ = true;
       if (xmlNamed(name, "gpx")) kind = Open::Gpx;
       else if (!problem_)
-        problem_ = at(lineNow()) + ": expected the document element <gpx>, found <" + xmlFileBytes(name) + ">";
+        problem_ = at(lineNow()) + ": expected the document element <gpx>, found <" + xml_.fileBytes(name) + ">";
     } else if (parent == Open::Gpx && xmlNamed(name, "trk")) {
       kind = Open::Trk;
       trkTimes_ = TrkTimes::Unknown;
@@ -256,12 +141,12 @@ class GpxReader {
       kind = Open::Time;
       point_.timeSeen = true;
       point_.timeLine = lineNow();
-      point_.timeName = xmlFileBytes(name);
+      point_.timeName = xml_.fileBytes(name);
     }
     open_.push_back(kind);
   }
 
-  void endElement() {
+  void closeElement() {
     endRun();
     Open kind = open_.back();
     open_.pop_back();
@@ -270,13 +155,13 @@ class GpxReader {
     else if (kind == Open::Trkseg && segmentHasPoints_) ++segment_;
   }
 
-  void textPiece(const char* text, int n) {
+  void textPiece(const char* text, size_t n) {
     if (!open_.empty() && open_.back() == Open::TrkName && survey_->back().name.size() < 200) {
-      survey_->back().name += xmlFileBytes(text, static_cast<size_t>(n));
+      survey_->back().name += xml_.fileBytes(text, n);
       return;
     }
     if (open_.empty() || open_.back() != Open::Time || point_.timeTaken) return;
-    run_.append(text, static_cast<size_t>(n));
+    run_.append(text, n);
   }
 
   // A run of text ends at any markup; the first that is not only blanks
@@ -284,7 +169,7 @@ class GpxReader {
   void endRun() {
     if (run_.empty()) return;
     if (!point_.timeTaken && run_.find_first_not_of(" \t\r\n") != std::string::npos) {
-      point_.timeText = trimmed(xmlFileBytes(run_.data(), run_.size()));
+      point_.timeText = trimmed(xml_.fileBytes(run_.data(), run_.size()));
       point_.timeTaken = true;
     }
     run_.clear();
@@ -302,12 +187,12 @@ class GpxReader {
   void startPoint(const char* name, const char** attributes) {
     point_ = Point{};
     point_.line = lineNow();
-    point_.name = xmlFileBytes(name);
+    point_.name = xml_.fileBytes(name);
     // The first of an attribute written twice counts (the parser refuses
     // the file anyway).
     for (const char** a = attributes; a[0]; a += 2) {
-      if (std::strcmp(a[0], "lat") == 0 && !point_.hasLat) point_.lat = trimmed(xmlFileBytes(a[1])), point_.hasLat = true;
-      if (std::strcmp(a[0], "lon") == 0 && !point_.hasLon) point_.lon = trimmed(xmlFileBytes(a[1])), point_.hasLon = true;
+      if (std::strcmp(a[0], "lat") == 0 && !point_.hasLat) point_.lat = trimmed(xml_.fileBytes(a[1])), point_.hasLat = true;
+      if (std::strcmp(a[0], "lon") == 0 && !point_.hasLon) point_.lon = trimmed(xml_.fileBytes(a[1])), point_.hasLon = true;
     }
   }
 
@@ -386,17 +271,6 @@ class GpxReader {
   enum class TrkTimes { Unknown, Timed, Untimed };
 
   Track& track_;
-  std::string start_;        // the first bytes, until the parser starts
-  size_t skipped_ = 0;       // bytes before what the parser reads
-  int skippedLines_ = 0;     // line ends among them
-  std::string head_;         // the first HEAD_BYTES, which tell what the file is
-  uint64_t size_ = 0;        // bytes so far
-  int64_t lastNonBlank_ = -1;
-  int64_t newlines_ = 0;
-  bool lastIsNewline_ = false;
-  std::optional<XML_Error> error_;  // the parser's, which stops it
-  int64_t errorOffset_ = 0;
-  int errorLine_ = 0;
   TrackCollector collector_;
   const TrackReadOptions& options_;
   std::vector<UntimedPoint> untimedTrack_, route_;
@@ -410,7 +284,6 @@ class GpxReader {
 
  private:
   int routeSegment_ = 0;
-  XML_Parser parser_ = nullptr;
   std::vector<Open> open_;
   bool rootSeen_ = false;
   int segment_ = 0;
@@ -418,7 +291,7 @@ class GpxReader {
   Point point_;
   std::string run_;
   std::optional<std::string> problem_;
-  std::exception_ptr failure_;
+  XmlStream xml_{*this, "GPX"};
 };
 
 }  // namespace

@@ -115,6 +115,8 @@ TEST(MakePoints, brokenOrForeignWaypointFilesAreNamedInPlainWords) {
       {"track.gpx", "<gpx><trk><trkseg><trkpt lat=\"35\" lon=\"139\"/></trkseg></trk></gpx>",
        "no <wpt> waypoints in the file (it holds a track or route"},
       {"kml.gpx", "<kml><Placemark/></kml>", "this is no GPX file: it starts with <kml>"},
+      {"broken.kml", "<kml>\n<Placemark>\n<name>A<name></Placemark></kml>",
+       "broken.kml:3: an element is closed by the wrong end tag"},
   };
   for (const Case& c : cases) {
     testsupport::TempDir dir;
