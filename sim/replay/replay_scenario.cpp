@@ -24,15 +24,17 @@
 // of a second the track starts at.
 #include <fstream>
 
+#include "core/device.h"
+#include "programs/host/host_contract.h"
 #include "replay/replay.h"
+#include "resources/resource.h"
 #include "track/track_time.h"
 
 namespace sim {
 
 namespace {
 
-constexpr const char* HOST_KEY = "HKCU\\Software\\Tessarine\\Vontra Digital\\VTD";
-constexpr int TRACK_LOG_COMMAND = 40011;
+constexpr int TRACK_LOG_COMMAND = IDM_TRACK_LOG;
 constexpr double PICK_AFTER_S = 1, TOOL_FRONT_AT_S = 2, NOTICE_AFTER_S = 1, HOST_FRONT_AT_S = 4;
 // A device path holds at most 127 units in the tool; the folder takes 14.
 constexpr size_t MAX_POINTS_NAME_BYTES = 100;
@@ -97,14 +99,17 @@ Json setUpScenario(const ReplayOptions& options, int64_t localStart, const Json&
   std::filesystem::path pointsFile = std::filesystem::absolute(options.points, ec);
   if (ec) pointsFile = options.points;
 
+  const std::string hostKey = "HKCU\\" + dev::utf8(hostcontract::REGISTRY_KEY);
   Json device = {
       {"screen", {{"width", options.screenWidth}, {"height", options.screenHeight}}},
       {"clearType", options.clearType},
       {"storageCard", "Storage Card"},
       {"localTime", isoLocalText(localStart)},
       {"registry",
-       {{{"key", HOST_KEY}, {"name", "MNAMV8"}, {"string", REPLAY_HOST_MAIN_FILE}},
-        {{"key", HOST_KEY}, {"name", "LATWORLD"}, {"dword", datum == ReplayDatum::World ? 1 : 0}}}},
+       {{{"key", hostKey}, {"name", dev::utf8(hostcontract::MAP_VALUE)}, {"string", REPLAY_HOST_MAIN_FILE}},
+        {{"key", hostKey},
+         {"name", dev::utf8(hostcontract::DATUM_VALUE)},
+         {"dword", datum == ReplayDatum::World ? 1 : 0}}}},
       {"files",
        {{{"path", pointsPath}, {"from", pathText(pointsFile)}},
         {{"path", REPLAY_HOST_MAIN_FILE}, {"size", 0}},

@@ -18,6 +18,7 @@
 #include "kernel/processes.h"
 #include "kernel/storage.h"
 #include "programs/host/host.h"
+#include "programs/host/host_contract.h"
 #include "steps/steps.h"
 
 namespace sim {
@@ -29,20 +30,8 @@ std::u16string fileNameOf(const std::u16string& path) {
   return slash == std::u16string::npos ? path : path.substr(slash + 1);
 }
 
-// The n of VontraD<n>.exe; the digits are few enough for 64 bits, or the
-// name counts as version 0.
-uint64_t versionOf(const std::u16string& fileName) {
-  constexpr size_t PREFIX = 7, SUFFIX = 4;  // "VontraD", ".exe"
-  uint64_t n = 0;
-  for (size_t i = PREFIX; i + SUFFIX < fileName.size(); ++i) {
-    if (n > UINT64_MAX / 10 - 10) return 0;
-    n = n * 10 + (fileName[i] - u'0');
-  }
-  return n;
-}
-
 void writeDefaultExecutable() {
-  std::u16string path = dev::utf16(DEFAULT_HOST_EXE);
+  std::u16string path = std::u16string(hostcontract::DEFAULT_EXE);
   if (dev::deviceFileExists(path)) return;
   dev::writeDeviceFile(path, "");
   if (std::optional<std::filesystem::path> file = dev::hostPath(path))
@@ -58,13 +47,13 @@ std::u16string hostExecutable(const Scenario& scenario) {
     std::u16string path = dev::utf16(f.path);
     std::u16string name = fileNameOf(path);
     if (!host::isHostFileName(name)) continue;
-    uint64_t version = versionOf(name);
+    uint64_t version = hostcontract::hostFileVersion(name.c_str(), name.size());
     if (best.empty() || version > bestVersion) {
       best = path;
       bestVersion = version;
     }
   }
-  return best.empty() ? dev::utf16(DEFAULT_HOST_EXE) : best;
+  return best.empty() ? std::u16string(hostcontract::DEFAULT_EXE) : best;
 }
 
 void startHostProgram(const Scenario& scenario) {
@@ -72,7 +61,7 @@ void startHostProgram(const Scenario& scenario) {
   dev::Process* running = dev::device().process(s.pid);
   if (running && running->running) return;
   std::u16string exe = hostExecutable(scenario);
-  if (exe == dev::utf16(DEFAULT_HOST_EXE)) writeDefaultExecutable();
+  if (exe == hostcontract::DEFAULT_EXE) writeDefaultExecutable();
   dev::device().emit("hostStart", {{"exe", dev::utf8(exe)}});
   dev::runProgram(exe);
 }
@@ -92,7 +81,7 @@ void setUpHost(const Scenario& scenario) {
   bool running = scenario.host.is_object() && scenario.host.value("running", false);
   if (!running) return;
   // Written now, so that the tool's search at its start finds it.
-  if (hostExecutable(scenario) == dev::utf16(DEFAULT_HOST_EXE)) writeDefaultExecutable();
+  if (hostExecutable(scenario) == hostcontract::DEFAULT_EXE) writeDefaultExecutable();
   const Scenario* s = &scenario;
   dev::device().schedule(0, 0, "host start", [s] { startHostProgram(*s); });
 }

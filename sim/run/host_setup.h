@@ -11,9 +11,8 @@
 
 namespace sim {
 
-// Where the runner puts a host executable when the scenario lists none:
-// version 10 of the large edition.
-inline constexpr const char* DEFAULT_HOST_EXE = "\\Program Files\\Tessarine\\VontraD10.exe";
+// The size of the host executable the runner puts at
+// hostcontract::DEFAULT_EXE when the scenario lists none: the large edition.
 inline constexpr uint64_t DEFAULT_HOST_EXE_SIZE = 600'000;
 
 // Configures the host from the scenario, reads the track files of its
@@ -23,7 +22,7 @@ inline constexpr uint64_t DEFAULT_HOST_EXE_SIZE = 600'000;
 void setUpHost(const Scenario& scenario);
 
 // The executable the host runs from: the highest VontraD<n>.exe among the
-// scenario's files, else DEFAULT_HOST_EXE (created on first use).
+// scenario's files, else hostcontract::DEFAULT_EXE (created on first use).
 std::u16string hostExecutable(const Scenario& scenario);
 
 // Starts the host unless it runs; ends it when it runs.

@@ -2,11 +2,12 @@
 #include "run/registry_setup.h"
 
 #include "kernel/registry.h"
+#include "programs/host/host_contract.h"
 
 namespace sim {
 
 void applyRegistrySetup(const DeviceSetup& setup) {
-  if (setup.clearType) dev::registryCreateKey(HKEY_LOCAL_MACHINE, dev::utf16(CLEARTYPE_KEY));
+  if (setup.clearType) dev::registryCreateKey(HKEY_LOCAL_MACHINE, hostcontract::CLEARTYPE_REGISTRY_KEY);
   if (setup.storageCard)
     dev::registrySetString(HKEY_LOCAL_MACHINE, dev::utf16(SDMEMORY_KEY), dev::utf16(SDMEMORY_FOLDER_VALUE),
                            dev::utf16(*setup.storageCard));

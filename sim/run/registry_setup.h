@@ -7,9 +7,8 @@
 
 namespace sim {
 
-// The key whose presence tells the platform to smooth text, and the value
-// naming the storage card's folder.
-inline constexpr const char* CLEARTYPE_KEY = "System\\GDI\\ClearType";
+// The value naming the storage card's folder (the ClearType key is
+// hostcontract::CLEARTYPE_REGISTRY_KEY).
 inline constexpr const char* SDMEMORY_KEY = "\\System\\StorageManager\\Profiles\\SDMemory";
 inline constexpr const char* SDMEMORY_FOLDER_VALUE = "Folder";
 

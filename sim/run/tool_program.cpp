@@ -1,17 +1,19 @@
 // tool_program.cpp - the tool as a program of the device: its entry point
 // (WinMain of src/) started under the file name of toolPath, with the
 // resources of src/resources/vtalarm.rc, and how the runner asks it to exit
-// as a user would: menu command 40008, whose question the scripted user
-// answers Yes after a second.
+// as a user would: its exit menu command (IDM_EXIT), whose question the
+// scripted user answers Yes after a second.
 #include "run/tool_program.h"
 
 #include <memory>
 
 #include "app/app_state.h"
+#include "app/main_window.h"
 #include "controls/resources.h"
 #include "core/device.h"
 #include "kernel/processes.h"
 #include "run/programs.h"
+#include "resources/resource.h"
 #include "run/run.h"
 #include "user/modal.h"
 
@@ -19,9 +21,8 @@ namespace sim {
 
 namespace {
 
-constexpr UINT EXIT_COMMAND = 40008;
+constexpr UINT EXIT_COMMAND = IDM_EXIT;
 constexpr const char16_t* TOOL_WINDOW_CLASS = u"VTALM";
-constexpr const char16_t* EXIT_QUESTION = u"終了しますか";
 constexpr uint64_t EXIT_ANSWER_MS = 1000;
 
 std::u16string lowerAscii(std::u16string s) {
@@ -65,7 +66,7 @@ void installToolProgram(const std::string& toolPath) {
 
 void requestToolExit(Run&) {
   dev::Answer yes;
-  yes.match = EXIT_QUESTION;
+  yes.match = EXIT_QUESTION;  // the tool's own text (main_window.h)
   yes.answer = "yes";
   yes.afterMs = EXIT_ANSWER_MS;
   dev::addAnswer(yes);

@@ -15,6 +15,7 @@
 #include "input/input.h"
 #include "points/points_datum.h"
 #include "programs/host/host.h"
+#include "programs/host/host_contract.h"
 #include "replay/replay.h"
 #include "run/run.h"
 #include "serve/screen_png.h"
@@ -26,7 +27,6 @@ namespace sim {
 namespace {
 
 constexpr uint64_t DRIVEN_WITHIN_MS = 2000;  // a position moved by the world this recently is driven
-constexpr const char16_t* HOST_MAIN_CLASS = u"Afx_VTD_MAINWND_";
 
 using Clock = std::chrono::steady_clock;
 
@@ -42,7 +42,7 @@ bool showsWorldDatum(const Json& source) {
   if (!source.is_object() || !source.contains("device") || !source["device"].is_object()) return false;
   const Json& registry = source["device"].value("registry", Json::array());
   for (const Json& v : registry)
-    if (v.is_object() && v.value("name", "") == "LATWORLD" && v.contains("dword")) return v["dword"] == 1;
+    if (v.is_object() && dev::utf16(v.value("name", "")) == hostcontract::DATUM_VALUE && v.contains("dword")) return v["dword"] == 1;
   return false;
 }
 
@@ -521,7 +521,7 @@ Json ServeSession::stateJson() {
     dev::Window* top = w;
     while (top->owner && d.window(top->owner)) top = d.window(top->owner);
     if (top->pid == toolPid_) front = "tool";
-    else if (dev::sameName(top->className, HOST_MAIN_CLASS)) front = "host";
+    else if (dev::sameName(top->className, hostcontract::MAIN_CLASS)) front = "host";
     else if (dev::Process* p = d.process(top->pid)) front = p->name;
   }
   s["front"] = front;

@@ -16,6 +16,7 @@
 #include "controls/controls.h"
 #include "core/device.h"
 #include "input/input.h"
+#include "programs/host/host_contract.h"
 #include "run/run.h"
 #include "steps/steps.h"
 #include "user/window_manager.h"
@@ -26,7 +27,6 @@ namespace {
 
 constexpr int64_t MAX_ROW = 100000;
 constexpr int64_t MAX_COMMAND = 0xFFFF;
-constexpr const char16_t* HOST_MAIN_CLASS = u"Afx_VTD_MAINWND_";
 
 // The tool's windows: its main window (the first top-level window it made
 // that no other window owns) and its first list box.
@@ -120,7 +120,7 @@ void checkForeground(const Json& v, const std::string& place, Checker& c) { c.is
 void switchTo(const Step& step, Run& run) {
   std::string which = step.value.get<std::string>();
   emitInput("foreground", {{"program", which}});
-  HWND target = which == "tool" ? toolMainWindow(run) : FindWindowW(HOST_MAIN_CLASS, nullptr);
+  HWND target = which == "tool" ? toolMainWindow(run) : FindWindowW(hostcontract::MAIN_CLASS, nullptr);
   if (!target) {
     dev::device().emit("ignored", {{"input", "foreground"}, {"program", which}, {"reason", "the program is not running"}});
     return;

@@ -13,13 +13,11 @@
 
 #include "gdi/screen.h"
 #include "kernel/processes.h"
+#include "programs/host/host_contract.h"
 
 namespace host {
 
 namespace {
-
-constexpr const char16_t* MAIN_CLASS = u"Afx_VTD_MAINWND_";
-constexpr const char16_t* MAIN_TITLE = u"Vontra Digital";
 
 bool inFront() {
   HostState& s = hostState();
@@ -56,16 +54,14 @@ void startHost(dev::Process& process) {
   WNDCLASSW cls{};
   cls.lpfnWndProc = mainProc;
   cls.hInstance = process.instance;
-  cls.lpszClassName = MAIN_CLASS;
+  cls.lpszClassName = hostcontract::MAIN_CLASS;
   RegisterClassW(&cls);
   // Visible at creation, so it comes to the front at once.
-  s.mainWindow = CreateWindowExW(0, MAIN_CLASS, MAIN_TITLE, WS_VISIBLE, 0, 0, dev::screenWidth(), dev::screenHeight(),
+  s.mainWindow = CreateWindowExW(0, hostcontract::MAIN_CLASS, hostcontract::MAIN_TITLE, WS_VISIBLE, 0, 0, dev::screenWidth(), dev::screenHeight(),
                                  nullptr, nullptr, process.instance, nullptr);
   hostZoomCreate(s.mainWindow);
   hostLifecycleStart(process);
 }
-
-char16_t lowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
 
 // The value of a read-out in a scenario: arc-milliseconds or a text.
 void positionPart(const dev::Json& v, LONG& value, std::u16string& text) {
@@ -90,16 +86,7 @@ void setPosition(const dev::Json& p) {
 HostState& hostState() { return dev::device().state<HostState>(); }
 
 bool isHostFileName(const std::u16string& fileName) {
-  static const std::u16string PREFIX = u"vontrad", SUFFIX = u".exe";
-  if (fileName.size() <= PREFIX.size() + SUFFIX.size()) return false;
-  for (size_t i = 0; i < PREFIX.size(); ++i)
-    if (lowerAscii(fileName[i]) != PREFIX[i]) return false;
-  size_t digitsEnd = fileName.size() - SUFFIX.size();
-  for (size_t i = 0; i < SUFFIX.size(); ++i)
-    if (lowerAscii(fileName[digitsEnd + i]) != SUFFIX[i]) return false;
-  for (size_t i = PREFIX.size(); i < digitsEnd; ++i)
-    if (fileName[i] < u'0' || fileName[i] > u'9') return false;
-  return true;
+  return hostcontract::isHostFileName(fileName.c_str(), fileName.size());
 }
 
 void installHostProgram() {

@@ -18,6 +18,12 @@ constexpr COLORREF BAR_BUTTON = RGB(96, 96, 104);
 constexpr COLORREF INDICATOR_LIT = 0x0082FF;
 constexpr COLORREF INDICATOR_DARK = RGB(128, 128, 128);
 constexpr COLORREF MARKER = RGB(220, 40, 40);
+// The zoom bar, its track down the knob's column, and the knob's two
+// whites: 0xF8FCF8 is white as a 16-bit (5-6-5) screen shows it.
+constexpr COLORREF ZOOM_BAR = 0x404040;
+constexpr COLORREF ZOOM_TRACK = 0x909090;
+constexpr COLORREF KNOB_WHITE = 0xFFFFFF;
+constexpr COLORREF KNOB_WHITE_565 = 0xF8FCF8;
 
 }  // namespace hostcolours
 

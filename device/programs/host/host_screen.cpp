@@ -4,41 +4,31 @@
 // bar along the bottom edge, the fix indicator at the top right and the
 // zoom bar. All of it is painted straight into the framebuffer.
 //
-// Places the tool relies on, with s the scale:
-//   read-outs  scale 1: longitude (35, 30), latitude (38, 42); scale 2,
-//              layout "a": (68, 60) and (72, 76); layout "b": (68, 61)
-//              and (73, 79) (the first character cell's top left corner)
-//   panel      one flat colour under both read-outs, which also covers the
-//              reference pixel (35, 30) at scale 1 and (62, 60) at scale 2
-//   bottom bar row H - 26s black, the rows below it dark grey
-//   indicator  (W - 20s, 31s) orange 0x0082FF while lit, grey otherwise
-// No other colour of the screen is exactly black, white or that orange.
+// The places the tool relies on (the read-outs and their panel, the bottom
+// bar, the indicator) are host_contract.h's. The panel is one flat colour
+// under both read-outs; the bar's top row is black, the rows below it dark
+// grey; the indicator is orange 0x0082FF while lit, grey otherwise. No other
+// colour of the screen is exactly black, white or that orange.
 #include <windows.h>
 
 #include "gdi/screen.h"
 #include "kernel/registry.h"
 #include "programs/host/host.h"
 #include "programs/host/host_colours.h"
+#include "programs/host/host_contract.h"
 
 namespace host {
 
 namespace {
 
 using namespace hostcolours;
-
-constexpr const char16_t* CLEARTYPE_KEY = u"System\\GDI\\ClearType";
+using namespace hostcontract;
 
 constexpr COLORREF PARK = RGB(200, 226, 188);
 constexpr COLORREF RIVER = RGB(160, 200, 236);
 constexpr COLORREF SIDE_ROAD = RGB(252, 250, 240);
 
-constexpr int BAR_ROWS = 26;        // the bottom bar's height, times the scale
-constexpr int TITLE_ROWS = 26;      // the strip along the top edge, times the scale
-constexpr int INDICATOR_RIGHT = 20; // the indicator pixel, left of the right edge
-constexpr int INDICATOR_ROW = 31;
-constexpr int INDICATOR_HALF = 2;   // the lit square reaches this far around the pixel
-
-int screenScale() { return dev::screenWidth() >= 480 ? 2 : 1; }
+int screenScale() { return hostcontract::screenScale(dev::screenWidth()); }
 
 RECT scaled(int s, int left, int top, int right, int bottom) { return RECT{left * s, top * s, right * s, bottom * s}; }
 
@@ -87,24 +77,17 @@ void paintIndicator(int s, int w) {
 
 }  // namespace
 
-bool clearTypeOn() { return dev::registryKeyExists(HKEY_LOCAL_MACHINE, CLEARTYPE_KEY); }
+bool clearTypeOn() { return dev::registryKeyExists(HKEY_LOCAL_MACHINE, hostcontract::CLEARTYPE_REGISTRY_KEY); }
 
 ReadoutLayout readoutLayout() {
   ReadoutLayout l;
   l.scale = screenScale();
-  if (l.scale == 1) {
-    l.name = "1";
-    l.lon = POINT{35, 30};
-    l.lat = POINT{38, 42};
-    l.reference = POINT{35, 30};
-    l.panel = RECT{30, 27, 124, 53};
-  } else {
-    l.name = hostState().layout == "b" ? "b" : "a";
-    l.lon = l.name == "b" ? POINT{68, 61} : POINT{68, 60};
-    l.lat = l.name == "b" ? POINT{73, 79} : POINT{72, 76};
-    l.reference = POINT{62, 60};
-    l.panel = RECT{56, 54, 248, 98};
-  }
+  l.name = l.scale == 1 ? "1" : hostState().layout == "b" ? "b" : "a";
+  const ReadoutPlaces& places = readoutPlaces(l.scale, l.name == "b");
+  l.lon = places.lon;
+  l.lat = places.lat;
+  l.reference = places.reference;
+  l.panel = places.panel;
   return l;
 }
 

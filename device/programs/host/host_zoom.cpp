@@ -2,7 +2,7 @@
 // commands its main window receives.
 //
 // Both are top-level windows of the host owned by its main window, found
-// by class name as the tool finds them ("vtd3zoom", "vtd3status"). They
+// by class name as the tool finds them (host_contract.h). They
 // are never shown as windows of their own: the zoom bar is painted as part
 // of the host's screen (paintZoomBar), and the status window only takes
 // taps. The bar is a dark strip at `zoomBar.rect` with its knob, a block
@@ -17,20 +17,15 @@
 
 #include "gdi/screen.h"
 #include "programs/host/host.h"
+#include "programs/host/host_colours.h"
+#include "programs/host/host_contract.h"
 #include "user/window_manager.h"
 
 namespace host {
 
 namespace {
 
-constexpr const char16_t* ZOOM_CLASS = u"vtd3zoom";
-constexpr const char16_t* STATUS_CLASS = u"vtd3status";
-constexpr COLORREF BAR_COLOUR = 0x404040;
-constexpr COLORREF TRACK_COLOUR = 0x909090;
-constexpr int KNOB_ROWS = 6;
-constexpr int KNOB_COLUMN = 10;       // the scanned column, right of the bar's left edge
-constexpr int KNOB_HALF_WIDTH = 5;    // the knob spans the column and 5 pixels either side
-constexpr RECT STATUS_RECT_SCALE1{0, 26, 40, 42};
+using namespace hostcontract;
 
 struct ZoomWindows {
   DWORD pid = 0;  // the host process the windows belong to
@@ -41,12 +36,7 @@ struct ZoomWindows {
 
 ZoomWindows& windows() { return dev::device().state<ZoomWindows>(); }
 
-int screenScale() { return dev::screenWidth() >= 480 ? 2 : 1; }
-
-RECT defaultBarRect() {
-  int s = screenScale(), w = dev::screenWidth();
-  return RECT{w - 30 * s, 60 * s, w - 10 * s, 260 * s};
-}
+RECT defaultBarRect() { return defaultZoomRect(dev::screenWidth()); }
 
 bool emptyRect(const RECT& r) { return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0; }
 
@@ -136,21 +126,18 @@ void hostZoomCreate(HWND mainWindow) {
     if (bar.knobRow < 0) bar.knobRow = middleRow(bar.rect);
   }
   if (bar.present) zw.bar = createHidden(ZOOM_CLASS, bar.rect, mainWindow);
-  int s = screenScale();
-  RECT status{STATUS_RECT_SCALE1.left * s, STATUS_RECT_SCALE1.top * s, STATUS_RECT_SCALE1.right * s,
-              STATUS_RECT_SCALE1.bottom * s};
-  zw.status = createHidden(STATUS_CLASS, status, mainWindow);
+  zw.status = createHidden(STATUS_CLASS, statusRect(screenScale(dev::screenWidth())), mainWindow);
 }
 
 void paintZoomBar() {
   const ZoomBar& bar = hostState().zoomBar;
   if (!bar.present || !dev::device().window(windows().bar)) return;
   const RECT& r = bar.rect;
-  dev::fillScreenRect(r, BAR_COLOUR);
+  dev::fillScreenRect(r, hostcolours::ZOOM_BAR);
   int64_t column = static_cast<int64_t>(r.left) + KNOB_COLUMN;
   auto clampLong = [](int64_t v) { return static_cast<LONG>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
   // A thin track down the middle of the knob's column, not in a knob colour.
-  dev::fillScreenRect(r, RECT{clampLong(column), r.top, clampLong(column + 1), r.bottom}, TRACK_COLOUR);
+  dev::fillScreenRect(r, RECT{clampLong(column), r.top, clampLong(column + 1), r.bottom}, hostcolours::ZOOM_TRACK);
   if (bar.knobRow < 0) return;
   RECT knob{clampLong(column - KNOB_HALF_WIDTH), bar.knobRow, clampLong(column + KNOB_HALF_WIDTH + 1),
             clampLong(static_cast<int64_t>(bar.knobRow) + KNOB_ROWS)};
@@ -179,7 +166,7 @@ void configureZoomBar(const dev::Json& value) {
     }
     if (value.contains("knobColour")) {
       const dev::Json& c = value["knobColour"];
-      if (c.is_string()) bar.knobColour = c.get<std::string>() == "white565" ? 0xF8FCF8 : 0xFFFFFF;
+      if (c.is_string()) bar.knobColour = c.get<std::string>() == "white565" ? hostcolours::KNOB_WHITE_565 : hostcolours::KNOB_WHITE;
       else bar.knobColour = c.get<COLORREF>();
     }
   }
