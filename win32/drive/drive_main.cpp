@@ -17,6 +17,8 @@
 #include <sstream>
 
 #include "drive/drive.h"
+#include "programs/host/host_contract.h"
+#include "resource.h"
 
 std::string readFile(const std::wstring& path) {
   FILE* f = _wfopen(path.c_str(), L"rb");
@@ -52,8 +54,8 @@ void writeRegistry(HKEY root, const std::wstring& key, const std::wstring& name,
 
 // The keys a scenario sets start out missing, as on a fresh device.
 void clearRegistry() {
-  RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Tessarine");
-  RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"System\\GDI\\ClearType");
+  RegDeleteTreeW(HKEY_CURRENT_USER, hostcontract::REGISTRY_ROOT_KEY);
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, hostcontract::CLEARTYPE_REGISTRY_KEY);
   RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"System\\StorageManager");
 }
 
@@ -62,8 +64,8 @@ void setUpRegistry() {
   const Json& device = D.scenario.value("device", Json::object());
   if (device.value("clearType", false)) {
     HKEY k;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"System\\GDI\\ClearType", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
-                        nullptr) == ERROR_SUCCESS)
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, hostcontract::CLEARTYPE_REGISTRY_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                        &k, nullptr) == ERROR_SUCCESS)
       RegCloseKey(k);
   }
   if (device.contains("storageCard") && device["storageCard"].is_string())
@@ -84,20 +86,19 @@ void setUpRegistry() {
 }
 
 // The host that runs, as on the device: of the host executables the
-// scenario lists (VontraD<n>.exe), the one with the highest n, the first
-// of those that share it; without any, the main store's VontraD10.exe.
-std::string hostExecutable(const Json& device) {
-  std::string best = "\\Program Files\\Tessarine\\VontraD10.exe";
+// scenario lists (hostcontract::isHostFileName), the one with the highest
+// n, the first of those that share it; without any, hostcontract::DEFAULT_EXE.
+std::wstring hostExecutable(const Json& device) {
+  std::wstring best;
   unsigned long long bestVersion = 0;
   for (const Json& f : device.value("files", Json::array())) {
-    std::string path = f.value("path", "");
-    std::string name = path.substr(path.find_last_of('\\') + 1);
-    if (name.size() <= 11 || _strnicmp(name.c_str(), "VontraD", 7) || _stricmp(name.c_str() + name.size() - 4, ".exe"))
-      continue;
-    unsigned long long version = strtoull(name.c_str() + 7, nullptr, 10);
-    if (version > bestVersion) best = path, bestVersion = version;
+    std::wstring path = wide(f.value("path", ""));
+    std::wstring name = path.substr(path.find_last_of(L"\\/") + 1);
+    if (!hostcontract::isHostFileName(name.c_str(), name.size())) continue;
+    unsigned long long version = hostcontract::hostFileVersion(name.c_str(), name.size());
+    if (best.empty() || version > bestVersion) best = path, bestVersion = version;
   }
-  return best;
+  return best.empty() ? std::wstring(hostcontract::DEFAULT_EXE) : best;
 }
 
 void readCandidates(const std::wstring& path) {
@@ -175,8 +176,8 @@ void exitTool() {
   HWND main = toolMainWindow();
   if (main) {
     D.exiting = true;
-    emit("input", {{"input", "command"}, {"command", 40008}});
-    PostMessageW(main, WM_COMMAND, 40008, 0);
+    emit("input", {{"input", "command"}, {"command", IDM_EXIT}});
+    PostMessageW(main, WM_COMMAND, IDM_EXIT, 0);
   }
   double until = nowSeconds() + EXIT_TIMEOUT_S;
   while (WaitForSingleObject(D.toolProcess, 0) == WAIT_TIMEOUT) {
@@ -210,7 +211,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
   readCandidates(argv[3]);
   const Json& device = D.scenario.value("device", Json::object());
   D.toolPath = L"C:" + wide(device.value("toolPath", std::string("\\Program Files\\vtalarm\\vtalarm.exe")));
-  D.hostPath = L"C:" + wide(hostExecutable(device));
+  D.hostPath = L"C:" + hostExecutable(device);
   WCHAR state[MAX_PATH];
   if (!GetEnvironmentVariableW(L"VTALARM_HOST_STATE", state, MAX_PATH)) fail("VTALARM_HOST_STATE is not set");
   D.hostStatePath = state;
@@ -235,7 +236,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
   watchFinish();
   if (D.hostProcess) TerminateProcess(D.hostProcess, 0);
   // A host the tool started ends with the run as well.
-  HWND hostWindow = FindWindowW(L"Afx_VTD_MAINWND_", nullptr);
+  HWND hostWindow = FindWindowW(hostcontract::MAIN_CLASS, nullptr);
   if (hostWindow) {
     DWORD pid = 0;
     GetWindowThreadProcessId(hostWindow, &pid);

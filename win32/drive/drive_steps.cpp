@@ -26,11 +26,12 @@
 
 #include "drive/drive.h"
 #include "host/host_protocol.h"
+#include "programs/host/host_contract.h"
 #include "resource.h"
 
 namespace {
 
-const WCHAR HOST_CLASS[] = L"Afx_VTD_MAINWND_";
+const WCHAR* const HOST_CLASS = hostcontract::MAIN_CLASS;
 
 struct TrackPoint {
   ULONGLONG atMs;

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <map>
 
+#include "app/main_window.h"
 #include "drive/drive.h"
 #include "resource.h"
 
@@ -155,7 +156,7 @@ void answerDialog(HWND dialog, const Json* entry) {
 void answerBox(HWND dialog, const Json* entry) {
   std::wstring text = boxText(dialog), caption = textOf(dialog);
   std::string answer;
-  if (D.exiting && text.find(L"終了しますか") != std::wstring::npos) answer = "yes";
+  if (D.exiting && text.find(EXIT_QUESTION) != std::wstring::npos) answer = "yes";
   else if (entry) answer = (*entry)["answer"].get<std::string>();
   else answer = GetDlgItem(dialog, IDYES) ? "yes" : GetDlgItem(dialog, IDOK) ? "ok" : "cancel";
   int id = answer == "yes" ? IDYES : answer == "no" ? IDNO : answer == "ok" ? IDOK : IDCANCEL;

@@ -1,7 +1,8 @@
 // host.h - the Win32 stand-in host map application: its state and the
-// pieces of the program (host_main.cpp: windows, messages and the log;
-// host_paint.cpp: the screen; host_state.cpp: the state file and the
-// command line).
+// pieces of the program (host_main.cpp: windows, messages, the command
+// line and the log; host_paint.cpp: the screen; host_state.cpp: the state
+// file). Its classes, registry values, command line and screen places are
+// the simulated host's (programs/host/host_contract.h).
 #ifndef VTALARM_WIN32_HOST_HOST_H
 #define VTALARM_WIN32_HOST_HOST_H
 
@@ -29,9 +30,6 @@ extern HostScreen Host;
 // Reads the state file named by the environment (nothing when none); with
 // keepKnob the knob stays where taps put it unless the bar moved.
 void readHostState(bool keepKnob);
-// The first word (quoted or not) and the /M_LON= and /M_LAT= values of a
-// command line; lon and lat stay untouched when missing.
-void parseHostCommandLine(const std::wstring& line, std::wstring& file, LONG& lon, LONG& lat, bool& hasPoint);
 std::string jsonString(const std::string& utf8Text);
 
 // ---- host_paint.cpp ----

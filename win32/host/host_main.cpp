@@ -16,13 +16,13 @@
 
 #include "host/host.h"
 #include "host/host_protocol.h"
+#include "programs/host/host_command_line.h"
+#include "programs/host/host_contract.h"
 
 namespace {
 
-const WCHAR MAIN_CLASS[] = L"Afx_VTD_MAINWND_";
-const WCHAR ZOOM_CLASS[] = L"vtd3zoom";
-const WCHAR STATUS_CLASS[] = L"vtd3status";
-const WCHAR REGISTRY_KEY[] = L"Software\\Tessarine\\Vontra Digital\\VTD";
+using namespace hostcontract;
+
 const UINT_PTR CLOSE_TIMER = 1;
 
 HWND mainWindow, zoomWindow, statusWindow;
@@ -39,10 +39,10 @@ const char* messageName(UINT message) {
   }
 }
 
-void logPost(const char* cls, UINT message, WPARAM wParam, LPARAM lParam) {
+void logPost(const WCHAR* cls, UINT message, WPARAM wParam, LPARAM lParam) {
   char fields[256];
   snprintf(fields, sizeof fields, "\"event\":\"post\",\"class\":\"%s\",\"message\":\"%s\",\"wparam\":%llu,\"lparam\":%lld",
-           cls, messageName(message), static_cast<unsigned long long>(wParam), static_cast<long long>(lParam));
+           utf8(cls).c_str(), messageName(message), static_cast<unsigned long long>(wParam), static_cast<long long>(lParam));
   hostLog(fields);
 }
 
@@ -71,7 +71,7 @@ LRESULT CALLBACK mainProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_ERASEBKGND:
       return 1;
     case WM_COMMAND:
-      logPost("Afx_VTD_MAINWND_", message, wParam, lParam);
+      logPost(MAIN_CLASS, message, wParam, lParam);
       return 0;
     case HOST_RELOAD: {
       // A new position repaints only the read-outs, as a receiver's fix
@@ -102,7 +102,7 @@ LRESULT CALLBACK mainProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         PostQuitMessage(0);
         return 0;
       }
-      logPost("Afx_VTD_MAINWND_", message, wParam, lParam);
+      logPost(MAIN_CLASS, message, wParam, lParam);
       if (!closeScheduled && Host.closeDelayMs >= 0) {
         closeScheduled = true;
         SetTimer(window, CLOSE_TIMER, Host.closeDelayMs > 0 ? static_cast<UINT>(Host.closeDelayMs) : 1, nullptr);
@@ -115,7 +115,7 @@ LRESULT CALLBACK mainProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 
 LRESULT CALLBACK zoomProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP) {
-    logPost("vtd3zoom", message, wParam, lParam);
+    logPost(ZOOM_CLASS, message, wParam, lParam);
     if (message == WM_LBUTTONDOWN) {
       LONG height = Host.zoomRect.bottom - Host.zoomRect.top;
       LONG y = static_cast<SHORT>(HIWORD(lParam));
@@ -131,7 +131,7 @@ LRESULT CALLBACK zoomProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 
 LRESULT CALLBACK statusProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP) {
-    logPost("vtd3status", message, wParam, lParam);
+    logPost(STATUS_CLASS, message, wParam, lParam);
     return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);
@@ -180,17 +180,17 @@ void hostLog(const std::string& fields) {
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   readHostState(false);
   std::wstring arguments = argumentsOf();
-  std::wstring file;
-  bool hasPoint = false;
-  parseHostCommandLine(arguments, file, Host.lon, Host.lat, hasPoint);
+  CommandLine<std::wstring> line = parseCommandLine(arguments);
+  const std::wstring& file = line.file;
+  if (line.lon && line.lat) Host.lon = *line.lon, Host.lat = *line.lat;
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, REGISTRY_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS) key = nullptr;
   WCHAR exe[MAX_PATH];
   DWORD exeLength = GetModuleFileNameW(nullptr, exe, MAX_PATH);
   std::string start = "\"event\":\"hostStart\",\"exe\":" + jsonString(utf8(std::wstring(exe, exeLength))) +
                       ",\"commandLine\":" + jsonString(utf8(arguments)) +
-                      ",\"file\":" + jsonString(utf8(file)) + ",\"TLATV8\":" + registryNumber(key, L"TLATV8") +
-                      ",\"TLONV8\":" + registryNumber(key, L"TLONV8");
+                      ",\"file\":" + jsonString(utf8(file)) + ",\"" + utf8(DEST_LAT_VALUE) + "\":" + registryNumber(key, DEST_LAT_VALUE) +
+                      ",\"" + utf8(DEST_LON_VALUE) + "\":" + registryNumber(key, DEST_LON_VALUE);
   if (key) RegCloseKey(key);
   WCHAR starter[16];
   if (GetEnvironmentVariableW(L"VTALARM_STARTED_BY", starter, 16)) start += ",\"startedBy\":" + jsonString(utf8(starter));
@@ -200,7 +200,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   registerClass(ZOOM_CLASS, zoomProc, instance);
   registerClass(STATUS_CLASS, statusProc, instance);
   int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-  mainWindow = CreateWindowExW(0, MAIN_CLASS, L"Vontra Digital", WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr, nullptr,
+  mainWindow = CreateWindowExW(0, MAIN_CLASS, MAIN_TITLE, WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr, nullptr,
                                instance, nullptr);
   if (!mainWindow) return 1;
   if (Host.zoomBar) {

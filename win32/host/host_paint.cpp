@@ -5,12 +5,10 @@
 // readout_font.h), the black-edged bottom bar, the fix indicator and the
 // zoom bar with its knob.
 //
-// Places the tool relies on, with s the scale: read-outs at (35, 30) and
-// (38, 42) at scale 1; (68, 60) and (72, 76) in layout "a", (68, 61) and
-// (73, 79) in layout "b" at scale 2; the bottom bar's top row H - 26s black,
-// the rows below dark grey; the indicator (W - 20s, 31s) orange 0x0082FF
-// while lit. No other colour of the screen is exactly black, white or that
-// orange.
+// The places the tool relies on are host_contract.h's: the read-outs, the
+// bottom bar (its top row black, the rows below dark grey), the indicator
+// (orange 0x0082FF while lit) and the zoom bar's knob. No other colour of
+// the screen is exactly black, white or that orange.
 #include <windows.h>
 
 #include <string>
@@ -18,17 +16,14 @@
 
 #include "host/host.h"
 #include "programs/host/host_colours.h"
+#include "programs/host/host_contract.h"
 #include "programs/host/host_readout.h"
 #include "programs/host/readout_font.h"
 
 namespace {
 
 using namespace hostcolours;
-
-const COLORREF ZOOM_BAR = 0x404040;
-const COLORREF ZOOM_TRACK = 0x909090;
-const int BAR_ROWS = 26, TITLE_ROWS = 26;
-const int KNOB_ROWS = 6, KNOB_COLUMN = 10, KNOB_HALF_WIDTH = 5;
+using namespace hostcontract;
 
 struct Canvas {
   int width = 0, height = 0;
@@ -57,7 +52,7 @@ void frame(Canvas& c, const RECT& r, COLORREF colour) {
 
 bool clearTypeOn() {
   HKEY key;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"System\\GDI\\ClearType", 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, CLEARTYPE_REGISTRY_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
   RegCloseKey(key);
   return true;
 }
@@ -71,13 +66,12 @@ void paintReadouts(Canvas& c) {
   pen.layout = s == 1 ? host::ReadoutFontLayout::SCALE1
                       : Host.layoutB ? host::ReadoutFontLayout::LAYOUT_B : host::ReadoutFontLayout::LAYOUT_A;
   pen.smooth = clearTypeOn();
-  pen.keepClear = s == 1 ? POINT{35, 30} : POINT{62, 60};
+  const ReadoutPlaces& places = readoutPlaces(s, Host.layoutB);
+  pen.keepClear = places.reference;
   pen.setPixel = setPixel;
   pen.context = &c;
-  POINT lon = s == 1 ? POINT{35, 30} : Host.layoutB ? POINT{68, 61} : POINT{68, 60};
-  POINT lat = s == 1 ? POINT{38, 42} : Host.layoutB ? POINT{73, 79} : POINT{72, 76};
-  host::drawReadoutGlyphs(pen, lon.x, lon.y, host::readoutText(Host.lon));
-  host::drawReadoutGlyphs(pen, lat.x, lat.y, host::readoutText(Host.lat));
+  host::drawReadoutGlyphs(pen, places.lon.x, places.lon.y, host::readoutText(Host.lon));
+  host::drawReadoutGlyphs(pen, places.lat.x, places.lat.y, host::readoutText(Host.lat));
 }
 
 void paintZoom(Canvas& c) {
@@ -95,19 +89,13 @@ void paintZoom(Canvas& c) {
 
 }  // namespace
 
-int screenScale() { return GetSystemMetrics(SM_CXSCREEN) >= 480 ? 2 : 1; }
+int screenScale() { return hostcontract::screenScale(GetSystemMetrics(SM_CXSCREEN)); }
 
-RECT defaultZoomRect() {
-  int s = screenScale(), w = GetSystemMetrics(SM_CXSCREEN);
-  return RECT{w - 30 * s, 60 * s, w - 10 * s, 260 * s};
-}
+RECT defaultZoomRect() { return hostcontract::defaultZoomRect(GetSystemMetrics(SM_CXSCREEN)); }
 
-RECT statusRect() {
-  int s = screenScale();
-  return RECT{0, 26 * s, 40 * s, 42 * s};
-}
+RECT statusRect() { return hostcontract::statusRect(screenScale()); }
 
-RECT readoutPanel() { return screenScale() == 1 ? RECT{30, 27, 124, 53} : RECT{56, 54, 248, 98}; }
+RECT readoutPanel() { return readoutPlaces(screenScale(), Host.layoutB).panel; }
 
 void paintHost(HDC dc) {
   int s = screenScale();
@@ -129,7 +117,7 @@ void paintHost(HDC dc) {
     fill(c, RECT{0, h - BAR_ROWS * s, w, h - BAR_ROWS * s + 1}, BAR_EDGE);
     for (int i = 0; i < 4; ++i) fill(c, RECT{(i * 60 + 12) * s, h - 20 * s, (i * 60 + 48) * s, h - 6 * s}, BAR_BUTTON);
   }
-  int x = w - 20 * s, y = 31 * s, r = 2 * s;
+  int x = w - INDICATOR_RIGHT * s, y = INDICATOR_ROW * s, r = INDICATOR_HALF * s;
   fill(c, RECT{x - r, y - r, x + r + 1, y + r + 1}, Host.indicator ? INDICATOR_LIT : INDICATOR_DARK);
   paintReadouts(c);
   paintZoom(c);

@@ -1,6 +1,5 @@
 // host_state.cpp - the Win32 stand-in host's state file (see
-// host_protocol.h) and its command line: the custom information file
-// first, then /M_LON=, /M_LAT= and /M_ANGLE= options.
+// host_protocol.h).
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -48,29 +47,6 @@ void readHostState(bool keepKnob) {
   }
   fclose(file);
   if (!keepKnob || !sameRect(oldRect, Host.zoomRect)) Host.knobRow = knob;
-}
-
-void parseHostCommandLine(const std::wstring& line, std::wstring& file, LONG& lon, LONG& lat, bool& hasPoint) {
-  size_t i = line.find_first_not_of(L' ');
-  if (i == std::wstring::npos) return;
-  if (line[i] == L'"') {
-    size_t close = line.find(L'"', i + 1);
-    file = line.substr(i + 1, close == std::wstring::npos ? std::wstring::npos : close - i - 1);
-    i = close == std::wstring::npos ? line.size() : close + 1;
-  }
-  bool haveLon = false, haveLat = false;
-  LONG x = 0, y = 0;
-  while (i < line.size()) {
-    size_t start = line.find_first_not_of(L' ', i);
-    if (start == std::wstring::npos) break;
-    size_t end = line.find(L' ', start);
-    std::wstring word = line.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
-    i = end == std::wstring::npos ? line.size() : end;
-    if (word.rfind(L"/M_LON=", 0) == 0) haveLon = true, x = wcstol(word.c_str() + 7, nullptr, 10);
-    if (word.rfind(L"/M_LAT=", 0) == 0) haveLat = true, y = wcstol(word.c_str() + 7, nullptr, 10);
-  }
-  hasPoint = haveLon && haveLat;
-  if (hasPoint) lon = x, lat = y;
 }
 
 std::string jsonString(const std::string& s) {

@@ -20,7 +20,7 @@ sequence:
              ticks' phase in real time) but not more: a tick that writes its
              line twice doubles it
   hostStarts the tool's starts of the host: the executable and command line with the
-             destination values TLATV8 and TLONV8 the host finds at its start
+             destination values (TLATV8, TLONV8) the host finds at its start
              (the run's own start of the host is not the tool's doing)
   boxes      message box texts (log file names masked) and answers
   exitCode   the tool's exit code
@@ -46,6 +46,10 @@ import itertools
 import json
 import os
 import re
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import host_contract  # noqa: E402
 
 SETTLE_S = 0.25
 KINDS = ("alerts", "labels", "zoomTaps", "commands", "trackLog", "hostStarts", "boxes", "exitCode", "sounds",
@@ -54,11 +58,11 @@ BANNER_GAP_S = 1.5
 REPEAT_SLACK = 1
 SOUND_FLAGS = ((0x0001, "SND_ASYNC"), (0x0002, "SND_NODEFAULT"), (0x20000, "SND_FILENAME"))
 LINE_ENDS = {"\r\n": "<CR LF>", "\n": "<LF>", "\r": "<CR>", "": "<no line end>"}
-HOST_CLASS = "Afx_VTD_MAINWND_"
-DESTINATION_NAMES = ("TLATV8", "TLONV8")
+HOST_CLASS = host_contract.MAIN_CLASS
+DESTINATION_NAMES = host_contract.DESTINATION_NAMES
 LOG_NAME = re.compile(r"\d{6}_\d{6}\.CSV")
 LOG_TIME = re.compile(r"^-?\d+/\d{2}/\d{2},\d{2}:\d{2}:\d{2},")
-HOST_EXE = re.compile(r"(?i)vontrad\d+\.exe$")
+HOST_EXE = host_contract.HOST_FILE
 DRIVE = re.compile(r"(?i)(^|[\" ])C:(\\)")
 
 
@@ -123,12 +127,12 @@ def sim_host_starts(events, initial_registry):
             values[e["name"]] = e.get("value")
         elif kind == "process" and e.get("ok") and HOST_EXE.search(e.get("application", "")):
             starts.append((device_path(e.get("application", "")), device_path(e.get("commandLine", "")),
-                           values.get("TLATV8"), values.get("TLONV8")))
+                           *(values.get(name) for name in DESTINATION_NAMES)))
     return starts
 
 
 def wine_host_starts(events):
-    return [(device_path(e.get("exe", "")), device_path(e.get("commandLine", "")), e.get("TLATV8"), e.get("TLONV8"))
+    return [(device_path(e.get("exe", "")), device_path(e.get("commandLine", "")), *(e.get(n) for n in DESTINATION_NAMES))
             for e in events if e.get("event") == "hostStart" and "commandLine" in e and e.get("startedBy") != "driver"]
 
 
@@ -226,8 +230,8 @@ def extract(events, host_starts, paint_event):
     return {
         "alerts": dedupe([(e.get("text"), e.get("style")) for e in events if e.get("event") == "banner"]),
         "labels": settled_labels(events),
-        "zoomTaps": posts_to(events, {"vtd3zoom"}),
-        "commands": posts_to(events, {HOST_CLASS, "vtd3status"}),
+        "zoomTaps": posts_to(events, {host_contract.ZOOM_CLASS}),
+        "commands": posts_to(events, {HOST_CLASS, host_contract.STATUS_CLASS}),
         "trackLog": track_lines(events),
         "hostStarts": host_starts,
         "boxes": [(LOG_NAME.sub("<log>.CSV", e.get("text", "")), e.get("answer"))

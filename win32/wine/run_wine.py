@@ -22,14 +22,15 @@ import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import compare  # noqa: E402
+import host_contract  # noqa: E402
 
 PREFIX_TIMEOUT_S = 120
 RUN_MARGIN_S = 60
 CONFORMANCE_TIMEOUT_S = 120
 TOOL_PATH = "\\Program Files\\vtalarm\\vtalarm.exe"
-HOST_PATH = "\\Program Files\\Tessarine\\VontraD10.exe"
+HOST_PATH = host_contract.DEFAULT_EXE
 HOST_SIZE = 600_000  # the large edition, as the simulated device's default host
-HOST_FILE = re.compile(r"(?i)(^|\\)VontraD\d+\.exe$")
+HOST_FILE = host_contract.HOST_FILE
 FONT_KEY = "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes"
 JAPANESE_FONT = "IPAGothic"
 
