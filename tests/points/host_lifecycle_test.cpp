@@ -36,7 +36,11 @@ const StartCase START_CASES[] = {
     {u"\"\\My Documents\\pts.rcm\"", u"\\My Documents\\pts.rcm", 1, 2},
     {u"\"\"", u"", 1, 2},
     {u"", u"", 1, 2},
+    // Options match in any case of their letters, and only by their whole name.
     {u"plain.rcm /m_lat=128000000 /M_LON=503999999", u"plain.rcm", 503999999, 128000000},
+    {u"\"a.rcm\" /m_Lon=-5 /M_lAt=+7 /M_ANGLE=0", u"a.rcm", -5, 7},
+    {u"\"a.rcm\" /M_LONG=5 /M_LA=7 /M_LON=3 /M_LAT=4", u"a.rcm", 3, 4},
+    {u"\"a.rcm\" /M_LONG=5 /M_LA=7", u"a.rcm", 1, 2},
     {u"\"a b.rcm\" /M_LON=5039x9999 /M_LAT=128000000", u"a b.rcm", 1, 2},
     {u"\"a.rcm\" /M_LON=503999999", u"a.rcm", 1, 2},
     {u"\"a.rcm\" /M_LON=99999999999 /M_LAT=1", u"a.rcm", 1, 2},
