@@ -1,6 +1,7 @@
 // replay_command.cpp - `vtalarm-sim replay --points FILE.rcm --track TRACK
 // [--datum world|tokyo] [--screen 240x320|480x640] [--cleartype on|off]
-// [--out DIR] [--events FILE|-] [--start DATE-TIME] [--csv-encoding utf-8|cp932]`: reads the track, replays it, prints the
+// [--out DIR] [--events FILE|-] [--csv-encoding utf-8|cp932] [how to read
+// the track: --start, --speed-kmh, --date, --trk, --from, --to]`: reads the track, replays it, prints the
 // timeline of alerts and a one-line summary on standard output (standard
 // error when the events go to standard output) and writes DIR/report.html. A progress bar is drawn on standard error when it is a
 // terminal. A bad track or points file is reported with the file and the
@@ -9,7 +10,6 @@
 // JSON (what a batch's index page shows).
 #include <algorithm>
 #include <csignal>
-#include <tuple>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -19,6 +19,7 @@
 #include "cli/cli.h"
 #include "cli/events_output.h"
 #include "cli/progress.h"
+#include "cli/track_arguments.h"
 #include "files/out_file.h"
 #include "files/shown_text.h"
 #include "replay/replay.h"
@@ -40,13 +41,9 @@ struct ReplayArguments {
   std::string screenshotThread = "on";
   std::string out = "out/replay";
   std::string events;
-  std::string start;
   std::string tiles;
   std::string csvEncoding = "utf-8";
-  double speedKmh = 0;
-  std::string date;
-  std::string trk;
-  std::string from, to;
+  TrackArguments reading;  // how to read the track
 };
 
 volatile std::sig_atomic_t g_interrupted = 0;
@@ -56,14 +53,6 @@ volatile std::sig_atomic_t g_interrupted = 0;
 extern "C" void onInterrupt(int) {
   g_interrupted = 1;
   std::signal(SIGINT, SIG_DFL);
-}
-
-// --start: a date-time, the seconds optional ("2024-05-01T09:00").
-std::optional<TrackTime> startTime(const std::string& text) {
-  if (std::optional<TrackTime> t = parseIsoDateTime(text)) return t;
-  if (text.size() >= 16 && text[13] == ':' && (text.size() == 16 || text[16] != ':'))
-    return parseIsoDateTime(text.substr(0, 16) + ":00" + text.substr(16));
-  return std::nullopt;
 }
 
 std::string alertLine(const ReplayAlert& a) {
@@ -112,14 +101,10 @@ BatchReplay batchOf(const ReplayArguments& a, bool window) {
   b.screenshotThreads = a.screenshotThread == "on";
   b.passOn = {"--points", a.points, "--screen", a.screen, "--cleartype", a.clearType};
   if (!a.datum.empty()) b.passOn.insert(b.passOn.end(), {"--datum", a.datum});
-  if (!a.start.empty()) b.passOn.insert(b.passOn.end(), {"--start", a.start});
   if (!a.tiles.empty()) b.passOn.insert(b.passOn.end(), {"--tiles", a.tiles});
   if (a.csvEncoding != "utf-8") b.passOn.insert(b.passOn.end(), {"--csv-encoding", a.csvEncoding});
-  if (a.speedKmh > 0) b.passOn.insert(b.passOn.end(), {"--speed-kmh", std::to_string(a.speedKmh)});
-  if (!a.date.empty()) b.passOn.insert(b.passOn.end(), {"--date", a.date});
-  if (!a.trk.empty()) b.passOn.insert(b.passOn.end(), {"--trk", a.trk});
-  if (window && !a.from.empty()) b.passOn.insert(b.passOn.end(), {"--from", a.from});
-  if (window && !a.to.empty()) b.passOn.insert(b.passOn.end(), {"--to", a.to});
+  std::vector<std::string> read = trackArgumentsPassedOn(a.reading, window);
+  b.passOn.insert(b.passOn.end(), read.begin(), read.end());
   return b;
 }
 
@@ -163,25 +148,8 @@ int replayCommand(const ReplayArguments& args, CliStreams io) {
     return EXIT_BAD_INPUT;
   Track track;
   TrackReadOptions read;
-  if (args.speedKmh > 0) read.speedKmh = args.speedKmh;
-  if (!args.date.empty()) {
-    if (!parseIsoDateTime(args.date + "T00:00:00") || args.date.size() != 10) {
-      io.err << "vtalarm-sim: --date " << args.date << ": expected a date like 2009-12-18\n";
-      return EXIT_BAD_INPUT;
-    }
-    read.date = args.date;
-  }
-  read.trk = args.trk;
-  for (auto [text, into, option] : {std::tuple{&args.from, &read.fromLocalMs, "--from"}, {&args.to, &read.toLocalMs, "--to"}}) {
-    if (text->empty()) continue;
-    std::optional<TrackTime> t = startTime(*text);
-    if (!t) {
-      io.err << "vtalarm-sim: " << option << " " << *text << ": expected a date-time like 2024-05-01T09:00\n";
-      return EXIT_BAD_INPUT;
-    }
-    *into = deviceLocalMs(*t);
-  }
   try {
+    read = trackReadOptions(args.reading, REPLAY_TRACK_OPTIONS);
     track = readTrackFile(std::filesystem::u8path(args.track), read);
   } catch (const TrackTooLongError& e) {
     if (read.fromLocalMs || read.toLocalMs) {
@@ -193,18 +161,13 @@ int replayCommand(const ReplayArguments& args, CliStreams io) {
     io.err << "vtalarm-sim: " << shownLines(e.what()) << '\n';
     return EXIT_BAD_INPUT;
   }
-  if (!args.start.empty()) {
-    std::optional<TrackTime> start = startTime(args.start);
-    if (!start) {
-      io.err << "vtalarm-sim: --start " << args.start << ": expected a date-time like 2024-05-01T09:00\n";
+  if (!args.reading.start.empty()) {
+    try {
+      startTrackAt(track, args.reading.start);
+    } catch (const TrackError& e) {
+      io.err << "vtalarm-sim: " << e.what() << '\n';
       return EXIT_BAD_INPUT;
     }
-    if (track.startLocalMs) {
-      io.err << "vtalarm-sim: --start: " << track.file
-             << " gives its own date-times; --start is for tracks timed in seconds\n";
-      return EXIT_BAD_INPUT;
-    }
-    track.startLocalMs = deviceLocalMs(*start) + track.firstMs;
   }
   ReplayOptions options;
   options.points = std::filesystem::u8path(args.points);
@@ -303,25 +266,7 @@ void addReplayCommand(CLI::App& app, CliStreams streams, CommandAction& action) 
       ->type_name("DIR");
   cmd->add_option("--events", args->events, "also write every event as JSON Lines to FILE, or - for standard output")
       ->type_name("FILE|-");
-  cmd->add_option("--start", args->start,
-                  "for a track timed in seconds: the local date-time (Japan) of its second 0 (default: the "
-                  "device's clock starts at " + std::string(REPLAY_DEFAULT_LOCAL_TIME) + ")")
-      ->type_name("DATE-TIME");
-  cmd->add_option("--speed-kmh", args->speedKmh,
-                  "drive a route, a track without times or a KML line string at this speed along its points, from "
-                  "--start (its times are made up; a track with times is refused)")
-      ->check(CLI::Range(MIN_SPEED_KMH, MAX_SPEED_KMH))
-      ->type_name("N");
-  cmd->add_option("--date", args->date,
-                  "the day (UTC) of an NMEA log whose sentences give only times of day (GGA without RMC)")
-      ->type_name("YYYY-MM-DD");
-  cmd->add_option("--trk", args->trk,
-                  "the track of a GPX file to replay, by its number from 1 or its name (default: all; the longest "
-                  "when they overlap in time)")
-      ->type_name("N|NAME");
-  cmd->add_option("--from", args->from, "replay only the points from this local date-time (Japan) on")
-      ->type_name("DATE-TIME");
-  cmd->add_option("--to", args->to, "replay only the points up to this local date-time (Japan)")->type_name("DATE-TIME");
+  addTrackArguments(*cmd, args->reading, "replay");
   cmd->add_option("--tiles", args->tiles,
                   "map tiles under the report's plot, from this server ({z}, {x}, {y} in the URL), loaded when the "
                   "page is viewed (it then learns where the drive went; default: none, the plain plot)")

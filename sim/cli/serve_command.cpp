@@ -1,7 +1,8 @@
 // serve_command.cpp - `vtalarm-sim serve SCENARIO`, `vtalarm-sim serve
 // --points FILE.rcm --track TRACK` or `vtalarm-sim serve --points FILE.rcm
 // --gpsd [HOST:PORT] [--track-out FILE.gpx]`, with [--speed 1|2|5|10|60|max]
-// [--paused] [--port N] [--out DIR] (and a replay's --datum, --screen):
+// [--paused] [--port N] [--out DIR] (and a replay's --datum, --screen and
+// the options that say how to read its track, as `replay` takes them):
 // runs the scenario, the replay's scenario of the drive, or a live drive
 // that a receiver moves through gpsd, paced to the wall clock, and serves
 // the device live on the loopback address. The address with its session
@@ -11,6 +12,7 @@
 #include <sstream>
 
 #include "cli/cli.h"
+#include "cli/track_arguments.h"
 #include "files/out_folder.h"
 #include "gps/gpsd_drive.h"
 #include "track/track_time.h"
@@ -38,6 +40,7 @@ struct ServeArguments {
   bool gpsd = false;        // --gpsd given...
   std::string gpsdAddress;  // ...with this address, or "" for the default
   std::string trackOut;
+  TrackArguments reading;  // how to read the track
 };
 
 // The device's local clock now, in whole seconds.
@@ -65,6 +68,13 @@ int serveCommand(const ServeArguments& args, CliStreams io) {
               "for a live drive\n";
     return EXIT_BAD_INPUT;
   }
+  if (args.track.empty()) {
+    std::vector<std::string> given = trackArgumentsPassedOn(args.reading, true);
+    if (!given.empty()) {
+      io.err << "vtalarm-sim serve: " << given[0] << " says how to read a replay's track: it needs --track\n";
+      return EXIT_BAD_INPUT;
+    }
+  }
   if (!args.trackOut.empty() && !args.gpsd) {
     io.err << "vtalarm-sim serve: --track-out writes a live drive's track: it needs --gpsd\n";
     return EXIT_BAD_INPUT;
@@ -82,6 +92,7 @@ int serveCommand(const ServeArguments& args, CliStreams io) {
   Json source;
   Scenario scenario;
   std::optional<uint64_t> driveEndMs;
+  std::vector<std::string> notes;  // how the track was read
   try {
     if (args.gpsd) {
       ReplayOptions options;
@@ -94,16 +105,17 @@ int serveCommand(const ServeArguments& args, CliStreams io) {
       source = std::move(served.source);
       scenario = std::move(served.scenario);
     } else if (replay) {
-      Track track = readTrackFile(std::filesystem::u8path(args.track));
-      driveEndMs = static_cast<uint64_t>(replayTrackStartMs(track) + track.durationMs());
       ReplayOptions options;
       options.points = std::filesystem::u8path(args.points);
       if (!args.datum.empty()) options.datum = args.datum == "world" ? ReplayDatum::World : ReplayDatum::Tokyo;
       options.screenWidth = args.screen == "480x640" ? 480 : 240;
       options.screenHeight = args.screen == "480x640" ? 640 : 320;
-      ServedSource served = servedReplay(track, options);
-      source = std::move(served.source);
-      scenario = std::move(served.scenario);
+      ServedTrack served = servedTrack(std::filesystem::u8path(args.track),
+                                       trackReadOptions(args.reading, SERVE_TRACK_OPTIONS), args.reading.start, options);
+      notes = std::move(served.notes);
+      driveEndMs = served.driveEndMs;
+      source = std::move(served.served.source);
+      scenario = std::move(served.served.scenario);
     } else {
       scenario = loadScenario(args.scenario);
       // The loader has checked the file; its JSON is what a saved session
@@ -146,6 +158,7 @@ int serveCommand(const ServeArguments& args, CliStreams io) {
       }
     }
   }
+  for (const std::string& line : notes) io.out << "serve: " << line << '\n';
   ServeSession session(source, scenario, speed, args.paused);
   if (driveEndMs) session.setDriveEnd(*driveEndMs);
   if (!args.out.empty()) {
@@ -189,7 +202,10 @@ void addServeCommand(CLI::App& app, CliStreams streams, CommandAction& action) {
   CLI::App* serve = app.add_subcommand("serve", "run a scenario or a replay live, served as a page on the loopback address");
   serve->add_option("scenario", args->scenario, "the scenario file (JSON)");
   serve->add_option("--points", args->points, "a replay: the custom information file (.rcm)")->type_name("FILE");
-  serve->add_option("--track", args->track, "a replay: the recorded drive (.gpx or .csv)")->type_name("TRACK");
+  serve->add_option("--track", args->track,
+                    "a replay: the recorded drive, in any format `replay` takes, read with the options below as "
+                    "`replay` reads it")
+      ->type_name("TRACK");
   CLI::Option* gpsd =
       serve->add_option("--gpsd", args->gpsdAddress, "a live drive: the receiver through gpsd (default localhost:2947)")
           ->expected(0, 1)
@@ -205,6 +221,7 @@ void addServeCommand(CLI::App& app, CliStreams streams, CommandAction& action) {
                                         "the port, which must be free (0: any free port; without it, the first free from 8080)")
                            ->check(CLI::Range(0, 65535));
   serve->add_option("--out", args->out, "the folder for screenshots and the device's files")->type_name("DIR");
+  addTrackArguments(*serve, args->reading, "play");
   serve->callback([args, streams, gpsd, port, &action] {
     args->gpsd = gpsd->count() > 0;
     args->portGiven = port->count() > 0;

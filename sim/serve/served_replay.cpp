@@ -1,14 +1,27 @@
-// served_replay.cpp - the scenario a served replay or live drive plays:
+// served_replay.cpp - the scenario a served replay or live drive plays
+// (and the track of a served replay, read as `replay` reads it):
 // the replay's scenario of the drive (or its set-up alone), with the user's
 // points file named on the command line wherever it lies.
 #include <algorithm>
 
 #include "serve/served_replay.h"
+#include "track/track_options.h"
 
 namespace sim {
 
 ServedSource servedReplay(const Track& track, const ReplayOptions& options) {
   return servedScenario(replayScenario(track, options), options, track.file);
+}
+
+ServedTrack servedTrack(const std::filesystem::path& file, const TrackReadOptions& read, const std::string& start,
+                        const ReplayOptions& options) {
+  Track track = readOneDrive(file, read);
+  if (!start.empty()) startTrackAt(track, start);
+  ServedTrack out;
+  out.driveEndMs = static_cast<uint64_t>(replayTrackStartMs(track) + track.durationMs());
+  out.notes = trackNotes(track);
+  out.served = servedReplay(track, options);
+  return out;
 }
 
 ServedSource servedScenario(Json source, const ReplayOptions& options, const std::string& name) {

@@ -3,7 +3,11 @@
 //                                  (arc-milliseconds, or a read-out text
 //                                  drawn as written, malformed ones too)
 //   drive {from, to, seconds}      the position moves in a straight line
-//   drive {track}                  the position follows a track file
+//   drive {track}                  the position follows a track file,
+//                                  read with "speedKmh", "date", "trk",
+//                                  "from" and "to" as `replay` reads one
+//                                  with --speed-kmh, --date, --trk, --from
+//                                  and --to
 //   host {...}                     any key of the scenario's `host` object
 //   gps {status, gpsd}             what the receiver did, as a `gps` event:
 //                                  status "connected", "fix", "no fix",
@@ -19,14 +23,18 @@
 // more exactly at its end when `seconds` is not whole. Each update shows
 // from + (to - from) * elapsed / duration per coordinate, in 64-bit
 // integers truncated toward zero, so the last one shows `to` exactly.
-// A track file (beside the scenario) is a GPX or CSV track as `replay`
-// reads it, by the same reader (track/track_reader.h). Each point's
+// A track file (beside the scenario) is any track `replay` reads, read by
+// the same reader with the same options (track/track_options.h); a route
+// or a track without times driven at "speedKmh" is timed in seconds from
+// its first point. Each point's
 // position is shown from its time on: in a track timed in seconds, that
 // many seconds after the step ("0,503068860,128482120" shows at once); in
 // one with calendar times, the first point at the step's time and the
 // others as long after it as the file says. The positions are the file's
 // own, as the read-outs show them. Track files are read when the run is
-// set up, so a bad one stops the run before anything happens.
+// set up, so a bad one stops the run before anything happens. A step is one
+// drive: a log of many (longer than a drive can be) is refused with its
+// drives listed, each with the "from" and "to" that pick it.
 //
 // A later `position` or `drive` step, or a `host` step with a position,
 // ends a drive in progress: its remaining updates are dropped.
@@ -41,6 +49,7 @@
 #include "programs/host/host.h"
 #include "run/run.h"
 #include "steps/steps.h"
+#include "track/track_options.h"
 #include "track/track_reader.h"
 
 namespace sim {
@@ -69,13 +78,32 @@ void showPosition(const Step& step, Run&) {
   host::setHostPosition(step.value);
 }
 
+// A text field checked by one of the track options' checks (a date, a
+// date-time), its problem at its place.
+void checkText(const Json& v, const std::string& place, Checker& c, std::string (*problemOf)(const std::string&)) {
+  if (!c.isNonEmptyString(v, place)) return;
+  if (std::string p = problemOf(v.get<std::string>()); !p.empty()) c.problem(place, p + ", got " + v.dump());
+}
+
+// A drive along a track takes the options `replay` reads a track with, as
+// fields of the same meaning.
+void checkTrackDrive(const Json& v, const std::string& place, Checker& c) {
+  c.onlyKeys(v, place, {"track", "speedKmh", "date", "trk", "from", "to"});
+  c.isNonEmptyString(v["track"], memberPlace(place, "track"));
+  if (const Json* s = c.member(v, place, "speedKmh", false))
+    c.isNumber(*s, memberPlace(place, "speedKmh"), MIN_SPEED_KMH, MAX_SPEED_KMH);
+  if (const Json* d = c.member(v, place, "date", false)) checkText(*d, memberPlace(place, "date"), c, trackDateProblem);
+  if (const Json* t = c.member(v, place, "trk", false); t && !t->is_string())
+    c.isInteger(*t, memberPlace(place, "trk"), 1, INT32_MAX);
+  else if (t)
+    c.isNonEmptyString(*t, memberPlace(place, "trk"));
+  for (const char* key : {"from", "to"})
+    if (const Json* w = c.member(v, place, key, false)) checkText(*w, memberPlace(place, key), c, localDateTimeProblem);
+}
+
 void checkDrive(const Json& v, const std::string& place, Checker& c) {
   if (!c.isObject(v, place)) return;
-  if (v.contains("track")) {
-    c.onlyKeys(v, place, {"track"});
-    c.isNonEmptyString(v["track"], memberPlace(place, "track"));
-    return;
-  }
+  if (v.contains("track")) return checkTrackDrive(v, place, c);
   c.onlyKeys(v, place, {"from", "to", "seconds", "track"});
   if (const Json* from = c.member(v, place, "from", true)) checkPosition(*from, memberPlace(place, "from"), c, true);
   if (const Json* to = c.member(v, place, "to", true)) checkPosition(*to, memberPlace(place, "to"), c, true);
@@ -181,8 +209,15 @@ void loadDriveTracks(const Scenario& scenario) {
     if (std::filesystem::exists(file, ec) && !liesInside(file, scenario.folder))
       throw std::runtime_error(place + "expected a track in the scenario's folder or below, got " +
                                step.value["track"].dump());
+    TrackOptionTexts texts;
+    const Json& v = step.value;
+    if (v.contains("speedKmh")) texts.speedKmh = v["speedKmh"].get<double>();
+    if (v.contains("date")) texts.date = v["date"].get<std::string>();
+    if (v.contains("trk")) texts.trk = v["trk"].is_string() ? v["trk"].get<std::string>() : v["trk"].dump();
+    if (v.contains("from")) texts.from = v["from"].get<std::string>();
+    if (v.contains("to")) texts.to = v["to"].get<std::string>();
     try {
-      state.tracks[step.place] = readTrackFile(file);
+      state.tracks[step.place] = readOneDrive(file, trackReadOptions(texts, DRIVE_STEP_FIELDS));
     } catch (const std::runtime_error& e) {
       throw std::runtime_error(place + e.what());
     }

@@ -74,6 +74,7 @@ Track parseCsvTrack(const std::string& text, const std::string& name, const Trac
   track.format = TrackFormat::Csv;
   TrackCollector collector(track);
   collector.setWindow(options.fromLocalMs, options.toLocalMs);
+  collector.setNames(options.names);
   collector.setDrivesOnly(options.drivesOnly);
   // UTF-16 text would read as lines of odd fields with zero bytes in them.
   if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0 ||

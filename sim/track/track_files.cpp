@@ -214,7 +214,7 @@ TrackReadOptions convertedOptions(const Converted& c, const TrackReadOptions& op
   TrackReadOptions o = options;
   if (std::strcmp(c.format, "nmea") == 0 && !options.date && !options.speedKmh)
     o.untimedHint = "an NMEA log of GGA sentences alone gives times of day without their date: give the day (UTC) "
-                    "with --date YYYY-MM-DD";
+                    "with " + options.names.with(TrackOption::Date, "YYYY-MM-DD");
   return o;
 }
 

@@ -39,6 +39,7 @@ class GpxReader : public XmlHandler {
   GpxReader(Track& track, const TrackReadOptions& options) : track_(track), collector_(track), options_(options) {
     collector_.setWindow(options.fromLocalMs, options.toLocalMs);
     collector_.setDrivesOnly(options.drivesOnly);
+    collector_.setNames(options.names);
   }
   GpxReader(const GpxReader&) = delete;
   GpxReader& operator=(const GpxReader&) = delete;
@@ -60,8 +61,8 @@ class GpxReader : public XmlHandler {
     // point with a time: a track's first, a route's if no track has any.
     if (!track_.points.empty()) {
       if (options_.speedKmh)
-        throw TrackError(track_.file + ": the track gives its own times; --speed-kmh is for routes and tracks "
-                         "without times");
+        throw TrackError(track_.file + ": the track gives its own times; " +
+                         options_.names.name(TrackOption::SpeedKmh) + " is for routes and tracks without times");
       track_.untimedSkipped = untimedTrack_.size() + route_.size();
     } else {
       const std::vector<UntimedPoint>& driven = untimedTrack_.empty() ? route_ : untimedTrack_;
@@ -70,8 +71,9 @@ class GpxReader : public XmlHandler {
         throw TrackError(at(u.line) + ": " + (untimedTrack_.empty() ? "<rtept>: the file holds a route, no track: a route"
                                                                      : "<trkpt> has no <time>: the track") +
                          " has no times; " +
-                         (options_.untimedHint.empty() ? "give --speed-kmh N to drive it at N km/h"
-                                                       : options_.untimedHint));
+                         (options_.untimedHint.empty()
+                              ? "give " + options_.names.with(TrackOption::SpeedKmh, "N") + " to drive it at N km/h"
+                              : options_.untimedHint));
       }
       for (const UntimedPoint& u : driven) {
         std::string where = at(u.line) + (untimedTrack_.empty() ? ": <rtept>" : ": <trkpt>");
@@ -343,10 +345,11 @@ std::string chooseGpxTrk(const std::vector<GpxTrk>& trks, TrackReadOptions& opti
     for (const GpxTrk& t : trks)
       if (std::to_string(t.number) == options.trk || trimmed(t.name) == options.trk) {
         options.onlyTrk = t.number;
-        return "track " + std::to_string(t.number) + " of " + std::to_string(trks.size()) + " replayed, as --trk asks: " +
+        return "track " + std::to_string(t.number) + " of " + std::to_string(trks.size()) + " replayed, as " + options.names.name(TrackOption::Trk) + " asks: " +
                listed();
       }
-    throw TrackError(name + ": --trk " + options.trk + ": the file holds no such track; it holds " +
+    throw TrackError(name + ": " + options.names.with(TrackOption::Trk, options.trk) +
+                     ": the file holds no such track; it holds " +
                      (trks.empty() ? std::string("none") : listed()));
   }
   std::vector<const GpxTrk*> byStart = timed;
@@ -365,7 +368,7 @@ std::string chooseGpxTrk(const std::vector<GpxTrk>& trks, TrackReadOptions& opti
   }
   options.onlyTrk = longest->number;
   return "the file holds " + std::to_string(trks.size()) + " tracks overlapping in time: " + listed() + "; replayed: " +
-         std::to_string(longest->number) + ", the longest (--trk N|NAME picks another)";
+         std::to_string(longest->number) + ", the longest (" + options.names.with(TrackOption::Trk, "N|NAME") + " picks another)";
 }
 
 Track streamGpxTrackFile(const std::filesystem::path& file, const std::string& name, const TrackReadOptions& options) {

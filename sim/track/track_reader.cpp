@@ -45,10 +45,6 @@ void checkRange(const std::string& where, const char* what, int64_t value, int32
                    hemisphere + ", the range the host's read-out shows");
 }
 
-// What a log too long for one drive is told to do.
-const char* const LONG_LOG_HINT =
-    " (a log of many drives: `replay` splits it into its drives, or pick a window with --from and --to)";
-
 }  // namespace
 
 std::optional<int64_t> degreesArcMs(const std::string& text) {
@@ -151,7 +147,7 @@ void TrackCollector::keep(const Held& h) {
   if (first_ && time - *first_ > MAX_TRACK_MS) {
     std::string text = h.where + ": the track lasts more than " + std::to_string(MAX_TRACK_HOURS) +
                        " hours, longer than a replay can play";
-    if (calendar) throw TrackTooLongError(text + LONG_LOG_HINT);
+    if (calendar) throw TrackTooLongError(text + " (" + names_.longLog + ")");
     throw TrackError(text);
   }
   if (!first_) {
@@ -219,7 +215,8 @@ void TrackCollector::finish(const std::string& emptyHint) {
   held_.clear();
   if (drivesOnly_ && !track_.drives.empty()) return;
   if (track_.points.empty() && track_.skippedOutsideWindow)
-    throw TrackError(track_.file + ": no point of the track lies in the window --from/--to gives");
+    throw TrackError(track_.file + ": no point of the track lies in the window " + names_.name(TrackOption::From) +
+                     "/" + names_.name(TrackOption::To) + " gives");
   if (track_.points.empty() && track_.skippedMarkers)
     throw TrackError(track_.file + ": the track is empty (" + std::to_string(track_.skippedMarkers) +
                      " points at impossible positions, pause markers, passed over)");

@@ -53,6 +53,7 @@
 #include <vector>
 
 #include "programs/host/host_readout.h"
+#include "track/track_option_names.h"
 #include "track/track_points.h"
 
 namespace sim {
@@ -159,6 +160,8 @@ struct TrackReadOptions {
   // What a message about a point without a time ends with, when not the
   // usual (a converted format's own advice).
   std::string untimedHint;
+  // What messages call these options: where they were given.
+  TrackOptionNames names = REPLAY_TRACK_OPTIONS;
 };
 
 // The speeds --speed-kmh takes.
@@ -242,6 +245,8 @@ class TrackCollector {
   void setWindow(std::optional<int64_t> from, std::optional<int64_t> to) { window_ = {from, to}; }
   // No point kept, only the drives of a long log told (Track::drives).
   void setDrivesOnly(bool on) { drivesOnly_ = on; }
+  // What messages call the options (the window's, a long log's advice).
+  void setNames(const TrackOptionNames& names) { names_ = names; }
   // time: milliseconds (from any origin, or a calendar time on the local
   // clock); calendar says which kind; timeText is the time as the file
   // writes it (messages quote it). Throws TrackError.
@@ -271,6 +276,7 @@ class TrackCollector {
   } window_;
   std::vector<Held> held_;  // by time
   bool drivesOnly_ = false;
+  TrackOptionNames names_ = REPLAY_TRACK_OPTIONS;
   std::optional<int64_t> latest_;  // the latest time added
   bool breakNext_ = false;
   int heldSegment_ = 0, keptSegment_ = 0;

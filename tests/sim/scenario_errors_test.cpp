@@ -62,6 +62,17 @@ const BadScenario BAD_SCENARIOS[] = {
      ":2: device.files[0].points[0].datum: expected \"world\" or \"tokyo\", got \"wgs\"\n"},
     {"UnknownFaultPoint", "{\"timeline\": [\n  {\"at\": 1, \"fault\": {\"call\": \"PlaySound\", \"calls\": [1]}}\n]}\n",
      ":2: timeline[0].fault.call: \"PlaySound\" is not a call the device can make fail; the fault points are {faults}\n"},
+    {"DriveTrackReadBadly",
+     "{\"timeline\": [{\"at\": 1, \"drive\": {\"track\": \"a.gpx\",\n  \"speedKmh\": 0,\n  \"date\": \"2009-1-1\",\n"
+     "  \"trk\": 0,\n  \"from\": \"soon\",\n  \"to\": 5}},\n"
+     "  {\"at\": 2, \"drive\": {\"from\": {\"lon\": 1, \"lat\": 1}, \"to\": {\"lon\": 2, \"lat\": 2}, \"seconds\": 1, "
+     "\"speedKmh\": 30}}\n]}\n",
+     ":2: timeline[0].drive.speedKmh: must be at least 0.1, got 0\n"
+     ":3: timeline[0].drive.date: expected a date like 2009-12-18, got \"2009-1-1\"\n"
+     ":4: timeline[0].drive.trk: must be at least 1, got 0\n"
+     ":5: timeline[0].drive.from: expected a date-time like 2024-05-01T09:00, got \"soon\"\n"
+     ":6: timeline[0].drive.to: expected a string, got a number\n"
+     ":7: timeline[1].drive.speedKmh: unknown key\n"},
     {"ScreenDepthNeither16Nor24", "{\"device\": {\n  \"screen\": {\"width\": 240, \"height\": 320, \"depth\": 18}\n}}\n",
      ":2: device.screen.depth: must be 16 or 24 (bits per pixel)\n"},
     {"ProblemsInLineOrder",
