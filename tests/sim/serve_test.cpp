@@ -23,6 +23,7 @@
 #include "serve/served_replay.h"
 #include "serve/server.h"
 #include "serve/session.h"
+#include "track/track_options.h"
 
 namespace {
 
@@ -174,7 +175,8 @@ TEST(ServeSessionTest, SessionRunToTheTimeLimitSavesAScenarioRunTakes) {
 // A session reads files from beside its scenario (a device file's "from", a
 // drive's "track") or, served as a replay, the user's points file from
 // wherever it lies. Saved, it is a folder of its own with copies of them,
-// which `run` plays, from any working folder, to the same events; the
+// which `run` plays, from any working folder, to the same events (a drive
+// along a route at a speed too: the saved step keeps its speed); the
 // files it was made from are left as they were, and a second save goes
 // into a folder of its own.
 TEST(ServeSessionTest, SavedSessionCarriesTheFilesItReads) {
@@ -204,6 +206,24 @@ TEST(ServeSessionTest, SavedSessionCarriesTheFilesItReads) {
   std::filesystem::create_directories(pointsFolder);
   std::filesystem::copy_file(demoPoints, pointsFolder / "mine.rcm");
   std::ofstream(pointsFolder / "drive.csv") << track;
+  // The same way as a route, driven at 36 km/h (10 m a second): by a
+  // scenario's drive step, and served as a replay.
+  std::string route = "<gpx version=\"1.1\"><rte>\n";
+  for (int t = 0; t <= 60; ++t) route += "<rtept lat=\"" + std::to_string(35.55 + t * 0.00009) + "\" lon=\"139.745\"/>\n";
+  route += "</rte></gpx>\n";
+  std::filesystem::path routeFolder = dir.path() / "route";
+  std::filesystem::create_directories(routeFolder);
+  std::filesystem::copy_file(demoPoints, routeFolder / "points.rcm");
+  std::ofstream(routeFolder / "route.gpx") << route;
+  std::ofstream(pointsFolder / "route.gpx") << route;
+  sim::Json alongRoute = {
+      {"device", {{"files", {{{"path", "\\My Documents\\demo.rcm"}, {"from", "points.rcm"}}}}}},
+      {"host", {{"running", true}}},
+      {"answers", {{{"dialog", "open"}, {"pick", "\\My Documents\\demo.rcm"}, {"after", 1}}}},
+      {"timeline", {{{"at", 2}, {"drive", {{"track", "route.gpx"}, {"speedKmh", 36}}}}}},
+      {"end", 80},
+  };
+  std::ofstream(routeFolder / "scenario.json") << alongRoute.dump(2);
 
   struct Case {
     const char* what;
@@ -220,6 +240,20 @@ TEST(ServeSessionTest, SavedSessionCarriesTheFilesItReads) {
          options.points = pointsFolder / "mine.rcm";
          sim::ServedSource served = sim::servedReplay(sim::readTrackFile(pointsFolder / "drive.csv"), options);
          return std::make_pair(served.source, served.scenario);
+       },
+       {"mine.rcm"}},
+      {"a drive step along a route at a speed",
+       [&] { return std::make_pair(readJson(routeFolder / "scenario.json"), sim::loadScenario(routeFolder / "scenario.json")); },
+       {"points.rcm", "route.gpx"}},
+      {"a replay of a route at a speed",
+       [&] {
+         sim::ReplayOptions options;
+         options.points = pointsFolder / "mine.rcm";
+         sim::TrackOptionTexts texts;
+         texts.speedKmh = 36;
+         sim::ServedTrack served = sim::servedTrack(
+             pointsFolder / "route.gpx", sim::trackReadOptions(texts, sim::SERVE_TRACK_OPTIONS), "", options);
+         return std::make_pair(served.served.source, served.served.scenario);
        },
        {"mine.rcm"}},
   };
