@@ -7,9 +7,9 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
 #include "cli/cli.h"
+#include "cli_run.h"
 #include "device_fixture.h"
 #include "points/points_datum.h"
 #include "replay/replay.h"
@@ -82,20 +82,6 @@ class TrackOptionsTest : public ::testing::TestWithParam<Way> {
     EXPECT_EQ(r.status, 0) << r.problem;
     return soundsOf(r.events);
   }
-  // The runner's command line, in process: its exit code and what it wrote.
-  struct Cli {
-    int code;
-    std::string out, err;
-  };
-  static Cli cli(std::vector<std::string> args) {
-    args.insert(args.begin(), "vtalarm-sim");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    int code = sim::cliMain(static_cast<int>(argv.size()), argv.data(), out, err);
-    return {code, out.str(), err.str()};
-  }
-
   testsupport::TempDir dir;
   sim::ReplayOptions options;
 };
@@ -104,7 +90,7 @@ TEST_P(TrackOptionsTest, aWayAtASpeedGivesTheSameAlertsToEveryPlayer) {
   std::string speed = "36";
   // `replay`, from its command line.
   std::filesystem::path events = dir.path() / "replay.jsonl";
-  Cli replay = cli({"replay", "--points", options.points.string(), "--track", file().string(), "--speed-kmh", speed,
+  testsupport::CommandResult replay = testsupport::runCli({"replay", "--points", options.points.string(), "--track", file().string(), "--speed-kmh", speed,
                     "--datum", "tokyo", "--out", (dir.path() / "replay").string(), "--events", events.string()});
   ASSERT_EQ(replay.code, 0) << replay.err;
   EXPECT_NE(replay.out.find("driven at 36 km/h"), std::string::npos) << replay.out;
@@ -142,7 +128,7 @@ TEST_P(TrackOptionsTest, withoutASpeedEachPlayerNamesTheFileAndTheOptionToGive) 
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"replay", "--points", points, "--track", track, "--out", (dir.path() / "r").string()},
         std::vector<std::string>{"serve", "--points", points, "--track", track, "--port", "0"}}) {
-    Cli r = cli(args);
+    testsupport::CommandResult r = testsupport::runCli(args);
     EXPECT_EQ(r.code, sim::EXIT_BAD_INPUT) << args[0];
     EXPECT_NE(r.err.find(track), std::string::npos) << args[0] << ": " << r.err;
     EXPECT_NE(r.err.find("give --speed-kmh N to drive it at N km/h"), std::string::npos) << args[0] << ": " << r.err;
@@ -151,7 +137,7 @@ TEST_P(TrackOptionsTest, withoutASpeedEachPlayerNamesTheFileAndTheOptionToGive) 
                         {"timeline", {{{"at", 1}, {"drive", {{"track", name}}}}}},
                         {"end", 5}};
   std::ofstream(dir.path() / "drive.json") << scenario.dump(2);
-  Cli run = cli({"run", (dir.path() / "drive.json").string(), "--out", (dir.path() / "run").string()});
+  testsupport::CommandResult run = testsupport::runCli({"run", (dir.path() / "drive.json").string(), "--out", (dir.path() / "run").string()});
   EXPECT_NE(run.code, 0);
   EXPECT_NE(run.err.find("drive.json: timeline[0].drive.track: "), std::string::npos) << run.err;
   EXPECT_NE(run.err.find(track), std::string::npos) << run.err;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "cli/cli.h"
+#include "cli_run.h"
 #include "device_fixture.h"
 #include "run/run.h"
 #include "scenario/scenario.h"
@@ -76,15 +77,14 @@ TEST(LongLog, whereOneDriveIsPlayedTheLogIsRefusedWithItsDrives) {
   testsupport::TempDir dir;
   std::ofstream(dir.path() / "logger.csv") << loggerCsv();
   std::string rcm = (fs::path(VTA_SOURCE_DIR) / sim::DEMO_RCM_FILE).string(), log = (dir.path() / "logger.csv").string();
-  const char* argv[] = {"vtalarm-sim", "serve", "--points", rcm.c_str(), "--track", log.c_str(), "--port", "0"};
-  std::ostringstream out, err;
-  EXPECT_EQ(sim::cliMain(8, argv, out, err), sim::EXIT_BAD_INPUT);
-  EXPECT_NE(err.str().find("logger.csv:"), std::string::npos) << err.str();
-  EXPECT_NE(err.str().find("(a log of many drives: serve plays one; pick it with --from and --to, or replay them all "
+  testsupport::CommandResult served = testsupport::runCli({"serve", "--points", rcm, "--track", log, "--port", "0"});
+  EXPECT_EQ(served.code, sim::EXIT_BAD_INPUT);
+  EXPECT_NE(served.err.find("logger.csv:"), std::string::npos) << served.err;
+  EXPECT_NE(served.err.find("(a log of many drives: serve plays one; pick it with --from and --to, or replay them all "
                            "with `replay`); it holds 4 drives: --from 2009-12-18T23:40:00 --to 2009-12-18T23:59:00, "
                            "--from 2009-12-19T00:00:00 --to 2009-12-19T00:10:00, "),
             std::string::npos)
-      << err.str();
+      << served.err;
 
   auto drive = [&](sim::Json step) {
     std::ofstream(dir.path() / "drive.json")
