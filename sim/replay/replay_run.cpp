@@ -108,12 +108,16 @@ class Collector {
     rows = std::min(rows, WATCHED_POINTS);
     if (stored_.size() < rows) stored_.resize(rows, 0);
     if (AppState.currentLon != 0 && AppState.currentLat != 0) here_ = {AppState.currentLon, AppState.currentLat};
+    // The tool stores its distances once a tick: most looks find them all
+    // as they were.
+    if (std::equal(stored_.begin(), stored_.begin() + static_cast<std::ptrdiff_t>(rows), AppState.lastDistance)) return;
     for (size_t i = 0; i < rows; ++i) {
       LONG n = AppState.lastDistance[i], prev = stored_[i];
       if (n == prev) continue;
       stored_[i] = n;
       if (n >= prev) continue;
       const Ladder& ladder = ladderOf(result_.points[i].style);
+      if (n >= ladder.outermost) continue;  // beyond every threshold
       for (int k = 0; k < ladder.count; ++k)
         if (prev > ladder.steps[k].threshold && n < ladder.steps[k].threshold) fired(i, static_cast<size_t>(k));
     }
@@ -237,11 +241,16 @@ class Collector {
   struct Ladder {
     LadderStep steps[MAX_LADDER_STEPS];
     int count = -1;
+    LONG outermost = 0;  // the largest threshold
   };
   Ladder ladders_[STYLE_COUNT + 1];  // the last for a style past the known ones
   const Ladder& ladderOf(int style) {
     Ladder& ladder = ladders_[style >= 0 && style < STYLE_COUNT ? style : STYLE_COUNT];
-    if (ladder.count < 0 || (style < 0 || style >= STYLE_COUNT)) ladder.count = ladderSteps(style, ladder.steps);
+    if (ladder.count < 0 || (style < 0 || style >= STYLE_COUNT)) {
+      ladder.count = ladderSteps(style, ladder.steps);
+      ladder.outermost = 0;
+      for (int k = 0; k < ladder.count; ++k) ladder.outermost = std::max(ladder.outermost, ladder.steps[k].threshold);
+    }
     return ladder;
   }
   std::pair<int32_t, int32_t> here_;   // the tool's last position read
