@@ -43,13 +43,11 @@ std::string textCell(const std::string& text) {
   return csvField(formula ? "'" + text : text);
 }
 
-}  // namespace
-
-void writeAlertsCsv(std::ostream& out, const Track& track, const ReplayResult& r, bool cp932) {
+// The two files of the alerts with their measures worked out once.
+void writeCsvMeasured(std::ostream& out, const ReplayResult& r, const std::vector<AlertMeasures>& measures, bool cp932) {
   auto line = [&](const std::string& text) { out << (cp932 ? cp932Line(text) : text) << "\n"; };
   if (!cp932) out << UTF8_BOM;
   line(ALERTS_CSV_HEADER);
-  std::vector<AlertMeasures> measures = alertMeasures(track, r.datum, r);
   for (size_t i = 0; i < r.alerts.size(); ++i) {
     const ReplayAlert& a = r.alerts[i];
     const AlertMeasures& m = measures[i];
@@ -62,10 +60,9 @@ void writeAlertsCsv(std::ostream& out, const Track& track, const ReplayResult& r
   }
 }
 
-void writeAlertsGpx(std::ostream& out, const Track& track, const ReplayResult& r) {
+void writeGpxMeasured(std::ostream& out, const ReplayResult& r, const std::vector<AlertMeasures>& measures) {
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          "<gpx version=\"1.1\" creator=\"vtalarm-sim replay\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
-  std::vector<AlertMeasures> measures = alertMeasures(track, r.datum, r);
   for (size_t i = 0; i < r.alerts.size(); ++i) {
     const ReplayAlert& a = r.alerts[i];
     const AlertMeasures& m = measures[i];
@@ -85,6 +82,16 @@ void writeAlertsGpx(std::ostream& out, const Track& track, const ReplayResult& r
   out << "</gpx>\n";
 }
 
+}  // namespace
+
+void writeAlertsCsv(std::ostream& out, const Track& track, const ReplayResult& r, bool cp932) {
+  writeCsvMeasured(out, r, alertMeasures(track, r.datum, r), cp932);
+}
+
+void writeAlertsGpx(std::ostream& out, const Track& track, const ReplayResult& r) {
+  writeGpxMeasured(out, r, alertMeasures(track, r.datum, r));
+}
+
 std::vector<std::string> writeAlertFiles(const std::filesystem::path& dir, const Track& track, const ReplayResult& result,
                                          bool csvCp932) {
   std::vector<std::string> problems;
@@ -92,8 +99,9 @@ std::vector<std::string> writeAlertFiles(const std::filesystem::path& dir, const
     std::string failed = writeWholeFile(dir / name, fill);
     if (!failed.empty()) problems.push_back(shownPath(dir / name) + ": writing failed: " + failed);
   };
-  write(ALERTS_CSV_FILE, [&](std::ostream& o) { writeAlertsCsv(o, track, result, csvCp932); });
-  write(ALERTS_GPX_FILE, [&](std::ostream& o) { writeAlertsGpx(o, track, result); });
+  std::vector<AlertMeasures> measures = alertMeasures(track, result.datum, result);
+  write(ALERTS_CSV_FILE, [&](std::ostream& o) { writeCsvMeasured(o, result, measures, csvCp932); });
+  write(ALERTS_GPX_FILE, [&](std::ostream& o) { writeGpxMeasured(o, result, measures); });
   return problems;
 }
 

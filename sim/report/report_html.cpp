@@ -196,7 +196,7 @@ std::string metresText(double m) {
 
 // The plot goes to the page as it is, not copied into the section's text.
 void writePlotSection(std::ostream& out, const Track& track, const ReplayOptions& o, const ReplayResult& r,
-                      const std::vector<PointLadder>& ladders) {
+                      const std::vector<PointLadder>& ladders, const std::vector<AlertMeasures>& measures) {
   out << "<section id=\"plot\"><h2>Route</h2><figure>";
   std::vector<std::vector<size_t>> groups;
   writeRoutePlotSvg(out, track, r.datum, r.points, r.alerts, o.tiles, &groups);
@@ -217,7 +217,6 @@ void writePlotSection(std::ostream& out, const Track& track, const ReplayOptions
   s += "</figcaption></figure>";
   out << s;
   // Each group's alerts, shown when its mark is clicked.
-  std::vector<AlertMeasures> measures = alertMeasures(track, r.datum, r);
   out << "<div class=\"groups\">";
   for (size_t g = 0; g < groups.size(); ++g) {
     std::string list = "<div class=\"group\" id=\"group-" + std::to_string(g + 1) + "\"><b>" +
@@ -324,7 +323,8 @@ std::string fixed(const char* format, const std::optional<double>& v) {
 }
 
 // Written row by row: a long drive's table is the biggest part of the page.
-void writeAlertsSection(std::ostream& out, const Track& track, const ReplayResult& r) {
+void writeAlertsSection(std::ostream& out, const ReplayResult& r,
+                        const std::vector<AlertMeasures>& measures) {
   out << "<section id=\"alerts\"><h2>Alerts (" << r.alerts.size() << ")</h2>";
   if (r.alerts.empty()) {
     out << "<p>No alert fired.</p></section>";
@@ -338,7 +338,6 @@ void writeAlertsSection(std::ostream& out, const Track& track, const ReplayResul
          "<table id=\"alert-table\"><thead><tr><th>#</th><th>Device time</th><th>Local time</th><th>Text</th>"
          "<th>Distance</th><th>Tool's distance</th><th>Speed</th><th>To closest</th><th>To point</th><th>Level</th>"
          "<th>Sound</th><th>Point</th></tr></thead><tbody>";
-  std::vector<AlertMeasures> measures = alertMeasures(track, r.datum, r);
   for (size_t i = 0; i < r.alerts.size(); ++i) {
     const ReplayAlert& a = r.alerts[i];
     const AlertMeasures& m = measures[i];
@@ -462,9 +461,10 @@ void writeReplayReportHtml(std::ostream& out, const Track& track, const ReplayOp
   if (result.status != 0) out << "<p class=\"problem\">The run stopped early: " << htmlEscape(result.problem) << "</p>";
   std::vector<PointLadder> ladders = pointLadders(track, result.datum, result);
   out << summarySection(track, options, result);
-  writePlotSection(out, track, options, result, ladders);
+  std::vector<AlertMeasures> measures = alertMeasures(track, result.datum, result);
+  writePlotSection(out, track, options, result, ladders, measures);
   out << pointsSection(track, result, ladders);
-  writeAlertsSection(out, track, result);
+  writeAlertsSection(out, result, measures);
   writeBannersSection(out, options, result);
   out << trackLogSection(options, result);
   out << "<footer>Written by vtalarm-sim replay.</footer></main>";
