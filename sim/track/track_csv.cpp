@@ -1,10 +1,11 @@
-// track_csv.cpp - the plain CSV track reader: "time,lon,lat" a line, or
-// the columns a header line names (the format is described in
-// track_reader.h).
+// track_csv.cpp - the plain CSV track reader: "time,lon,lat" a record, or
+// the columns a header line names, read as the runner's CSV (files/csv.h;
+// the format is described in track_reader.h).
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 
+#include "files/csv.h"
 #include "files/text_fields.h"
 #include "track/track_reader.h"
 #include "track/track_time.h"
@@ -12,17 +13,6 @@
 namespace sim {
 
 namespace {
-
-std::vector<std::string> fields(const std::string& line) {
-  std::vector<std::string> out;
-  size_t start = 0;
-  for (;;) {
-    size_t comma = line.find(',', start);
-    out.push_back(trimmed(line.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
-    if (comma == std::string::npos) return out;
-    start = comma + 1;
-  }
-}
 
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -35,14 +25,8 @@ struct Columns {
 };
 
 Columns headerColumns(const std::vector<std::string>& names, const std::string& where) {
-  std::optional<size_t> time, lon, lat, date;
-  for (size_t i = 0; i < names.size(); ++i) {
-    std::string n = lowerAscii(names[i]);
-    if ((n == "time" || n == "timestamp" || n == "日時" || n == "時刻") && !time) time = i;
-    else if ((n == "date" || n == "日付") && !date) date = i;
-    else if ((n == "lat" || n == "latitude" || n == "緯度") && !lat) lat = i;
-    else if ((n == "lon" || n == "lng" || n == "long" || n == "longitude" || n == "経度") && !lon) lon = i;
-  }
+  std::optional<size_t> time = csvColumnIn(names, CsvColumn::Time), lon = csvColumnIn(names, CsvColumn::Lon),
+                        lat = csvColumnIn(names, CsvColumn::Lat), date = csvColumnIn(names, CsvColumn::Date);
   if (!time || !lon || !lat) {
     std::string all;
     for (const std::string& n : names) all += (all.empty() ? "" : ",") + n;
@@ -81,20 +65,18 @@ Track parseCsvTrack(const std::string& text, const std::string& name, const Trac
       text.find('\0') != std::string::npos)
     throw TrackError(name + ":1: the file is UTF-16 text or holds zero bytes; a CSV track is UTF-8 text");
   // A point a line at most: room for them at once, never grown by doubling.
-  track.points.reserve(std::min<size_t>(MAX_TRACK_POINTS, static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1));
-  size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  int number = 0;
+  size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+  if (lines == 0) lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\r'));  // lone CRs
+  track.points.reserve(std::min<size_t>(MAX_TRACK_POINTS, lines + 1));
   bool dataSeen = false;
   Columns columns;
-  while (at <= text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string line = trimmed(text.substr(at, end - at));
-    at = end + 1;
-    ++number;
-    if (line.empty() || line[0] == '#') continue;
+  CsvReader reader(text);
+  CsvRecord record;
+  while (reader.next(record)) {
+    int number = record.line;
     std::string where = name + ":" + std::to_string(number);
-    std::vector<std::string> f = fields(line);
+    if (record.unclosedQuote) throw TrackError(where + ": a quote opened on this line is never closed");
+    std::vector<std::string>& f = record.fields;
     // A header's first name starts with a letter, of any script.
     bool header = !dataSeen && !f[0].empty() && (isLetter(f[0][0]) || static_cast<unsigned char>(f[0][0]) >= 0x80);
     dataSeen = true;
@@ -106,6 +88,9 @@ Track parseCsvTrack(const std::string& text, const std::string& name, const Trac
       throw TrackError(where + (columns.named ? ": expected the " + std::to_string(columns.count) + " columns of the header"
                                               : std::string(": expected \"time,lon,lat\" (three fields)")) +
                        ", got " + std::to_string(f.size()) + (f.size() == 1 ? " field" : " fields"));
+    // Blanks inside a quoted number are no part of it.
+    for (size_t column : {columns.time, columns.lon, columns.lat, columns.date.value_or(columns.time)})
+      f[column] = trimmed(f[column]);
     // A date and a time of day (gpsbabel's unicsv: "2009/12/18" and
     // "01:30:00", in UTC) make one date-time.
     std::string timeField = f[columns.time];

@@ -17,12 +17,13 @@
 // a track lasts at most MAX_TRACK_HOURS, which keeps a replay inside the
 // device's day.
 //
-// CSV: one point a line, "time,lon,lat", or the columns a first line names
-// ("time" or 日時, "lat", "latitude" or 緯度, "lon", "lng", "long",
-// "longitude" or 経度, in any order, case ignored; other columns are passed
-// over by their name). A "date" (日付) column beside the time makes the
-// time a time of day on that date, as gpsbabel's unicsv writes them
-// ("2009/12/18", "01:30:05"), in UTC as it writes them.
+// CSV, read as the runner's CSV (files/csv.h: separators, quotes, line
+// ends, comments): one point a record, "time,lon,lat", or the columns a
+// first line names (time, lat and lon, by the names files/csv.h lists,
+// English or Japanese, in any order; other columns are passed over). A date
+// column beside the time makes the time a time of day on that date, as
+// gpsbabel's unicsv writes them ("2009/12/18", "01:30:05"), in UTC as it
+// writes them.
 //   time  seconds from any origin ("0", "12.5"), or an ISO date-time
 //         ("2009-12-18T10:30:05", optionally with a fraction and a zone);
 //         every line of a file uses the same kind.
@@ -30,10 +31,9 @@
 //         ("139.7454"), arc-milliseconds when written as an integer
 //         ("503068860"), or a read-out text as the host shows it
 //         ("139°44′28.86").
-// Blanks around fields, blank lines, lines starting with '#', a UTF-8 byte
-// order mark and carriage returns are passed over. A first line whose
-// first field starts with a letter is the header; it must name the time,
-// lat and lon columns.
+// Blanks around a field, quoted or not, are passed over. A first record
+// whose first field starts with a letter is the header; it must name the
+// time, lat and lon columns. A quote never closed is a problem of its line.
 // A CSV track is one segment.
 //
 // GPX: every <trkpt lat=".." lon=".."> of every <trk>/<trkseg>, in

@@ -1,8 +1,8 @@
 // track_formats_test.cpp - a drive replayed from every kind of file it can
 // come in: the project's own GPX drives written by gpsbabel as NMEA, KML,
 // KMZ, TCX and FIT, and gzip-compressed, give the same alerts at the same
-// device seconds as the GPX. A route driven at a speed, and the files that
-// are no track, named as what they are.
+// device seconds as the GPX; a quoted CSV as the plain one. A route driven
+// at a speed, and the files that are no track, named as what they are.
 #include <gtest/gtest.h>
 #include <zip.h>
 #include <zlib.h>
@@ -127,6 +127,33 @@ TEST_F(TrackFormats, everyKindGivesTheAlertsOfTheGpx) {
             << "alert " << i;
       }
     }
+  }
+}
+
+// A CSV track written with quotes, semicolons, a byte order mark, CRLF and
+// a column holding separators, quotes and a line end replays as the plain
+// one does, alert for alert.
+TEST_F(TrackFormats, quotedCsvReplaysAsThePlainOne) {
+  sim::Track demo = sim::readTrackFile(sourceFile(sim::DEMO_GPX_FILE));
+  std::string plain = "time,lon,lat\n", quoted = "\xEF\xBB\xBF\"Time\";\"Longitude\";\"Latitude\";\"Note\"\r\n";
+  for (size_t i = 0; i < demo.points.size(); ++i) {
+    sim::TrackPoint p = demo.points[i];
+    char time[32];
+    std::snprintf(time, sizeof time, "%.3f", p.ms / 1000.0);
+    plain += std::string(time) + "," + std::to_string(p.lon) + "," + std::to_string(p.lat) + "\n";
+    quoted += "\"" + std::string(time) + "\"; \"" + std::to_string(p.lon) + " \" ;\"" + std::to_string(p.lat) +
+              "\";\"fix " + std::to_string(i) + "; \"\"3d\"\"\r\n8 sats\"\r\n";
+  }
+  writeBytes(dir.path() / "plain.csv", plain);
+  writeBytes(dir.path() / "quoted.csv", quoted);
+  sim::ReplayResult expected = replay(dir.path() / "plain.csv");
+  ASSERT_GT(expected.alerts.size(), 10u);
+  sim::ReplayResult r = replay(dir.path() / "quoted.csv");
+  ASSERT_EQ(r.alerts.size(), expected.alerts.size());
+  for (size_t i = 0; i < r.alerts.size(); ++i) {
+    EXPECT_EQ(r.alerts[i].text, expected.alerts[i].text) << "alert " << i;
+    EXPECT_EQ(r.alerts[i].level, expected.alerts[i].level) << "alert " << i;
+    EXPECT_EQ(r.alerts[i].ms, expected.alerts[i].ms) << "alert " << i;
   }
 }
 

@@ -262,6 +262,8 @@ TEST(TrackReader, badTracksAreRefusedWithTheirPlace) {
       {"mixed.csv", "0,139.7,35.6\n2009-12-18T10:30:00,139.7,35.6\n", ":2: the time is a date-time, the lines before"},
       {"coord.csv", "0,139.7,35,6\n", ":1: expected \"time,lon,lat\" (three fields), got 4 fields"},
       {"lat.csv", "0,139.7,N35\n", ":1: expected degrees with a decimal point"},
+      {"quote.csv", "time,lon,lat\n0,139.7,35.6\r\"1,139.7,35.6\n2,139.7,35.6\n",
+       ":3: a quote opened on this line is never closed"},
       {"signs.csv", "0,+-503068860,35.6\n", ":1: expected degrees with a decimal point"},
       {"signs.gpx", gpx(trkpt("+-35.6", "139.7", "2009-12-18T01:30:00Z")),
        ":4: <trkpt>: expected decimal degrees for lat, got \"+-35.6\""},
