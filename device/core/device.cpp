@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "event_line.h"
 #include "last_error.h"
 #include "core/fault_points.h"
 
@@ -194,11 +195,7 @@ KernelObject* Device::object(HANDLE h) {
 // ---- events ----
 
 Device::EventId Device::emit(const std::string& name, Json fields) {
-  Json e = Json::object();
-  // Device time in seconds, exact to the millisecond.
-  e["t"] = static_cast<double>(now_) / 1000.0;
-  e["event"] = name;
-  for (auto& [k, v] : fields.items()) e[k] = std::move(v);
+  Json e = eventlog::eventObject(static_cast<int64_t>(now_), name, std::move(fields));
   EventId id;
   id.seq = eventCount++;
   if (keepEvents) {

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "core/device.h"
+#include "event_line.h"
 #include "files/input_file.h"
 #include "files/out_folder.h"
 #include "run/host_setup.h"
@@ -246,7 +247,7 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
       unanswered.note(e);
       if (options.timeline && options.timelineView) *options.timeline << timelineLines(e, *options.timelineView);
       else if (options.timeline) *options.timeline << timelineLine(e) << '\n';
-      if (options.events) *options.events << eventLine(e) << '\n';
+      if (options.events) *options.events << eventlog::eventLine(e) << '\n';
     });
     for (const Step& step : scenario.timeline) {
       device.schedule(step.atMs, 0, step.place + "." + step.name, [&run, &step] { step.kind->execute(step, run); });

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "alarm/alarm_rules.h"
+#include "event_line.h"
 #include "files/shown_text.h"
 #include "wtext.h"
 
@@ -18,13 +19,13 @@ namespace {
 std::string plain(const Json& v) {
   if (v.is_string()) return v.get<std::string>();
   if (v.is_null()) return "-";
-  return v.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return eventlog::jsonText(v);
 }
 
 // A text shown in quotes, with line breaks and quotes escaped as in JSON.
 std::string quoted(const Json& v) {
   if (!v.is_string()) return plain(v);
-  return v.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return eventlog::jsonText(v);
 }
 
 std::string field(const Json& e, const char* key) {
@@ -142,7 +143,6 @@ std::string timelineLine(const Json& event) {
   return shownText(line);
 }
 
-std::string eventLine(const Json& event) { return event.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 namespace {
 

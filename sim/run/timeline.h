@@ -16,9 +16,6 @@ namespace sim {
 // "   12.345  label     coord  503068860,128482120" (no newline).
 std::string timelineLine(const Json& event);
 
-// The event as one line of JSON Lines, UTF-8 (no newline).
-std::string eventLine(const Json& event);
-
 // What the readable timeline shows, and what it has seen for its closing
 // summary. By default every event, each kind introduced by a legend line
 // the first time it appears; `only` keeps just the kinds named; quiet

@@ -10,6 +10,7 @@
 #include "alarm/alarm_rules.h"
 #include "controls/controls.h"
 #include "core/device.h"
+#include "event_line.h"
 #include "gdi/screen.h"
 #include "gps/gpsd_client.h"
 #include "input/input.h"
@@ -177,7 +178,7 @@ void ServeSession::noteEvent(const Json& e) {
   if (name && *name == "exit" && e.contains("code")) exitCode_ = e["code"];
   // Handed to the page's side at the next look, not one lock an event;
   // between two looks no more than the ring holds are kept.
-  unpublished_.push_back(std::make_shared<const std::string>(e.dump()));
+  unpublished_.push_back(std::make_shared<const std::string>(eventlog::eventLine(e)));
   if (unpublished_.size() > SERVE_EVENT_RING) {
     unpublished_.pop_front();
     ++unpublishedDropped_;
@@ -204,7 +205,7 @@ void ServeSession::moveUnpublished() {
   for (Json& p : pendingPatches_) {
     uint64_t index = p["index"].get<uint64_t>();
     if (index < oldest || index >= eventsTotal_) continue;
-    events_[index - oldest] = std::make_shared<const std::string>(p["event"].dump());
+    events_[index - oldest] = std::make_shared<const std::string>(eventlog::eventLine(p["event"]));
     patches_.push_back(std::move(p));
   }
   pendingPatches_.clear();

@@ -8,7 +8,8 @@
 // repaints can be counted. Every event has its time t in seconds since the
 // driver's start (VTALARM_T0), as the driver's and the host's events. The
 // environment variable VTALARM_CALL_LOG names the file; without it nothing
-// is written. The calls themselves go on to the desktop's own.
+// is written. Each is an event line (event_line.h), as the simulated device
+// writes its events. The calls themselves go on to the desktop's own.
 #include <windows.h>
 
 #include <stdio.h>
@@ -33,37 +34,20 @@ std::string utf8(const WCHAR* text, int count = -1) {
   return out;
 }
 
-std::string quoted(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char esc[8];
-      snprintf(esc, sizeof esc, "\\u%04x", c);
-      out += esc;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
 }  // namespace
 
-void callLog(const std::string& json) {
-  // Timed as the driver's and the host's events: seconds since VTALARM_T0.
+void callLog(const std::string& event, eventlog::EventJson fields) {
+  // Timed as the driver's and the host's events: since VTALARM_T0.
   WCHAR t0[32];
   ULONGLONG start = GetEnvironmentVariableW(L"VTALARM_T0", t0, 32) ? _wcstoui64(t0, nullptr, 10) : 0;
-  char t[48];
-  snprintf(t, sizeof t, "{\"t\":%.3f,", (GetTickCount64() - start) / 1000.0);
+  ULONGLONG ms = GetTickCount64() - start;
   WCHAR path[MAX_PATH];
   DWORD n = GetEnvironmentVariableW(L"VTALARM_CALL_LOG", path, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return;
   FILE* f = _wfopen(path, L"ab");
   if (!f) return;
-  fputs((t + json.substr(1) + "\n").c_str(), f);
+  std::string line = eventlog::eventLine(eventlog::eventObject(static_cast<int64_t>(ms), event, std::move(fields)));
+  fputs((line + "\n").c_str(), f);
   fclose(f);
 }
 
@@ -86,8 +70,7 @@ auto withMenuLog(HMENU menu, UINT id, UINT flags, Call call) {
   auto previous = call();
   bool checked = false, enabled = false;
   if (known && itemState(menu, id, flags, checked, enabled) && (checked != wasChecked || enabled != wasEnabled))
-    callLog("{\"event\":\"menu\",\"id\":" + std::to_string(id) + ",\"checked\":" + (checked ? "true" : "false") +
-            ",\"enabled\":" + (enabled ? "true" : "false") + "}");
+    callLog("menu", {{"id", id}, {"checked", checked}, {"enabled", enabled}});
   return previous;
 }
 
@@ -95,8 +78,7 @@ auto withMenuLog(HMENU menu, UINT id, UINT flags, Call call) {
 
 BOOL desktopPlaySound(LPCWSTR sound, HMODULE module, DWORD flags) {
   if (sound)
-    callLog("{\"event\":\"sound\",\"path\":" + quoted(utf8(sound)) + ",\"flags\":" + std::to_string(flags) +
-            ",\"module\":" + (module ? "true" : "null") + "}");
+    callLog("sound", {{"path", utf8(sound)}, {"flags", flags}, {"module", module ? eventlog::EventJson(true) : nullptr}});
   return PlaySoundW(sound, module, flags);
 }
 
@@ -109,15 +91,14 @@ BOOL desktopEnableMenuItem(HMENU menu, UINT id, UINT enable) {
 }
 
 int desktopDrawText(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
-  callLog("{\"event\":\"bannerPaint\",\"text\":" + quoted(utf8(text, count)) + "}");
+  callLog("bannerPaint", {{"text", utf8(text, count)}});
   return DrawTextW(dc, text, count, rect, format);
 }
 
 BOOL desktopCreateProcess(LPCWSTR application, LPWSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
                           LPSECURITY_ATTRIBUTES threadAttributes, BOOL inherit, DWORD flags, LPVOID environment,
                           LPCWSTR folder, LPSTARTUPINFOW startup, LPPROCESS_INFORMATION info) {
-  callLog("{\"event\":\"process\",\"application\":" + quoted(utf8(application)) + ",\"commandLine\":" +
-          quoted(utf8(commandLine)) + "}");
+  callLog("process", {{"application", utf8(application)}, {"commandLine", utf8(commandLine)}});
   return CreateProcessW(application, commandLine, processAttributes, threadAttributes, inherit, flags, environment,
                         folder, startup, info);
 }

@@ -48,7 +48,7 @@ LONG desktopRegOpenKeyEx(HKEY key, LPCWSTR subKey, DWORD options, REGSAM access,
 }
 
 void desktopKeybdEvent(BYTE vk, BYTE scan, DWORD flags, ULONG_PTR extra) {
-  callLog("{\"event\":\"keybd\",\"vk\":" + std::to_string(vk) + ",\"flags\":" + std::to_string(flags) + "}");
+  callLog("keybd", {{"vk", vk}, {"flags", flags}});
   // No key clicks on desktop: the silent flag is dropped, and with it the
   // desktop's reading of the bit as "the scan code is a character".
   keybd_event(vk, scan, flags & ~static_cast<DWORD>(KEYEVENTF_SILENT), extra);

@@ -53,7 +53,8 @@ extern Drive D;
 
 // ---- drive_events.cpp ----
 bool openEvents(const std::wstring& path);
-void emit(const std::string& event, Json fields);
+// Writes an event line (event_line.h): the fields in their order.
+void emit(const std::string& event, nlohmann::ordered_json fields);
 double nowSeconds();
 [[noreturn]] void fail(const std::string& message);
 // A whole file's bytes; a file that cannot be read fails the run.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/win32_common.h"
+#include "event_line.h"
 
 struct HostScreen {
   LONG lon = 0, lat = 0;
@@ -30,7 +31,6 @@ extern HostScreen Host;
 // Reads the state file named by the environment (nothing when none); with
 // keepKnob the knob stays where taps put it unless the bar moved.
 void readHostState(bool keepKnob);
-std::string jsonString(const std::string& utf8Text);
 
 // ---- host_paint.cpp ----
 int screenScale();
@@ -42,6 +42,8 @@ void paintHost(HDC dc);
 RECT readoutPanel();
 
 // ---- host_main.cpp ----
-void hostLog(const std::string& jsonFields);
+// Appends an event line (event_line.h) to the file VTALARM_HOST_LOG names,
+// "t" counted from VTALARM_T0.
+void hostLog(const std::string& event, eventlog::EventJson fields);
 
 #endif

@@ -14,6 +14,7 @@
 
 #include <string>
 
+#include "event_line.h"
 #include "host/host.h"
 #include "host/host_protocol.h"
 #include "programs/host/host_command_line.h"
@@ -40,10 +41,10 @@ const char* messageName(UINT message) {
 }
 
 void logPost(const WCHAR* cls, UINT message, WPARAM wParam, LPARAM lParam) {
-  char fields[256];
-  snprintf(fields, sizeof fields, "\"event\":\"post\",\"class\":\"%s\",\"message\":\"%s\",\"wparam\":%llu,\"lparam\":%lld",
-           utf8(cls).c_str(), messageName(message), static_cast<unsigned long long>(wParam), static_cast<long long>(lParam));
-  hostLog(fields);
+  hostLog("post", {{"class", utf8(cls)},
+                   {"message", messageName(message)},
+                   {"wparam", static_cast<unsigned long long>(wParam)},
+                   {"lparam", static_cast<long long>(lParam)}});
 }
 
 void placeZoomWindow() {
@@ -137,12 +138,13 @@ LRESULT CALLBACK statusProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-std::string registryNumber(HKEY key, const WCHAR* name) {
+// A DWORD value of the key, signed, or null when there is none.
+eventlog::EventJson registryNumber(HKEY key, const WCHAR* name) {
   DWORD value = 0, size = sizeof value, type = 0;
   if (!key || RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
       type != REG_DWORD)
-    return "null";
-  return std::to_string(static_cast<long>(value));
+    return nullptr;
+  return static_cast<long>(value);
 }
 
 void registerClass(const WCHAR* name, WNDPROC proc, HINSTANCE instance) {
@@ -164,16 +166,17 @@ std::wstring argumentsOf() {
 
 }  // namespace
 
-void hostLog(const std::string& fields) {
+void hostLog(const std::string& event, eventlog::EventJson fields) {
   WCHAR path[MAX_PATH];
   DWORD n = GetEnvironmentVariableW(HOST_LOG_VARIABLE, path, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return;
   FILE* file = _wfopen(path, L"ab");
   if (!file) return;
   WCHAR t0[32];
-  double t = 0;
-  if (GetEnvironmentVariableW(L"VTALARM_T0", t0, 32)) t = (GetTickCount64() - _wcstoui64(t0, nullptr, 10)) / 1000.0;
-  fprintf(file, "{\"t\":%.3f,%s}\n", t, fields.c_str());
+  ULONGLONG ms = 0;
+  if (GetEnvironmentVariableW(L"VTALARM_T0", t0, 32)) ms = GetTickCount64() - _wcstoui64(t0, nullptr, 10);
+  std::string line = eventlog::eventLine(eventlog::eventObject(static_cast<int64_t>(ms), event, std::move(fields)));
+  fprintf(file, "%s\n", line.c_str());
   fclose(file);
 }
 
@@ -187,14 +190,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   if (RegOpenKeyExW(HKEY_CURRENT_USER, REGISTRY_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS) key = nullptr;
   WCHAR exe[MAX_PATH];
   DWORD exeLength = GetModuleFileNameW(nullptr, exe, MAX_PATH);
-  std::string start = "\"event\":\"hostStart\",\"exe\":" + jsonString(utf8(std::wstring(exe, exeLength))) +
-                      ",\"commandLine\":" + jsonString(utf8(arguments)) +
-                      ",\"file\":" + jsonString(utf8(file)) + ",\"" + utf8(DEST_LAT_VALUE) + "\":" + registryNumber(key, DEST_LAT_VALUE) +
-                      ",\"" + utf8(DEST_LON_VALUE) + "\":" + registryNumber(key, DEST_LON_VALUE);
+  eventlog::EventJson start = {{"exe", utf8(std::wstring(exe, exeLength))},
+                               {"commandLine", utf8(arguments)},
+                               {"file", utf8(file)},
+                               {utf8(DEST_LAT_VALUE), registryNumber(key, DEST_LAT_VALUE)},
+                               {utf8(DEST_LON_VALUE), registryNumber(key, DEST_LON_VALUE)}};
   if (key) RegCloseKey(key);
   WCHAR starter[16];
-  if (GetEnvironmentVariableW(L"VTALARM_STARTED_BY", starter, 16)) start += ",\"startedBy\":" + jsonString(utf8(starter));
-  hostLog(start);
+  if (GetEnvironmentVariableW(L"VTALARM_STARTED_BY", starter, 16)) start["startedBy"] = utf8(starter);
+  hostLog("hostStart", std::move(start));
 
   registerClass(MAIN_CLASS, mainProc, instance);
   registerClass(ZOOM_CLASS, zoomProc, instance);
