@@ -16,6 +16,7 @@
 #include "kernel/registry.h"
 #include "kernel/storage.h"
 #include "programs/host/host.h"
+#include "programs/host/host_contract.h"
 
 namespace {
 
@@ -60,8 +61,8 @@ void fullTick(benchmark::State& state) {
     config.screenHeight = 640;
     config.root = pattern;
     dev::Device device(config);
-    dev::registryCreateKey(HKEY_LOCAL_MACHINE, u"System\\GDI\\ClearType");
-    dev::registrySetDword(HKEY_CURRENT_USER, u"Software\\Tessarine\\Vontra Digital\\VTD", u"LATWORLD", 1);
+    dev::registryCreateKey(HKEY_LOCAL_MACHINE, hostcontract::CLEARTYPE_REGISTRY_KEY);
+    dev::registrySetDword(HKEY_CURRENT_USER, hostcontract::REGISTRY_KEY, hostcontract::DATUM_VALUE, 1);
     host::HostState& hs = host::hostState();
     hs.indicator = true;
     hs.lonText = u"139°44′28.86";

@@ -32,12 +32,12 @@
 #include "kernel/registry.h"
 #include "kernel/storage.h"
 #include "programs/host/host.h"
+#include "programs/host/host_contract.h"
 #include "screen_fill.h"
 
 namespace {
 
-constexpr const char16_t* HOST_EXE = u"\\Program Files\\Tessarine\\VontraD10.exe";
-constexpr const char16_t* HOST_KEY = u"Software\\Tessarine\\Vontra Digital\\VTD";
+using hostcontract::DEFAULT_EXE;
 constexpr const char16_t* LOG_FOLDER = u"\\Log\\";
 
 // The host runs in front on the current device (started once per device,
@@ -48,9 +48,9 @@ void startHostOnce() {
   started = &dev::device();
   host::installHostProgram();
   host::configureHost({{"indicator", true}, {"bottomBar", true}, {"zoomBar", nullptr}});
-  dev::writeDeviceFile(HOST_EXE, "MZ");
+  dev::writeDeviceFile(DEFAULT_EXE, "MZ");
   dev::makeDeviceFolder(LOG_FOLDER);
-  dev::runProgram(HOST_EXE);
+  dev::runProgram(DEFAULT_EXE);
 }
 
 // "dd/dd/dd,dd:dd:dd,-,-," then two decimal numbers joined by a comma.
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < rowUnits; ++i) rowText.push_back(static_cast<char16_t>(in.byte() | in.byte() << 8));
   const uint8_t* screen = in.rest();
   size_t screenSize = in.restSize();
-  dev::registrySetDword(HKEY_CURRENT_USER, HOST_KEY, u"LATWORLD", (control & 0x01) ? 1 : 0);
+  dev::registrySetDword(HKEY_CURRENT_USER, hostcontract::REGISTRY_KEY, hostcontract::DATUM_VALUE, (control & 0x01) ? 1 : 0);
   fuzzsupport::runAsProgram([&] {
     fuzzsupport::makeToolWindow();
     startHostOnce();

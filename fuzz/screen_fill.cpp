@@ -5,6 +5,7 @@
 #include "gdi/screen.h"
 #include "position/glyph_patterns.h"
 #include "position/glyph_reader.h"
+#include "programs/host/host_contract.h"
 
 namespace fuzzsupport {
 
@@ -34,11 +35,16 @@ int advanceOf(const GlyphMode& mode, WCHAR c) {
 
 const ScreenArea READOUT_AREAS[2] = {{30, 28, 136, 32}, {62, 58, 208, 40}};
 
-Origin lonOrigin() { return AppState.scale == 1 ? Origin{35, 30} : Origin{68, 60 + AppState.readPhase}; }
+// Where the host draws the read-out that the tool's scale and read phase
+// look for (phase 1 is the host's layout "b").
+Origin lonOrigin() {
+  POINT p = hostcontract::readoutPlaces(AppState.scale, AppState.readPhase == 1).lon;
+  return Origin{p.x, p.y};
+}
 
 Origin latOrigin() {
-  int p = AppState.readPhase;
-  return AppState.scale == 1 ? Origin{38, 42} : Origin{72 + p, 76 + 3 * p};
+  POINT p = hostcontract::readoutPlaces(AppState.scale, AppState.readPhase == 1).lat;
+  return Origin{p.x, p.y};
 }
 
 void clearReadoutAreas() {

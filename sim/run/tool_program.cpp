@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/app_state.h"
+#include "app/app_texts.h"
 #include "app/main_window.h"
 #include "controls/resources.h"
 #include "core/device.h"
@@ -22,7 +23,7 @@ namespace sim {
 namespace {
 
 constexpr UINT EXIT_COMMAND = IDM_EXIT;
-constexpr const char16_t* TOOL_WINDOW_CLASS = u"VTALM";
+constexpr const char16_t* TOOL_WINDOW_CLASS = APP_WINDOW_CLASS;
 constexpr uint64_t EXIT_ANSWER_MS = 1000;
 
 std::u16string lowerAscii(std::u16string s) {

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "app/app_texts.h"
 #include "drive/drive.h"
 #include "host/host_protocol.h"
 #include "programs/host/host_contract.h"
@@ -172,7 +173,7 @@ bool commandGreyed(HWND main, UINT command) {
 }  // namespace
 
 HWND toolMainWindow() {
-  HWND w = FindWindowW(L"VTALM", nullptr);
+  HWND w = FindWindowW(APP_WINDOW_CLASS, nullptr);
   DWORD pid = 0;
   if (w) GetWindowThreadProcessId(w, &pid);
   return pid == D.toolPid ? w : nullptr;
