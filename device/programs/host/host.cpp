@@ -1,5 +1,5 @@
 // host.cpp - the stand-in host as a program of the device: its file names,
-// its main window (class "Afx_VTD_MAINWND_", the whole screen, in front
+// its main window (hostcontract::MAIN_CLASS, the whole screen, in front
 // from the start), its state on the current device, the configuration from
 // a scenario's `host` object (the read-out texts are host_readout.cpp's).
 //

@@ -14,6 +14,11 @@
 //   host_readout.cpp   the read-out texts of positions and back
 //   host_glyphs.cpp    the read-outs drawn into the framebuffer
 //   readout_font.cpp   the read-out font itself, shared with the Win32 host
+// and, pure and shared with the Win32 host, the runner and the driver:
+//   host_contract.h    the host's classes, registry values, executable name,
+//                      command-line options and screen places
+//   host_command_line.h  reading the command line
+//   host_colours.h     the screen's colours
 #ifndef VTALARM_DEVICE_PROGRAMS_HOST_HOST_H
 #define VTALARM_DEVICE_PROGRAMS_HOST_HOST_H
 
