@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "cli/progress.h"
+#include "files/csv.h"
 #include "files/shown_text.h"
 #include "files/text_fields.h"
 #include "report/report_html.h"
@@ -94,30 +95,19 @@ std::string notATrackCsv(const std::filesystem::path& file) {
   std::string head(CSV_HEAD_BYTES, '\0');
   in.read(head.data(), static_cast<std::streamsize>(head.size()));
   head.resize(static_cast<size_t>(in.gcount()));
-  if (head.rfind("\xEF\xBB\xBF", 0) == 0) head.erase(0, 3);
-  std::istringstream lines(head);
-  std::string first;
-  while (std::getline(lines, first) && trimmed(first).empty()) {
-  }
-  first = trimmed(first);
-  if (first.empty() || first[0] == '#') return "";
-  std::vector<std::string> fields;
-  std::istringstream split(first);
-  for (std::string f; std::getline(split, f, ',');) fields.push_back(lowerAscii(trimmed(f)));
-  auto has = [&](std::initializer_list<const char*> names) {
-    for (const std::string& f : fields)
-      for (const char* n : names)
-        if (f == n || f == std::string("\"") + n + "\"") return true;
-    return false;
-  };
-  unsigned char c = fields.empty() || fields[0].empty() ? ' ' : static_cast<unsigned char>(fields[0][0]);
-  bool startsLikeData = std::isdigit(c) || c == '-' || c == '+' || c == '.';
-  if (startsLikeData) return "";
-  bool header = std::isalpha(c) || c == '"';
-  if (has({"name", "名前", "名称"}) || !header)
-    return "a places CSV (names and positions), not a track: make-points makes a points file of it";
-  if (!has({"time", "timestamp"})) return "a CSV without a time column, not a track";
-  return "";
+  // The first record, as the track reader and the place reader see it.
+  CsvReader reader(head);
+  CsvRecord first;
+  if (!reader.next(first)) return "";
+  const std::vector<std::string>& fields = first.fields;
+  unsigned char c = fields[0].empty() ? ' ' : static_cast<unsigned char>(fields[0][0]);
+  if (std::isdigit(c) || c == '-' || c == '+' || c == '.') return "";  // a track's first point
+  const char* places = "a places CSV (names and positions), not a track: make-points makes a points file of it";
+  if (csvColumnIn(fields, CsvColumn::Name)) return places;
+  if (csvColumnIn(fields, CsvColumn::Time)) return "";
+  // A place a line without a header: a name, then degrees.
+  if (fields.size() >= 3 && decimalDegrees(trimmed(fields[1])) && decimalDegrees(trimmed(fields[2]))) return places;
+  return "a CSV without a time column, not a track";
 }
 
 std::string batchIndexHtml(const std::filesystem::path& outDir, const std::vector<IndexRow>& rows, double wallSeconds,

@@ -142,6 +142,33 @@ TEST(BatchFolders, FilesOfATrackFolderThatAreNoTrackAreLeftOutWithANote) {
 // A drive that fails has a row saying why in one line (its replay's last
 // error) and linking its log; the index sorts by any column and adds up
 // the drives.
+// A CSV of a track folder is told by its first record, read as the CSV
+// readers read it, with the column names they know: Japanese and quoted
+// headers of a track are tracks.
+TEST(BatchFolders, CsvFilesAreToldByTheColumnsTheReadersKnow) {
+  const std::string places = "a places CSV (names and positions), not a track";
+  const std::string noTime = "a CSV without a time column, not a track";
+  struct Case {
+    const char* text;
+    std::string why;  // the start of it; empty: a track
+  } cases[] = {
+      {"time,lon,lat\n0,139.7,35.6\n", ""},
+      {"\xEF\xBB\xBF# drive\n日時,緯度,経度\n2009-12-18T10:30:00,35.6,139.7\n", ""},
+      {"\"Date\";\"Time\";\"Latitude\";\"Longitude\"\r\n", ""},
+      {"\n0,139.7,35.6\n", ""},
+      {"No,Latitude,Longitude,Name\n", places},
+      {"\"地点名\"\t緯度\t経度\n", places},
+      {"皇居,35.6852,139.7528\n", places},
+      {"lat,lon,speed\n35.6,139.7,30\n", noTime},
+  };
+  testsupport::TempDir dir;
+  for (const Case& c : cases) {
+    writeFile(dir.path() / "t.csv", c.text);
+    std::string why = sim::notATrackCsv(dir.path() / "t.csv");
+    EXPECT_EQ(c.why.empty() ? why : why.substr(0, c.why.size()), c.why) << c.text;
+  }
+}
+
 TEST(BatchIndex, AFailedDrivesRowSaysWhyAndLinksItsLog) {
   testsupport::TempDir dir;
   fs::path in = dir.path() / "in";
