@@ -169,18 +169,9 @@ int memoryFile(const std::string& name, const TrackPieces& pieces) {
   return kept;
 }
 
-// The options with the <trk> to read chosen from a first reading of the
-// GPX; note gets what the summary says of the choice.
-TrackReadOptions withTrkChosen(const TrackPieces& pieces, const TrackReadOptions& options, const std::string& name,
-                               std::string& note) {
-  TrackReadOptions o = options;
-  note = chooseGpxTrk(surveyGpxTracks(pieces), o, name);
-  return o;
-}
-
-// The GPX a conversion makes, read as it is made.
+// The GPX a conversion makes, read once as it is made.
 Track readConvertedGpx(const std::string& name, const std::string& kind, const GpsbabelRun& run,
-                       const TrackReadOptions& given) {
+                       const TrackReadOptions& options) {
   std::string shown = name + " (" + kind.substr(kind.find(' ') + 1) + ", converted to GPX)";
   std::string said;
   TrackPieces pieces = [&](const PieceSink& sink) {
@@ -190,12 +181,9 @@ Track readConvertedGpx(const std::string& name, const std::string& kind, const G
       throw TrackError(name + ": this is " + kind + ", and " + e.what());
     }
   };
-  std::string note;
-  TrackReadOptions options = withTrkChosen(pieces, given, name, note);
   try {
     Track track = streamGpxTrack(pieces, shown, options);
     track.file = name;
-    track.trkChoice = note;
     return track;
   } catch (const TrackTooLongError&) {
     throw;
@@ -257,14 +245,8 @@ Track readTrackFile(const std::filesystem::path& file, const TrackReadOptions& o
   std::optional<FileKind> kind = recognisedFileKind(head);
   std::string k = kindText(kind);
   if (readAsGpx(k, head)) {
-    std::string note;
-    TrackReadOptions o = withTrkChosen(
-        [&](const PieceSink& sink) { readInputFilePieces(file, MAX_TRACK_BYTES, "track", nullptr, sink); }, options, name,
-        note);
-    // A GPX file is never held whole as it is read.
-    Track track = streamGpxTrackFile(file, name, o);
-    track.trkChoice = note;
-    return track;
+    // A GPX file is read once and never held whole.
+    return streamGpxTrackFile(file, name, options);
   }
   if (k == "a CSV file" || k == "a text file") {
     std::string text;
@@ -287,13 +269,7 @@ Track readTrackFile(const std::filesystem::path& file, const TrackReadOptions& o
     std::string innerHead = gunzippedHead(file, name);
     std::string ik = kindText(recognisedFileKind(innerHead));
     TrackPieces pieces = [&](const PieceSink& sink) { gunzipPieces(file, name, sink); };
-    if (readAsGpx(ik, innerHead)) {
-      std::string note;
-      TrackReadOptions o = withTrkChosen(pieces, options, name, note);
-      Track track = streamGpxTrack(pieces, name, o);
-      track.trkChoice = note;
-      return track;
-    }
+    if (readAsGpx(ik, innerHead)) return streamGpxTrack(pieces, name, options);
     if (ik == "a CSV file" || ik == "a text file") {
       std::string text;
       pieces([&](const char* data, size_t n) { text.append(data, n); });

@@ -85,7 +85,7 @@ void TrackCollector::add(const std::string& where, int line, int64_t time, bool 
   // A position no place on the earth has is a marker an app writes for a
   // pause (latitude 100 or 200): the drive breaks there.
   if (std::llabs(lat) > 90LL * ARC_MS_PER_DEGREE || std::llabs(lon) > 180LL * ARC_MS_PER_DEGREE) {
-    ++track_.skippedMarkers;
+    ++track_->skippedMarkers;
     breakNext_ = true;
     return;
   }
@@ -99,13 +99,13 @@ void TrackCollector::add(const std::string& where, int line, int64_t time, bool 
                        localClockText(earliest) + " to " + localClockText(latest) + ")");
   }
   if (calendar && ((window_.from && time < *window_.from) || (window_.to && time > *window_.to))) {
-    ++track_.skippedOutsideWindow;
+    ++track_->skippedOutsideWindow;
     return;
   }
   // A fix written less than a second before the latest is put in its
   // place; one further back breaks the drive there and is passed over.
   if (latest_ && time < *latest_ - REORDERED_MS) {
-    ++track_.skippedBackInTime;
+    ++track_->skippedBackInTime;
     breakNext_ = true;
     return;
   }
@@ -116,7 +116,7 @@ void TrackCollector::add(const std::string& where, int line, int64_t time, bool 
   }
   Held h{time, lon, lat, heldSegment_, where, timeWritten, line};
   auto at = std::upper_bound(held_.begin(), held_.end(), time, [](int64_t t, const Held& x) { return t < x.time; });
-  if (at != held_.end()) ++track_.reordered;
+  if (at != held_.end()) ++track_->reordered;
   held_.insert(at, std::move(h));
   while (!held_.empty() && held_.front().time < *latest_ - REORDERED_MS) {
     keep(held_.front());
@@ -130,7 +130,7 @@ void TrackCollector::keep(const Held& h) {
   if (drivesOnly_) {
     constexpr int64_t DAY_MS = 86'400'000;
     auto day = [](int64_t ms) { return ms >= 0 ? ms / DAY_MS : -((-ms + DAY_MS - 1) / DAY_MS); };
-    std::vector<LogDrive>& drives = track_.drives;
+    std::vector<LogDrive>& drives = track_->drives;
     if (drives.empty() || time - drives.back().lastLocalMs >= DRIVE_GAP_MS ||
         (calendar && day(time) != day(drives.back().lastLocalMs)))
       drives.push_back({time, time, 0});
@@ -138,7 +138,7 @@ void TrackCollector::keep(const Held& h) {
     ++drives.back().points;
     return;
   }
-  if (track_.points.size() >= MAX_TRACK_POINTS)
+  if (track_->points.size() >= MAX_TRACK_POINTS)
     throw TrackError(h.where + ": more than " + std::to_string(MAX_TRACK_POINTS) + " points, more than a replay plays");
   atLastTime_ = first_ && time == last_ ? atLastTime_ + 1 : 1;
   if (atLastTime_ > MAX_TRACK_POINTS_AT_ONE_TIME)
@@ -152,25 +152,25 @@ void TrackCollector::keep(const Held& h) {
   }
   if (!first_) {
     first_ = time;
-    track_.firstMs = time;
-    if (calendar) track_.startLocalMs = time;
+    track_->firstMs = time;
+    if (calendar) track_->startLocalMs = time;
   }
   last_ = time;
   TrackPoint p;
   p.ms = static_cast<int32_t>(time - *first_);  // at most MAX_TRACK_MS, checked above
   p.lon = static_cast<int32_t>(h.lon);
   p.lat = static_cast<int32_t>(h.lat);
-  if (track_.points.empty() || h.segment != keptSegment_)
-    track_.segmentStarts.push_back(static_cast<uint32_t>(track_.points.size()));
+  if (track_->points.empty() || h.segment != keptSegment_)
+    track_->segmentStarts.push_back(static_cast<uint32_t>(track_->points.size()));
   keptSegment_ = h.segment;
-  track_.points.push_back(p);
+  track_->points.push_back(p);
 }
 
 void TrackCollector::addAtSpeed(const std::string& where, int line, int64_t lon, int64_t lat, const std::string& lonText,
                                 const std::string& latText, int segment, double speedKmh) {
-  if (!track_.madeUpAtKmh) {
+  if (!track_->madeUpAtKmh) {
     atSpeedMs_ = 0;
-    track_.madeUpAtKmh = speedKmh;
+    track_->madeUpAtKmh = speedKmh;
   } else if (segment == lastSegment_) {
     ArcMsPosition from{static_cast<int32_t>(lastLon_), static_cast<int32_t>(lastLat_)};
     ArcMsPosition to{static_cast<int32_t>(std::clamp<int64_t>(lon, INT32_MIN, INT32_MAX)),
@@ -213,14 +213,14 @@ std::vector<std::string> trackNotes(const Track& track) {
 void TrackCollector::finish(const std::string& emptyHint) {
   for (const Held& h : held_) keep(h);
   held_.clear();
-  if (drivesOnly_ && !track_.drives.empty()) return;
-  if (track_.points.empty() && track_.skippedOutsideWindow)
-    throw TrackError(track_.file + ": no point of the track lies in the window " + names_.name(TrackOption::From) +
+  if (drivesOnly_ && !track_->drives.empty()) return;
+  if (track_->points.empty() && track_->skippedOutsideWindow)
+    throw TrackError(track_->file + ": no point of the track lies in the window " + names_.name(TrackOption::From) +
                      "/" + names_.name(TrackOption::To) + " gives");
-  if (track_.points.empty() && track_.skippedMarkers)
-    throw TrackError(track_.file + ": the track is empty (" + std::to_string(track_.skippedMarkers) +
+  if (track_->points.empty() && track_->skippedMarkers)
+    throw TrackError(track_->file + ": the track is empty (" + std::to_string(track_->skippedMarkers) +
                      " points at impossible positions, pause markers, passed over)");
-  if (track_.points.empty()) throw TrackError(track_.file + ": the track is empty: " + emptyHint);
+  if (track_->points.empty()) throw TrackError(track_->file + ": the track is empty: " + emptyHint);
 }
 
 }  // namespace sim

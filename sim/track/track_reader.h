@@ -151,10 +151,10 @@ struct TrackReadOptions {
   // included); empty: all.
   std::optional<int64_t> fromLocalMs, toLocalMs;
   // The <trk> of a GPX file to read, by its number from 1 or its <name>
-  // (--trk); empty: all of them, or the longest when they overlap in time.
+  // (--trk); empty: all of them, or the longest when they overlap in time
+  // (a unit's active log beside its saved track). Track::trkChoice says
+  // which was read and why.
   std::string trk;
-  // The <trk> read alone, by number (set by the reader once it has chosen).
-  int onlyTrk = 0;
   // Read for the drives of a long log alone (Track::drives), no point kept.
   bool drivesOnly = false;
   // What a message about a point without a time ends with, when not the
@@ -187,8 +187,8 @@ Track readTrackFile(const std::filesystem::path& file, const TrackReadOptions& o
 // The same for text already read; name is used in messages.
 Track parseGpxTrack(const std::string& text, const std::string& name, const TrackReadOptions& options = {});
 Track parseCsvTrack(const std::string& text, const std::string& name, const TrackReadOptions& options = {});
-// A GPX file read in pieces, never held whole (a message about a problem
-// included).
+// A GPX file read once, in pieces, never held whole (a message about a
+// problem included).
 Track streamGpxTrackFile(const std::filesystem::path& file, const std::string& name,
                          const TrackReadOptions& options = {});
 // The same for a GPX text made in pieces (a decompressed file, a
@@ -197,22 +197,6 @@ Track streamGpxTrackFile(const std::filesystem::path& file, const std::string& n
 using PieceSink = std::function<void(const char* data, size_t n)>;
 using TrackPieces = std::function<void(const PieceSink& sink)>;
 Track streamGpxTrack(const TrackPieces& pieces, const std::string& name, const TrackReadOptions& options = {});
-
-// A GPX file's <trk>s as a first reading of it finds them (empty for a
-// file with a problem): its number from 1, its <name>, its points with
-// times and the first and last of those times on the local clock.
-struct GpxTrk {
-  int number = 0;
-  std::string name;
-  size_t points = 0;
-  int64_t firstLocalMs = 0, lastLocalMs = 0;
-};
-std::vector<GpxTrk> surveyGpxTracks(const TrackPieces& pieces);
-// Chooses the <trk> to read: the one --trk names, or the longest when
-// they overlap in time (a unit's active log beside its saved track);
-// sets options.onlyTrk and gives what the summary says of it. Throws
-// TrackError naming what is there when --trk names none.
-std::string chooseGpxTrk(const std::vector<GpxTrk>& trks, TrackReadOptions& options, const std::string& name);
 
 // What the summary and the report say about how the track was read: the
 // times made up at a speed, points passed over. Empty for a track read as
@@ -240,7 +224,9 @@ inline constexpr int64_t REORDERED_MS = 999;
 // position); all are counted in the track.
 class TrackCollector {
  public:
-  explicit TrackCollector(Track& track) : track_(track) {}
+  explicit TrackCollector(Track& track) : track_(&track) {}
+  // A copy collecting into another track (a copy of this one's).
+  TrackCollector(const TrackCollector& other, Track& track) : TrackCollector(other) { track_ = &track; }
   // Only the points in from..to are kept (calendar times).
   void setWindow(std::optional<int64_t> from, std::optional<int64_t> to) { window_ = {from, to}; }
   // No point kept, only the drives of a long log told (Track::drives).
@@ -268,9 +254,10 @@ class TrackCollector {
     std::string where, timeText;
     int line;
   };
+  TrackCollector(const TrackCollector&) = default;
   void keep(const Held& h);
 
-  Track& track_;
+  Track* track_;
   struct {
     std::optional<int64_t> from, to;
   } window_;

@@ -7,7 +7,11 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -263,6 +267,34 @@ TEST_F(TrackFormats, filesThatAreNoTrackAreNamed) {
   sim::Track t = sim::readTrackFile(dir.path() / "gga.nmea", dated);
   ASSERT_TRUE(t.startLocalMs);
   EXPECT_EQ(sim::localClockText(*t.startLocalMs), "2009-12-18 10:30:00");
+}
+
+// A converted file is read from one conversion: gpsbabel runs once, its
+// <trk>s chosen from the same output they are read from (counted by a
+// gpsbabel of our own first on PATH that runs the real one).
+TEST_F(TrackFormats, aConvertedFileRunsGpsbabelOnce) {
+  std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  std::string real;
+  for (size_t at = 0; at <= path.size() && real.empty();) {
+    size_t end = std::min(path.find(':', at), path.size());
+    std::filesystem::path candidate = std::filesystem::path(path.substr(at, end - at)) / "gpsbabel";
+    if (::access(candidate.c_str(), X_OK) == 0) real = candidate.string();
+    at = end + 1;
+  }
+  ASSERT_FALSE(real.empty());
+  std::filesystem::create_directories(dir.path() / "bin");
+  std::filesystem::path counted = dir.path() / "bin" / "gpsbabel", runs = dir.path() / "runs";
+  writeBytes(counted, "#!/bin/sh\necho run >> '" + runs.string() + "'\nexec '" + real + "' \"$@\"\n");
+  ::chmod(counted.c_str(), 0755);
+
+  sim::Track demo = sim::readTrackFile(sourceFile(sim::DEMO_GPX_FILE));
+  writeBytes(dir.path() / "demo.gpx", gpxOf(demo, false));
+  convert(dir.path() / "demo.gpx", "nmea,gpgga=0", dir.path() / "demo.nmea");
+  ::setenv("PATH", ((dir.path() / "bin").string() + ":" + path).c_str(), 1);
+  sim::Track t = sim::readTrackFile(dir.path() / "demo.nmea");
+  ::setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(t.points.size(), demo.points.size());
+  EXPECT_EQ(readBytes(runs), "run\n");
 }
 
 }  // namespace

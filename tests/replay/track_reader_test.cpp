@@ -141,6 +141,23 @@ TEST(TrackReader, overlappingTracksAndWindows) {
   sim::TrackReadOptions none;
   none.trk = "3";
   EXPECT_THROW(sim::readTrackFile(dir.path() / "unit.gpx", none), sim::TrackError);
+  // A point the reading of all would stop at, in the track not replayed,
+  // stops only that track's reading.
+  std::ofstream(dir.path() / "bad.gpx")
+      << "<gpx><trk><name>ACTIVE LOG</name><trkseg>" << pt("139.70", "01:30:00") << pt("139.71", "01:35:00")
+      << pt("139.72", "01:40:00") << "</trkseg></trk>\n<trk><name>Saved</name><trkseg>" << pt("139.80", "01:35:00")
+      << pt("x", "01:36:00") << "</trkseg></trk></gpx>\n";
+  EXPECT_EQ(sim::readTrackFile(dir.path() / "bad.gpx").points.size(), 3u);
+  sim::TrackReadOptions second;
+  second.trk = "Saved";
+  try {
+    sim::readTrackFile(dir.path() / "bad.gpx", second);
+    ADD_FAILURE() << "a track with a broken point read";
+  } catch (const sim::TrackError& e) {
+    EXPECT_NE(std::string(e.what()).find("bad.gpx:6: <trkpt>: expected decimal degrees for lon, got \"x\""),
+              std::string::npos)
+        << e.what();
+  }
 
   sim::TrackReadOptions window;
   window.trk = "1";
