@@ -165,7 +165,9 @@ std::vector<std::string> splitCsvLine(std::string_view line, char separator) {
 }
 
 std::string csvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos && trimmed(text) == text) return text;
+  // A '#' first would make a record of the field a comment line.
+  if (text.find_first_of(",\"\r\n") == std::string::npos && trimmed(text) == text && text.rfind('#', 0) != 0)
+    return text;
   std::string out = "\"";
   for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
   return out + "\"";

@@ -65,7 +65,7 @@ class CsvReader {
 // One line's fields (a line end inside it is a character of a field).
 std::vector<std::string> splitCsvLine(std::string_view line, char separator = ',');
 // A field as the runner writes it: quoted when it holds a comma, a quote,
-// a line end or blanks at an end, with "" for a quote.
+// a line end, blanks at an end or a '#' first, with "" for a quote.
 std::string csvField(const std::string& text);
 
 }  // namespace sim

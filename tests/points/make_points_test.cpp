@@ -132,6 +132,7 @@ TEST(MakePoints, brokenOrForeignWaypointFilesAreNamedInPlainWords) {
 TEST(MakePoints, csvFieldsSplitAndQuoteAsCsvDoes) {
   EXPECT_EQ(sim::splitCsvLine(" a , \"b,c\" ,\"d\"\"e\",,"), (std::vector<std::string>{"a", "b,c", "d\"e", "", ""}));
   EXPECT_EQ(sim::csvField("plain name"), "plain name");
+  EXPECT_EQ(sim::csvField("#1 gate"), "\"#1 gate\"");  // else a comment line when it comes first
   EXPECT_EQ(sim::csvField("a,b"), "\"a,b\"");
   EXPECT_EQ(sim::csvField("say \"hi\""), "\"say \"\"hi\"\"\"");
   EXPECT_EQ(sim::splitCsvLine(sim::csvField("x, \"y\" ")), std::vector<std::string>{"x, \"y\" "});
