@@ -35,6 +35,14 @@ std::string shownText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
+    // A run of printable ASCII goes as it is, in one piece.
+    size_t plain = i;
+    while (plain < text.size() && static_cast<unsigned char>(text[plain]) - 0x20u < 0x5Fu) ++plain;
+    if (plain > i) {
+      out.append(text.substr(i, plain - i));
+      i = plain;
+      continue;
+    }
     size_t n = utf8Length(text, i);
     unsigned char b = static_cast<unsigned char>(text[i]);
     bool control = n == 1 ? (b < 0x20 || b == 0x7F)

@@ -2,7 +2,9 @@
 // name, and a plain "key=value" form for any event without one.
 #include "run/timeline.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -15,16 +17,31 @@ namespace sim {
 
 namespace {
 
-// A value in the timeline: strings as they are, other values as JSON.
+// A value in the timeline: strings as they are, other values as JSON
+// (whole numbers written as JSON writes them, without its writer).
 std::string plain(const Json& v) {
   if (v.is_string()) return v.get<std::string>();
   if (v.is_null()) return "-";
+  if (v.is_number_unsigned()) return std::to_string(v.get<uint64_t>());
+  if (v.is_number_integer()) return std::to_string(v.get<int64_t>());
   return eventlog::jsonText(v);
+}
+
+// True when JSON writes the text between its quotes as it is: printable
+// ASCII without a quote or a backslash.
+bool needsNoEscape(const std::string& text) {
+  for (char c : text) {
+    unsigned char b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b > 0x7E || b == '"' || b == '\\') return false;
+  }
+  return true;
 }
 
 // A text shown in quotes, with line breaks and quotes escaped as in JSON.
 std::string quoted(const Json& v) {
   if (!v.is_string()) return plain(v);
+  const std::string& text = v.get_ref<const std::string&>();
+  if (needsNoEscape(text)) return "\"" + text + "\"";
   return eventlog::jsonText(v);
 }
 
@@ -128,11 +145,34 @@ const std::map<std::string, Format>& formats() {
 
 }  // namespace
 
+namespace {
+
+// Seconds with three decimals, right-aligned in nine columns, as "%9.3f"
+// prints them.
+void timeText(char* out, size_t size, double t) {
+  char digits[32];
+  std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, t, std::chars_format::fixed, 3);
+  if (r.ec != std::errc()) {
+    std::snprintf(out, size, "%9.3f", t);
+    return;
+  }
+  size_t n = static_cast<size_t>(r.ptr - digits), pad = n < 9 ? 9 - n : 0;
+  if (pad + n + 1 > size) {
+    std::snprintf(out, size, "%9.3f", t);
+    return;
+  }
+  std::memset(out, ' ', pad);
+  std::memcpy(out + pad, digits, n);
+  out[pad + n] = 0;
+}
+
+}  // namespace
+
 std::string timelineLine(const Json& event) {
   double t = event.contains("t") && event["t"].is_number() ? event["t"].get<double>() : 0.0;
   std::string name = event.contains("event") ? plain(event["event"]) : "?";
   char time[32];
-  std::snprintf(time, sizeof time, "%9.3f", t);
+  timeText(time, sizeof time, t);
   if (name.size() < 9) name.resize(9, ' ');
   auto it = formats().find(event.contains("event") ? plain(event["event"]) : "");
   std::string rest = it != formats().end() ? it->second(event) : generic(event);
