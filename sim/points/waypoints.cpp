@@ -2,11 +2,6 @@
 // what every reader shares (points/place_fields.h).
 #include "points/waypoints.h"
 
-#include <algorithm>
-#include <cctype>
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 
