@@ -16,6 +16,8 @@
 #include <cstring>
 #include <exception>
 
+#include "files/text_fields.h"
+
 extern char** environ;
 
 namespace sim {
@@ -55,11 +57,9 @@ std::string stderrText(const std::string& raw) {
   while (at < raw.size()) {
     size_t end = raw.find('\n', at);
     if (end == std::string::npos) end = raw.size();
-    std::string line = raw.substr(at, end - at);
+    std::string line = trimmed(std::string_view(raw).substr(at, end - at));
     at = end + 1;
-    size_t a = line.find_first_not_of(" \t\r");
-    if (a == std::string::npos) continue;
-    line = line.substr(a, line.find_last_not_of(" \t\r") - a + 1);
+    if (line.empty()) continue;
     out += (out.empty() ? "" : "; ") + line;
   }
   return out;
