@@ -149,20 +149,31 @@ XmlStream::~XmlStream() {
 
 void XmlStream::more(const char* data, size_t n) {
   noteBytes(data, n);
-  if (!started_) {
-    // The parser starts past what it is not to see, once it is known
-    // where that ends.
-    start_.append(data, n);
-    size_t skipped = skippedAtStart(start_);
-    if (skipped == start_.size() || start_.size() < std::max<size_t>(skipped + 2, 3)) return;
-    startParser(skipped);
+  if (started_) {
+    parse(data, n, false);
     return;
   }
-  parse(data, n, false);
+  // The parser starts past what it is not to see, once it is known where
+  // that ends: at once when the first piece tells (a text read whole is
+  // then never copied), else once enough pieces have come.
+  if (start_.empty() && enoughToStart(data, n)) {
+    startParser(data, n);
+    return;
+  }
+  start_.append(data, n);
+  if (enoughToStart(start_.data(), start_.size())) {
+    std::string first;
+    first.swap(start_);
+    startParser(first.data(), first.size());
+  }
 }
 
 std::optional<XmlFault> XmlStream::finish() {
-  if (!started_) startParser(skippedAtStart(start_));
+  if (!started_) {
+    std::string first;
+    first.swap(start_);
+    startParser(first.data(), first.size());
+  }
   parse(nullptr, 0, true);
   if (failure_) std::rethrow_exception(failure_);
   if (!error_) return std::nullopt;
@@ -199,11 +210,17 @@ void XmlStream::noteBytes(const char* data, size_t n) {
   size_ += n;
 }
 
-void XmlStream::startParser(size_t skipped) {
+bool XmlStream::enoughToStart(const char* data, size_t n) {
+  size_t skipped = skippedAtStart({data, n});
+  return skipped < n && n >= std::max<size_t>(skipped + 2, 3);
+}
+
+void XmlStream::startParser(const char* data, size_t n) {
+  size_t skipped = skippedAtStart({data, n});
   started_ = true;
   skipped_ = skipped;
-  skippedLines_ = static_cast<int>(std::count(start_.begin(), start_.begin() + static_cast<ptrdiff_t>(skipped), '\n'));
-  bool bom16 = start_.size() >= skipped + 2 && isBom16(start_.data() + skipped);
+  skippedLines_ = static_cast<int>(std::count(data, data + skipped, '\n'));
+  bool bom16 = n >= skipped + 2 && isBom16(data + skipped);
   fileBytes_ = bytes_ == XmlBytes::FileBytes && !bom16;
   parser_ = XML_ParserCreate(bom16 ? nullptr : bytes_ == XmlBytes::Utf8 ? "UTF-8" : "ISO-8859-1");
   if (!parser_) throw std::bad_alloc();
@@ -214,9 +231,7 @@ void XmlStream::startParser(size_t skipped) {
   XML_SetProcessingInstructionHandler(parser_,
                                       [](void* self, const XML_Char*, const XML_Char*) { Calls::markup(self); });
   XML_SetCdataSectionHandler(parser_, &Calls::markup, &Calls::markup);
-  std::string first;
-  first.swap(start_);
-  parse(first.data() + skipped, first.size() - skipped, false);
+  parse(data + skipped, n - skipped, false);
 }
 
 void XmlStream::parse(const char* data, size_t n, bool last) {

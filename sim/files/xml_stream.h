@@ -91,7 +91,8 @@ class XmlStream {
 
  private:
   void noteBytes(const char* data, std::size_t n);
-  void startParser(std::size_t skipped);
+  static bool enoughToStart(const char* data, std::size_t n);
+  void startParser(const char* data, std::size_t n);
   void parse(const char* data, std::size_t n, bool last);
   template <class F>
   void guarded(F f);
@@ -103,7 +104,7 @@ class XmlStream {
   ::XML_ParserStruct* parser_ = nullptr;
   bool fileBytes_ = true;    // read as ISO-8859-1, turned back into bytes
   bool started_ = false;
-  std::string start_;        // the first bytes, until the parser starts
+  std::string start_;        // the first pieces, until the parser can start
   std::size_t skipped_ = 0;  // bytes before what the parser reads
   int skippedLines_ = 0;     // line ends among them
   std::string head_;         // the first bytes, which tell what the text is

@@ -377,4 +377,33 @@ TEST(TrackReader, gpxFileReadInPiecesAsItsWholeText) {
   }
 }
 
+// A text handed over a byte at a time (as a pipe may) reads as it does
+// whole: the byte order marks and blanks before the markup, the lines,
+// and the faults' messages.
+TEST(TrackReader, gpxInPiecesOfAnySizeReadsAsWhole) {
+  std::string point = "<trkpt lat=\"35.6\" lon=\"139.7\"><time>2009-12-18T01:30:00Z</time></trkpt>";
+  std::string gpx = "<gpx>\n<trk><trkseg>\n" + point + "\n</trkseg></trk></gpx>\n";
+  std::string utf16 = "\xff\xfe";
+  for (char c : gpx) utf16 += std::string{c, '\0'};
+  for (const std::string& text : std::vector<std::string>{gpx, "\xEF\xBB\xBF \r\n <?xml version=\"1.0\"?>\n" + gpx, utf16, std::string(" \n "),
+                                  "\n\n" + gpx.substr(0, gpx.size() - 8), "name,lat,lon\nA,35,139\n",
+                                  "<gpx><wpt lat=\"35\" lon=\"139\"/></gpx>"}) {
+    auto outcome = [&](size_t piece) {
+      try {
+        sim::Track t = sim::streamGpxTrack(
+            [&](const sim::PieceSink& sink) {
+              for (size_t at = 0; at < text.size(); at += piece) sink(text.data() + at, std::min(piece, text.size() - at));
+            },
+            "p.gpx");
+        return std::to_string(t.points.size()) + " points";
+      } catch (const sim::TrackError& e) {
+        return std::string(e.what());
+      }
+    };
+    std::string whole = outcome(text.size() + 1);
+    EXPECT_EQ(outcome(1), whole) << text;
+    EXPECT_EQ(outcome(2), whole) << text;
+  }
+}
+
 }  // namespace
