@@ -125,6 +125,8 @@ Track parseCsvTrack(const std::string& text, const std::string& name, const Trac
     collector.add(where, number, time, calendar, *lon, *lat, lonField, latField, 0, timeField);
   }
   collector.finish("no line holds a point \"time,lon,lat\"");
+  // Every CSV point has its time.
+  refuseSpeedForTimedTrack(name, options);
   return track;
 }
 

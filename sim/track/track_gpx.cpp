@@ -136,10 +136,10 @@ class GpxReader : public XmlHandler {
     Track& track = r.track;
     // Points without times are driven at a speed when the file has no
     // point with a time: a track's first, a route's if no track has any.
-    if (!track.points.empty()) {
-      if (options_.speedKmh)
-        throw TrackError(track.file + ": the track gives its own times; " +
-                         options_.names.name(TrackOption::SpeedKmh) + " is for routes and tracks without times");
+    // (A point with a time may still be held by the collector, to be put
+    // in order: a track of points within a second holds them all.)
+    if (r.collector.anyTimed()) {
+      refuseSpeedForTimedTrack(track.file, options_);
       track.untimedSkipped = r.untimed.size() + route_.size();
     } else {
       const std::vector<UntimedPoint>& driven = r.untimed.empty() ? route_ : r.untimed;

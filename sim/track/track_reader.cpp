@@ -210,6 +210,12 @@ std::vector<std::string> trackNotes(const Track& track) {
   return notes;
 }
 
+void refuseSpeedForTimedTrack(const std::string& file, const TrackReadOptions& options) {
+  if (options.speedKmh)
+    throw TrackError(file + ": the track gives its own times; " + options.names.name(TrackOption::SpeedKmh) +
+                     " is for routes and tracks without times");
+}
+
 void TrackCollector::finish(const std::string& emptyHint) {
   for (const Held& h : held_) keep(h);
   held_.clear();

@@ -213,6 +213,10 @@ std::optional<int64_t> coordinateArcMs(const std::string& text, bool integerIsAr
 // Degrees as GPX writes them ("35.658", "139"), in arc-milliseconds.
 std::optional<int64_t> degreesArcMs(const std::string& text);
 
+// Throws TrackError when the options ask for a speed: a track that gives
+// its own times is not driven at one.
+void refuseSpeedForTimedTrack(const std::string& file, const TrackReadOptions& options);
+
 // How far back a point's time may go and be put in order.
 inline constexpr int64_t REORDERED_MS = 999;
 
@@ -245,6 +249,8 @@ class TrackCollector {
                   const std::string& latText, int segment, double speedKmh);
   // Throws TrackError for an empty track; emptyHint ends the message.
   void finish(const std::string& emptyHint);
+  // A point with a time has been added (kept or still held).
+  bool anyTimed() const { return latest_.has_value(); }
 
  private:
   // A point held until no later one can come before it.

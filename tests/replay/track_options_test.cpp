@@ -2,7 +2,8 @@
 // same to each player: a route, a track without times and a KML line string
 // driven at a chosen speed give the same alerts replayed, loaded by `serve
 // --track` and driven by a scenario's drive step; without the speed each
-// refuses the file, naming it and the option to give as it is written there.
+// refuses the file, naming it and the option to give as it is written there;
+// serve gives replay's messages for bad options, word for word.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -142,6 +143,52 @@ TEST_P(TrackOptionsTest, withoutASpeedEachPlayerNamesTheFileAndTheOptionToGive) 
   EXPECT_NE(run.err.find("drive.json: timeline[0].drive.track: "), std::string::npos) << run.err;
   EXPECT_NE(run.err.find(track), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("give \"speedKmh\": N to drive it at N km/h"), std::string::npos) << run.err;
+}
+
+// `serve --track` takes replay's options and gives replay's messages for
+// them, word for word; a track with times of its own is never driven at a
+// speed, be it CSV or a GPX track of points within one second.
+TEST(ServeTrackOptions, badOptionsGetReplaysMessages) {
+  testsupport::TempDir dir;
+  auto write = [&](const char* name, const std::string& text) {
+    std::ofstream(dir.path() / name, std::ios::binary) << text;
+    return (dir.path() / name).string();
+  };
+  std::string points = write("one.rcm", sim::rcmFileBytes({}));
+  std::string csv = write("timed.csv", "0,139.7,35.6\n10,139.7,35.601\n");
+  std::string gpx = write("timed.gpx", "<gpx><trk><trkseg><trkpt lat=\"35.6\" lon=\"139.7\"><time>2009-12-18T01:00:00Z</time>"
+                                       "</trkpt></trkseg></trk></gpx>\n");
+  std::string route = write("route.gpx", "<gpx><rte><rtept lat=\"35.6\" lon=\"139.7\"/><rtept lat=\"35.61\" lon=\"139.7\"/>"
+                                         "</rte></gpx>\n");
+  struct Case {
+    std::vector<std::string> args;  // after --points and --track
+    std::string track, message;
+  };
+  const Case cases[] = {
+      {{"--speed-kmh", "30"}, csv, csv + ": the track gives its own times; --speed-kmh is for routes and tracks without times"},
+      {{"--speed-kmh", "30"}, gpx, gpx + ": the track gives its own times; --speed-kmh is for routes and tracks without times"},
+      {{"--start", "2009-12-18T10:00"}, gpx, "--start: " + gpx + " gives its own date-times; --start is for tracks timed in seconds"},
+      {{"--trk", "3"}, gpx, gpx + ": --trk 3: the file holds no such track; it holds 1 (2009-12-18 10:00:00 to 10:00:00, 1 points)"},
+      {{"--speed-kmh", "30", "--date", "2009-1-1"}, route, "--date 2009-1-1: expected a date like 2009-12-18"},
+      {{"--speed-kmh", "30", "--from", "soon"}, route, "--from soon: expected a date-time like 2024-05-01T09:00"},
+      {{"--speed-kmh", "0"}, route, "--speed-kmh: Value 0 not in range 0.100000 to 2000.000000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.track);
+    std::vector<std::string> replay = {"replay", "--points", points, "--track", c.track, "--out", (dir.path() / "r").string()};
+    std::vector<std::string> serve = {"serve", "--points", points, "--track", c.track, "--port", "0"};
+    replay.insert(replay.end(), c.args.begin(), c.args.end());
+    serve.insert(serve.end(), c.args.begin(), c.args.end());
+    testsupport::CommandResult byReplay = testsupport::runCli(replay), byServe = testsupport::runCli(serve);
+    EXPECT_EQ(byReplay.code, sim::EXIT_BAD_INPUT);
+    EXPECT_EQ(byServe.code, sim::EXIT_BAD_INPUT);
+    EXPECT_NE(byServe.err.find(c.message), std::string::npos) << byServe.err;
+    EXPECT_EQ(byServe.err, byReplay.err);
+  }
+  // Without a track to read they mean nothing.
+  testsupport::CommandResult scenario = testsupport::runCli({"serve", "s.json", "--speed-kmh", "30"});
+  EXPECT_EQ(scenario.code, sim::EXIT_BAD_INPUT);
+  EXPECT_EQ(scenario.err, "vtalarm-sim serve: --speed-kmh says how to read a replay's track: it needs --track\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, TrackOptionsTest, ::testing::ValuesIn(WAYS), [](const auto& info) {
