@@ -246,6 +246,9 @@ class GpxReader : public XmlHandler {
       current([](Reading& r) {
         if (r.segmentHasPoints) ++r.segment;
       });
+    else if (kind == Open::Trk && !options_.trk.empty() && std::to_string(trkNumber_) != options_.trk &&
+             trimmed(trks_.back().name) != options_.trk)
+      own_.back().reset();  // not the one --trk names
   }
 
   void textPiece(const char* text, size_t n) {
@@ -365,8 +368,9 @@ class GpxReader : public XmlHandler {
   const TrackReadOptions& options_;
   Track start_;                   // what every reading starts from: the file's name
   std::unique_ptr<Reading> all_;  // of all <trk>s (none with --trk)
-  // Of each <trk> alone, by number from 1: with --trk all of them; else
-  // from the second on (the first's then copied from all_).
+  // Of each <trk> alone, by number from 1: with --trk those it names (the
+  // others dropped as they end); else from the second on (the first's
+  // then copied from all_).
   std::vector<std::unique_ptr<Reading>> own_;
   std::optional<std::string> global_;  // the problem outside the <trk>s
   std::vector<GpxTrk> trks_;
