@@ -221,7 +221,7 @@ void addServeCommand(CLI::App& app, CliStreams streams, CommandAction& action) {
                                         "the port, which must be free (0: any free port; without it, the first free from 8080)")
                            ->check(CLI::Range(0, 65535));
   serve->add_option("--out", args->out, "the folder for screenshots and the device's files")->type_name("DIR");
-  addTrackArguments(*serve, args->reading, "play");
+  addTrackArguments(*serve, args->reading, "play", "a replay: ");
   serve->callback([args, streams, gpsd, port, &action] {
     args->gpsd = gpsd->count() > 0;
     args->portGiven = port->count() > 0;

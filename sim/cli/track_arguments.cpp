@@ -6,26 +6,26 @@
 
 namespace sim {
 
-void addTrackArguments(CLI::App& cmd, TrackArguments& args, const std::string& what) {
+void addTrackArguments(CLI::App& cmd, TrackArguments& args, const std::string& what, const std::string& prefix) {
   cmd.add_option("--start", args.start,
-                 "for a track timed in seconds: the local date-time (Japan) of its second 0 (default: the "
+                 prefix + "for a track timed in seconds: the local date-time (Japan) of its second 0 (default: the "
                  "device's clock starts at " + std::string(REPLAY_DEFAULT_LOCAL_TIME) + ")")
       ->type_name("DATE-TIME");
   cmd.add_option("--speed-kmh", args.speedKmh,
-                 "drive a route, a track without times or a KML line string at this speed along its points, from "
+                 prefix + "drive a route, a track without times or a KML line string at this speed along its points, from "
                  "--start (its times are made up; a track with times is refused)")
       ->check(CLI::Range(MIN_SPEED_KMH, MAX_SPEED_KMH))
       ->type_name("N");
   cmd.add_option("--date", args.date,
-                 "the day (UTC) of an NMEA log whose sentences give only times of day (GGA without RMC)")
+                 prefix + "the day (UTC) of an NMEA log whose sentences give only times of day (GGA without RMC)")
       ->type_name("YYYY-MM-DD");
   cmd.add_option("--trk", args.trk,
-                 "the track of a GPX file to " + what + ", by its number from 1 or its name (default: all; the "
+                 prefix + "the track of a GPX file to " + what + ", by its number from 1 or its name (default: all; the "
                  "longest when they overlap in time)")
       ->type_name("N|NAME");
-  cmd.add_option("--from", args.from, what + " only the points from this local date-time (Japan) on")
+  cmd.add_option("--from", args.from, prefix + what + " only the points from this local date-time (Japan) on")
       ->type_name("DATE-TIME");
-  cmd.add_option("--to", args.to, what + " only the points up to this local date-time (Japan)")->type_name("DATE-TIME");
+  cmd.add_option("--to", args.to, prefix + what + " only the points up to this local date-time (Japan)")->type_name("DATE-TIME");
 }
 
 TrackReadOptions trackReadOptions(const TrackArguments& args, const TrackOptionNames& names) {

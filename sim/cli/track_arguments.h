@@ -22,8 +22,9 @@ struct TrackArguments {
 };
 
 // Adds the options to a subcommand; `what` says what plays the track
-// ("replay", "play") in their help.
-void addTrackArguments(CLI::App& cmd, TrackArguments& args, const std::string& what);
+// ("replay", "play") in their help, which starts with `prefix` (serve's
+// "a replay: ", as its other options for a replay have).
+void addTrackArguments(CLI::App& cmd, TrackArguments& args, const std::string& what, const std::string& prefix = "");
 
 // The reading options they give. Throws TrackError naming the option.
 TrackReadOptions trackReadOptions(const TrackArguments& args, const TrackOptionNames& names);

@@ -106,6 +106,8 @@ TEST_P(TrackOptionsTest, aWayAtASpeedGivesTheSameAlertsToEveryPlayer) {
   texts.speedKmh = SPEED_KMH;
   sim::ServedTrack served = sim::servedTrack(file(), sim::trackReadOptions(texts, sim::SERVE_TRACK_OPTIONS), "", options);
   EXPECT_EQ(play(served.served.scenario, "served"), byReplay);
+  ASSERT_FALSE(served.notes.empty());
+  EXPECT_NE(served.notes[0].find("driven at 36 km/h"), std::string::npos) << served.notes[0];
 
   // A drive step along the file with "speedKmh", after the replay's set-up,
   // lighting the host's indicator for the drive as the replay does.
