@@ -13,7 +13,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "run/rcm_writer.h"
+#include "points/rcm_writer.h"
 #include "track/track_time.h"
 
 extern char** environ;

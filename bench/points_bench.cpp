@@ -26,7 +26,7 @@
 #include "kernel/storage.h"
 #include "points/point_file.h"
 #include "drive_fixture.h"
-#include "run/rcm_writer.h"
+#include "points/rcm_writer.h"
 
 namespace {
 

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (track.empty() || track[0] == '/' || track.find("..") != std::string::npos) return 0;
   }
   try {
-    sim::loadDriveTracks(scenario);
+    sim::loadStepInputs(scenario);
   } catch (const std::runtime_error&) {
     // A track that does not read stops the run with its message.
   }

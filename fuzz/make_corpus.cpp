@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "run/rcm_writer.h"
+#include "points/rcm_writer.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "cli/progress.h"
 #include "files/csv.h"
+#include "files/progress.h"
 #include "files/shown_text.h"
 #include "files/text_fields.h"
 #include "report/report_html.h"

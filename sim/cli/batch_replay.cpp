@@ -29,7 +29,7 @@
 
 #include "cli/batch_index.h"
 #include "cli/events_output.h"
-#include "cli/progress.h"
+#include "files/progress.h"
 #include "files/out_file.h"
 #include "files/input_file.h"
 #include "files/out_folder.h"

@@ -20,7 +20,7 @@
 
 #include "cli/cli.h"
 #include "files/out_file.h"
-#include "points/along_drive.h"
+#include "track/along_drive.h"
 #include "points/make_points.h"
 #include "points/osm_places.h"
 #include "points/tool_rows.h"

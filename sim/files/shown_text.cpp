@@ -71,4 +71,13 @@ std::string shownLines(std::string_view text) {
 
 std::string shownPath(const std::filesystem::path& path) { return shownText(path.native()); }
 
+std::string durationText(uint64_t ms) {
+  unsigned long long s = ms / 1000;
+  char text[48];
+  if (s >= 3600) std::snprintf(text, sizeof text, "%llu h %02llu min %02llu s", s / 3600, s / 60 % 60, s % 60);
+  else if (s >= 60) std::snprintf(text, sizeof text, "%llu min %02llu s", s / 60, s % 60);
+  else std::snprintf(text, sizeof text, "%llu s", s);
+  return text;
+}
+
 }  // namespace sim

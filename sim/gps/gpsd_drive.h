@@ -18,7 +18,7 @@
 
 #include "gps/gpsd_client.h"
 #include "gps/gpx_track_out.h"
-#include "scenario/scenario.h"
+#include "model/scenario_model.h"
 
 namespace sim {
 

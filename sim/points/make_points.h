@@ -16,7 +16,7 @@
 
 #include "points/points_datum.h"
 #include "points/waypoints.h"
-#include "run/rcm_writer.h"
+#include "points/rcm_writer.h"
 
 namespace sim {
 

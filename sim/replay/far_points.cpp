@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-#include "report/ground.h"
+#include "points/ground.h"
 #include "report/report_points.h"
 
 namespace sim {

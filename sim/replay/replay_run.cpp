@@ -39,7 +39,7 @@
 #include "kernel/storage.h"
 #include "points/point_row.h"
 #include "programs/host/host.h"
-#include "cli/progress.h"
+#include "files/progress.h"
 #include "points/tool_rows.h"
 #include "replay/replay.h"
 #include "replay/far_points.h"
@@ -423,26 +423,6 @@ Step replayStep(Json&& json, size_t index) {
 
 // The sound the tool plays for the alert's level (ALARM_SOUND_FORMAT), as a
 // text that lasts (a drive's thousands of alerts share them).
-std::string_view ReplayAlert::sound() const {
-  static const std::vector<std::string> SOUNDS = [] {
-    std::vector<std::string> sounds(HIGHEST_ALARM_LEVEL + 1);
-    for (int n = LOWEST_ALARM_LEVEL; n <= HIGHEST_ALARM_LEVEL; ++n) {
-      WCHAR path[32];
-      wsprintfW(path, ALARM_SOUND_FORMAT, n);
-      sounds[static_cast<size_t>(n)] = wtext::utf8(path);
-    }
-    return sounds;
-  }();
-  return SOUNDS[level >= LOWEST_ALARM_LEVEL && level <= HIGHEST_ALARM_LEVEL ? static_cast<size_t>(level) : 0];
-}
-
-std::filesystem::path alertScreenshot(const std::filesystem::path& outDir, const ReplayAlert& a) {
-  if (a.shot == 0) return {};
-  char name[32];
-  std::snprintf(name, sizeof name, "alert-%03u.png", static_cast<unsigned>(a.shot));
-  return outDir / "alerts" / name;
-}
-
 std::optional<ReplayPoint> pointFromRow(const std::string& row) {
   PointFields fields;
   if (!splitPointRow(dev::utf16(row).c_str(), &fields)) return std::nullopt;

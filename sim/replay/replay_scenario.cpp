@@ -72,17 +72,6 @@ void checkPointsFile(const std::filesystem::path& file) {
 
 }  // namespace
 
-int64_t replayLocalStartMs(const Track& track) {
-  if (!track.startLocalMs) return parseIsoDateTime(REPLAY_DEFAULT_LOCAL_TIME)->ms;
-  int64_t t0 = *track.startLocalMs - REPLAY_LEAD_IN_MS;
-  return (t0 >= 0 ? t0 / 1000 : -((-t0 + 999) / 1000)) * 1000;
-}
-
-int64_t replayTrackStartMs(const Track& track) {
-  if (!track.startLocalMs) return REPLAY_LEAD_IN_MS;
-  return *track.startLocalMs - replayLocalStartMs(track);
-}
-
 // Receivers and phones record WGS84, whatever they write it in; a Tokyo
 // datum track is the exception and is named with --datum tokyo.
 ReplayDatum defaultDatum(const Track&) { return ReplayDatum::World; }

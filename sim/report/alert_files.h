@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "replay/replay.h"
+#include "report/replay_result.h"
 
 namespace sim {
 

@@ -13,7 +13,7 @@
 #include <cmath>
 
 #include "programs/host/host_readout.h"
-#include "report/ground.h"
+#include "points/ground.h"
 #include "report/report_points.h"
 
 namespace sim {

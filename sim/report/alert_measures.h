@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "replay/replay.h"
+#include "report/replay_result.h"
 
 namespace sim {
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "replay/replay.h"
-#include "report/ground.h"
+#include "report/replay_result.h"
+#include "points/ground.h"
 
 namespace sim {
 

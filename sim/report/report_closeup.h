@@ -7,7 +7,7 @@
 #include <ostream>
 #include <vector>
 
-#include "replay/replay.h"
+#include "report/replay_result.h"
 #include "report/point_ladders.h"
 
 namespace sim {

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "alarm/alarm_rules.h"
-#include "cli/progress.h"
+#include "files/shown_text.h"
 #include "files/base64.h"
 #include "files/out_file.h"
 #include "points/tool_rows.h"
@@ -19,7 +19,7 @@
 #include "report/point_ladders.h"
 #include "report/report_closeup.h"
 #include "report/report_points.h"
-#include "serve/assets.h"
+#include "report/report_sounds.h"
 #include "track/track_time.h"
 
 namespace sim {
@@ -468,10 +468,8 @@ void writeReplayReportHtml(std::ostream& out, const Track& track, const ReplayOp
   writeBannersSection(out, options, result);
   out << trackLogSection(options, result);
   out << "<footer>Written by vtalarm-sim replay.</footer></main>";
-  // The alert rows' play buttons: the served page's own sounds
-  // (serve/assets/sounds.js).
-  const ServedAsset* sounds = servedAsset("/sounds.js");
-  out << "<script>" << (sounds ? sounds->content : std::string()) << PLAY_BUTTONS_SCRIPT << "</script></body></html>\n";
+  // The alert rows' play buttons: the served page's own sounds.
+  out << "<script>" << reportSoundsScript() << PLAY_BUTTONS_SCRIPT << "</script></body></html>\n";
 }
 
 std::string replayReportHtml(const Track& track, const ReplayOptions& options, const ReplayResult& result) {

@@ -34,7 +34,7 @@
 #include "points/tool_rows.h"
 #include "position/datum.h"
 #include "programs/host/host_readout.h"
-#include "report/ground.h"
+#include "points/ground.h"
 #include "report/plot_marks.h"
 #include "report/report_html.h"
 

@@ -9,7 +9,7 @@
 
 #include "alarm/proximity.h"
 #include "points/tool_rows.h"
-#include "report/ground.h"
+#include "points/ground.h"
 #include "report/report_html.h"
 
 namespace sim {

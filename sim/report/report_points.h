@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "points/points_datum.h"
-#include "replay/replay.h"
+#include "report/replay_result.h"
 
 namespace sim {
 

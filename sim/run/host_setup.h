@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "scenario/scenario.h"
+#include "model/scenario_model.h"
 
 namespace sim {
 

@@ -3,7 +3,7 @@
 #ifndef VTALARM_SIM_REGISTRY_SETUP_H
 #define VTALARM_SIM_REGISTRY_SETUP_H
 
-#include "scenario/scenario.h"
+#include "model/scenario_model.h"
 
 namespace sim {
 

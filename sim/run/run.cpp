@@ -3,6 +3,9 @@
 // toolPath is started and runs until it exits or the device halts.
 #include "run/run.h"
 
+#include <windows.h>
+
+#include <ce_only.h>
 #include <stdlib.h>
 
 #include <fstream>
@@ -11,16 +14,17 @@
 
 #include "core/device.h"
 #include "event_line.h"
+#include "input/input.h"
 #include "files/input_file.h"
 #include "files/out_folder.h"
 #include "run/host_setup.h"
 #include "kernel/processes.h"
 #include "kernel/storage.h"
+#include "model/step_kind.h"
 #include "run/programs.h"
 #include "programs/companions.h"
-#include "run/rcm_writer.h"
+#include "points/rcm_writer.h"
 #include "run/registry_setup.h"
-#include "steps/steps.h"
 #include "run/timeline.h"
 #include "user/modal.h"
 
@@ -137,6 +141,16 @@ void setUpDevice(const Scenario& s) {
 }
 
 }  // namespace
+
+void applyDevicePower(const Json& power) {
+  if (power.is_null()) return;
+  if (power.is_string()) {
+    std::string s = power.get<std::string>();
+    dev::setAcLineStatus(s == "online" ? AC_LINE_ONLINE : s == "offline" ? AC_LINE_OFFLINE : AC_LINE_UNKNOWN);
+    return;
+  }
+  dev::setAcLineStatus(static_cast<BYTE>(power.get<int>()));
+}
 
 void Run::fail(const std::string& text) {
   if (problem.empty()) problem = text;

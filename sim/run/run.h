@@ -15,7 +15,7 @@
 
 #include "files/out_folder.h"
 #include "run/timeline.h"
-#include "scenario/scenario.h"
+#include "model/scenario_model.h"
 
 namespace sim {
 
@@ -77,6 +77,11 @@ std::vector<std::filesystem::path> runInputs(const Scenario& scenario, const Run
 
 // Plays the scenario. Set-up and run-time problems come back as status 1.
 RunResult runScenario(const Scenario& scenario, const RunOptions& options);
+
+// Sets the AC line status from a `power` value (the device's start value
+// or a `power` step's): "online", "offline", "unknown" or the status byte;
+// null leaves it as it is.
+void applyDevicePower(const Json& power);
 
 // The run in progress, as the steps see it.
 class Run {

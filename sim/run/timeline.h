@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "scenario/checker.h"
+#include "model/checker.h"
 
 namespace sim {
 

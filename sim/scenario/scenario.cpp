@@ -14,8 +14,8 @@
 #include "files/shown_text.h"
 #include "points/make_points.h"
 #include "points/points_datum.h"
-#include "run/rcm_writer.h"
-#include "scenario/host_schema.h"
+#include "points/rcm_writer.h"
+#include "model/host_schema.h"
 #include "steps/steps.h"
 
 namespace sim {
@@ -27,13 +27,6 @@ ScenarioError::ScenarioError(std::vector<std::string> list)
         return all;
       }()),
       problems(std::move(list)) {}
-
-uint64_t secondsToMs(const Json& seconds) {
-  double s = seconds.get<double>();
-  if (!std::isfinite(s) || s <= 0) return 0;
-  if (s > MAX_SCENARIO_SECONDS) s = MAX_SCENARIO_SECONDS;
-  return static_cast<uint64_t>(std::llround(s * 1000.0));
-}
 
 namespace {
 

@@ -138,16 +138,6 @@ void setFault(const Step& step, Run&) {
 
 }  // namespace
 
-void applyDevicePower(const Json& power) {
-  if (power.is_null()) return;
-  if (power.is_string()) {
-    std::string s = power.get<std::string>();
-    dev::setAcLineStatus(s == "online" ? AC_LINE_ONLINE : s == "offline" ? AC_LINE_OFFLINE : AC_LINE_UNKNOWN);
-    return;
-  }
-  dev::setAcLineStatus(static_cast<BYTE>(power.get<int>()));
-}
-
 void addKeySteps(std::vector<StepKind>& table) {
   table.push_back({"key", checkKey, pressKey});
   table.push_back({"power", checkPower, setPower});

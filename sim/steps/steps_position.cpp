@@ -44,7 +44,7 @@
 #include "core/device.h"
 #include "files/input_file.h"
 #include "files/shown_text.h"
-#include "scenario/host_schema.h"
+#include "model/host_schema.h"
 #include "run/host_setup.h"
 #include "programs/host/host.h"
 #include "run/run.h"
@@ -195,38 +195,37 @@ void checkGps(const Json& v, const std::string& place, Checker& c) {
 
 void reportGps(const Step& step, Run&) { dev::device().emit("gps", step.value); }
 
-}  // namespace
-
-void loadDriveTracks(const Scenario& scenario) {
-  DriveState& state = driveState();
-  for (const Step& step : scenario.timeline) {
-    if (step.name != "drive" || !step.value.contains("track")) continue;
-    std::filesystem::path name = std::filesystem::u8path(step.value["track"].get<std::string>());
-    std::filesystem::path file = scenario.folder / name;
-    std::string place = shownPath(scenario.file) + ": " + step.place + ".drive.track: ";
-    // Only from the scenario's folder and below, links resolved.
-    std::error_code ec;
-    if (std::filesystem::exists(file, ec) && !liesInside(file, scenario.folder))
-      throw std::runtime_error(place + "expected a track in the scenario's folder or below, got " +
-                               step.value["track"].dump());
-    TrackOptionTexts texts;
-    const Json& v = step.value;
-    if (v.contains("speedKmh")) texts.speedKmh = v["speedKmh"].get<double>();
-    if (v.contains("date")) texts.date = v["date"].get<std::string>();
-    if (v.contains("trk")) texts.trk = v["trk"].is_string() ? v["trk"].get<std::string>() : v["trk"].dump();
-    if (v.contains("from")) texts.from = v["from"].get<std::string>();
-    if (v.contains("to")) texts.to = v["to"].get<std::string>();
-    try {
-      state.tracks[step.place] = readOneDrive(file, trackReadOptions(texts, DRIVE_STEP_FIELDS));
-    } catch (const std::runtime_error& e) {
-      throw std::runtime_error(place + e.what());
-    }
+// A `drive {track}`'s file, read before the run starts; its points are
+// looked up by the step's place when it runs.
+void loadDriveTrack(const Step& step, const Scenario& scenario) {
+  if (!step.value.contains("track")) return;
+  std::filesystem::path name = std::filesystem::u8path(step.value["track"].get<std::string>());
+  std::filesystem::path file = scenario.folder / name;
+  std::string place = shownPath(scenario.file) + ": " + step.place + ".drive.track: ";
+  // Only from the scenario's folder and below, links resolved.
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec) && !liesInside(file, scenario.folder))
+    throw std::runtime_error(place + "expected a track in the scenario's folder or below, got " +
+                             step.value["track"].dump());
+  TrackOptionTexts texts;
+  const Json& v = step.value;
+  if (v.contains("speedKmh")) texts.speedKmh = v["speedKmh"].get<double>();
+  if (v.contains("date")) texts.date = v["date"].get<std::string>();
+  if (v.contains("trk")) texts.trk = v["trk"].is_string() ? v["trk"].get<std::string>() : v["trk"].dump();
+  if (v.contains("from")) texts.from = v["from"].get<std::string>();
+  if (v.contains("to")) texts.to = v["to"].get<std::string>();
+  try {
+    driveState().tracks[step.place] = readOneDrive(file, trackReadOptions(texts, DRIVE_STEP_FIELDS));
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error(place + e.what());
   }
 }
 
+}  // namespace
+
 void addPositionSteps(std::vector<StepKind>& table) {
   table.push_back({"position", checkPositionStep, showPosition});
-  table.push_back({"drive", checkDrive, drive});
+  table.push_back({"drive", checkDrive, drive, loadDriveTrack});
   table.push_back({"host", checkHostStep, changeHost});
   table.push_back({"gps", checkGps, reportGps});
 }

@@ -12,7 +12,7 @@
 #include "files/shown_text.h"
 #include "files/text_fields.h"
 #include "points/points_datum.h"
-#include "report/ground.h"
+#include "points/ground.h"
 #include "programs/host/host.h"
 #include "track/track_time.h"
 

@@ -14,7 +14,7 @@
 #include "points/point_file.h"
 #include "points_fixture.h"
 #include "point_scan_model.h"
-#include "run/rcm_writer.h"
+#include "points/rcm_writer.h"
 
 using pointstest::listRowsUtf8;
 using pointstest::makeToolControls;

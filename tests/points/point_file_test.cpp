@@ -9,7 +9,7 @@
 #include "kernel/storage.h"
 #include "points/point_file.h"
 #include "points_fixture.h"
-#include "run/rcm_writer.h"
+#include "points/rcm_writer.h"
 #include "user/modal.h"
 
 using pointstest::labelUtf8;

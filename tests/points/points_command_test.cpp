@@ -11,7 +11,7 @@
 #include "cli/cli.h"
 #include "cli_run.h"
 #include "device_fixture.h"
-#include "run/rcm_writer.h"
+#include "points/rcm_writer.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // names, the coordinates of scenario points and what cannot be written.
 #include <gtest/gtest.h>
 
-#include "run/rcm_writer.h"
+#include "points/rcm_writer.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "device_fixture.h"
 #include "replay/replay.h"
 #include "report/point_ladders.h"
-#include "run/rcm_writer.h"
+#include "points/rcm_writer.h"
 
 namespace {
 

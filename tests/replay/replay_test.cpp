@@ -10,8 +10,9 @@
 #include <sstream>
 
 #include "device_fixture.h"
-#include "cli/progress.h"
-#include "run/rcm_writer.h"
+#include "files/progress.h"
+#include "files/shown_text.h"
+#include "points/rcm_writer.h"
 #include "replay/replay.h"
 #include "files/base64.h"
 #include "report/report_html.h"

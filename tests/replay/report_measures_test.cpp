@@ -12,9 +12,9 @@
 #include "device_fixture.h"
 #include "replay/replay.h"
 #include "report/alert_measures.h"
-#include "report/ground.h"
+#include "points/ground.h"
 #include "report/report_points.h"
-#include "run/rcm_writer.h"
+#include "points/rcm_writer.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "points/points_datum.h"
 #include "replay/replay.h"
 #include "replay/replay_demo.h"
-#include "run/rcm_writer.h"
+#include "points/rcm_writer.h"
 #include "track/track_reader.h"
 #include "track/track_time.h"
 

@@ -14,7 +14,7 @@
 #include "device_fixture.h"
 #include "points/points_datum.h"
 #include "replay/replay.h"
-#include "run/rcm_writer.h"
+#include "points/rcm_writer.h"
 #include "run/run.h"
 #include "serve/served_replay.h"
 #include "track/track_options.h"

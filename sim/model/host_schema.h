@@ -1,12 +1,12 @@
 // host_schema.h - the check of a scenario's `host` object (the stand-in
 // host's start state), one entry per key in host_schema.cpp. The value is
 // kept as written for the stand-in host, which reads it at start.
-#ifndef VTALARM_SIM_HOST_SCHEMA_H
-#define VTALARM_SIM_HOST_SCHEMA_H
+#ifndef VTALARM_SIM_MODEL_HOST_SCHEMA_H
+#define VTALARM_SIM_MODEL_HOST_SCHEMA_H
 
 #include <string>
 
-#include "scenario/checker.h"
+#include "model/checker.h"
 
 namespace sim {
 

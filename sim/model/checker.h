@@ -4,8 +4,8 @@
 //   "demo.json:12: timeline[3].drive.seconds: expected a number, got a string"
 // The scenario loader, the step kinds and the host schema all check through
 // this one class, so every message has the same shape.
-#ifndef VTALARM_SIM_CHECKER_H
-#define VTALARM_SIM_CHECKER_H
+#ifndef VTALARM_SIM_MODEL_CHECKER_H
+#define VTALARM_SIM_MODEL_CHECKER_H
 
 #include <cstdint>
 #include <initializer_list>
@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "scenario/json_places.h"
+#include "model/json_places.h"
 
 namespace sim {
 

@@ -1,7 +1,7 @@
 // rcm_writer.cpp - the bytes of custom information files: records, files of
 // records, the scenario's `points` files and random files with planted
 // records.
-#include "run/rcm_writer.h"
+#include "points/rcm_writer.h"
 
 #include <iconv.h>
 
@@ -9,7 +9,6 @@
 #include <cmath>
 
 #include "programs/host/host.h"
-#include "run/run.h"
 
 namespace sim {
 

@@ -5,8 +5,8 @@
 // put a line number on each problem it reports. Before the text is parsed
 // its shape is checked against the limits below, so that no text costs
 // more than its size in time and memory.
-#ifndef VTALARM_SIM_JSON_PLACES_H
-#define VTALARM_SIM_JSON_PLACES_H
+#ifndef VTALARM_SIM_MODEL_JSON_PLACES_H
+#define VTALARM_SIM_MODEL_JSON_PLACES_H
 
 #include <cstddef>
 #include <map>

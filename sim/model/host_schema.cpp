@@ -1,13 +1,13 @@
 // host_schema.cpp - one check per key of the stand-in host's start state.
 // Keys whose shape the stand-in host has not fixed yet accept any value;
 // whoever gives the host a key its meaning tightens its check here.
-#include "scenario/host_schema.h"
+#include "model/host_schema.h"
 
 #include <functional>
 #include <vector>
 
 #include "programs/host/host.h"
-#include "scenario/scenario.h"
+#include "model/scenario_model.h"
 
 namespace sim {
 

@@ -1,5 +1,5 @@
 // progress.cpp - the progress bar: "label [#######.......]  42.0%  0:12 / 1:00".
-#include "cli/progress.h"
+#include "files/progress.h"
 
 #include <unistd.h>
 
@@ -44,15 +44,6 @@ std::string clockDuration(uint64_t ms) {
   else
     std::snprintf(text, sizeof text, "%llu:%02llu", static_cast<unsigned long long>(s / 60),
                   static_cast<unsigned long long>(s % 60));
-  return text;
-}
-
-std::string durationText(uint64_t ms) {
-  unsigned long long s = ms / 1000;
-  char text[48];
-  if (s >= 3600) std::snprintf(text, sizeof text, "%llu h %02llu min %02llu s", s / 3600, s / 60 % 60, s % 60);
-  else if (s >= 60) std::snprintf(text, sizeof text, "%llu min %02llu s", s / 60, s % 60);
-  else std::snprintf(text, sizeof text, "%llu s", s);
   return text;
 }
 

@@ -4,8 +4,8 @@
 // where it first comes within the distance (at the closest point of that
 // pass). Between a track's segments (a loss of fix) the drive is not taken
 // to pass anything.
-#ifndef VTALARM_SIM_POINTS_ALONG_DRIVE_H
-#define VTALARM_SIM_POINTS_ALONG_DRIVE_H
+#ifndef VTALARM_SIM_TRACK_ALONG_DRIVE_H
+#define VTALARM_SIM_TRACK_ALONG_DRIVE_H
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // records the line of every member and element as a tree, with its own
 // stack of open objects and arrays rather than the machine's, and the
 // shape check that runs before the parser.
-#include "scenario/json_places.h"
+#include "model/json_places.h"
 
 #include <nlohmann/json.hpp>
 #include <set>

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "scenario/scenario.h"
+#include "model/scenario_model.h"
 
 namespace sim {
 

@@ -1,5 +1,5 @@
 // ground.cpp - geodesic distances and ring radii on the ground.
-#include "report/ground.h"
+#include "points/ground.h"
 
 #include <GeographicLib/Geodesic.hpp>
 #include <cmath>

@@ -1,7 +1,7 @@
 // along_drive.cpp - places near a track: the track's pieces put in a grid
 // of cells at least as wide as the distance, each place measured only
 // against the pieces of its own cell.
-#include "points/along_drive.h"
+#include "track/along_drive.h"
 
 #include <algorithm>
 #include <cmath>

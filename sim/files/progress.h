@@ -36,9 +36,6 @@ class ProgressBar {
 // "1:02:03" (hours not padded), or "2:03" under an hour.
 std::string clockDuration(uint64_t ms);
 
-// "16 min 31 s", "10 h 00 min 05 s", "8 s": a duration for people to read.
-std::string durationText(uint64_t ms);
-
 // True when standard error is a terminal.
 bool stderrIsTerminal();
 

@@ -1,5 +1,5 @@
 // checker.cpp - the checks behind every scenario message.
-#include "scenario/checker.h"
+#include "model/checker.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
-// ground.h - distances on the ground for the report, on the WGS84
-// ellipsoid with GeographicLib's geodesics: between positions of the Tokyo
-// datum (as the tool and its points hold them), taken to the world datum
-// with the tool's own conversion solved backwards, and the ground radii of
-// a ring the tool draws in its own measure, which stretches a latitude
-// difference more than a longitude one.
-#ifndef VTALARM_SIM_REPORT_GROUND_H
-#define VTALARM_SIM_REPORT_GROUND_H
+// ground.h - distances on the ground (the report's, and the times of a track
+// driven at a speed), on the WGS84 ellipsoid with GeographicLib's geodesics:
+// between positions of the Tokyo datum (as the tool and its points hold
+// them), taken to the world datum with the tool's own conversion solved
+// backwards, and the ground radii of a ring the tool draws in its own
+// measure, which stretches a latitude difference more than a longitude one.
+#ifndef VTALARM_SIM_POINTS_GROUND_H
+#define VTALARM_SIM_POINTS_GROUND_H
 
 #include "points/points_datum.h"
 
