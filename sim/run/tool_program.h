@@ -10,7 +10,7 @@
 namespace sim {
 
 // The text of src/resources/vtalarm.rc, compiled into the runner
-// (tool_resources.cpp is generated from it when the build is configured).
+// (toolResourceScript.cpp is generated from it when the build is configured).
 const std::string& toolResourceScript();
 
 // The tool's entry as the device starts it: WinMain of src/ run as a
