@@ -1,17 +1,14 @@
 // text.cpp - text rendering: finds the Japanese face once (the file the
 // build found through fontconfig, else fontconfig itself at run time),
-// keeps one FreeType size and a cache of rendered one-bit glyphs per cell
-// height, lays text out in lines and draws it (DrawTextW and the painting
-// call drawScreenText). The face and its caches live for the whole process,
-// so after the first use of a size drawing costs no FreeType work.
+// keeps a cache of one-bit glyphs per cell height (from the build's glyph
+// table while the font file is the one it was rendered from, else from
+// FreeType through gdi/glyph_render), lays text out in lines and draws it
+// (DrawTextW and the painting call drawScreenText). The face and its
+// caches live for the whole process, so after the first use of a glyph
+// drawing it costs no FreeType work.
 #include "gdi/text.h"
 
 #include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_SIZES_H
-#include FT_SYNTHESIS_H
-#include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 #include <map>
@@ -23,6 +20,8 @@
 #include "core/device.h"
 #include "gdi/banner_watch.h"
 #include "gdi/gdi_state.h"
+#include "gdi/glyph_render.h"
+#include "gdi/glyph_table.h"
 #include "gdi/screen.h"
 
 #ifndef VTA_FONT_FILE
@@ -42,20 +41,10 @@ const char* const MISSING_FONT =
     "no font covering Japanese was found through fontconfig; install a Japanese font such as the "
     "fonts-ipafont-gothic package (family IPAGothic)";
 
-struct Glyph {
-  int left = 0;     // from the pen position to the bitmap's first column
-  int top = 0;      // from the baseline up to the bitmap's first row
-  int width = 0;
-  int rows = 0;
-  int advance = 0;
-  std::vector<uint8_t> ink;  // width * rows, 1 where the glyph has ink
-};
-
 struct SizeCache {
-  FT_Size size = nullptr;
+  FT_Size size = nullptr;  // made on the first glyph the table does not hold
   int cellHeight = 0;
   int ascent = 0;
-  int halfWidth = 1;  // the half-width cell: half the em, rounded up
   bool bold = false;
   std::unordered_map<char32_t, Glyph> glyphs;
 };
@@ -63,7 +52,7 @@ struct SizeCache {
 bool coversJapanese(FcPattern* font) {
   FcCharSet* chars = nullptr;
   if (FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch) return false;
-  for (FcChar32 c : {0x41u, 0x3042u, 0x30A2u, 0x65E5u, 0xFF21u}) {
+  for (char32_t c : JAPANESE_PROBES) {
     if (!FcCharSetHasChar(chars, c)) return false;
   }
   return true;
@@ -110,59 +99,27 @@ bool findFont(std::string& file, int& index) {
 
 class FontCache {
  public:
+  // With the build's glyph table fitting the build's font file, FreeType
+  // starts only when a glyph outside the table is drawn.
   FontCache() {
-    if (FT_Init_FreeType(&library_)) throw std::runtime_error("FreeType could not be initialised");
-    if (!openBuildFont()) {
-      if (!findFont(file_, index_)) {
-        FT_Done_FreeType(library_);
-        throw std::runtime_error(MISSING_FONT);
-      }
-      if (FT_New_Face(library_, file_.c_str(), index_, &face_)) {
-        FT_Done_FreeType(library_);
-        throw std::runtime_error("FreeType could not open the font " + file_);
-      }
-    }
-    FT_Select_Charmap(face_, FT_ENCODING_UNICODE);
-    // The cell is the platform's: the face's Windows ascent and descent,
-    // or its ascender and descender when it has no such table.
-    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2));
-    if (os2 && os2->usWinAscent + os2->usWinDescent > 0) {
-      cellAscent_ = os2->usWinAscent;
-      cellUnits_ = os2->usWinAscent + os2->usWinDescent;
+    if (tableFitsFont(GLYPH_TABLE, VTA_FONT_FILE, VTA_FONT_INDEX)) {
+      table_ = &GLYPH_TABLE;
+      file_ = VTA_FONT_FILE;
+      index_ = VTA_FONT_INDEX;
+      metrics_ = GLYPH_TABLE.metrics;
     } else {
-      cellAscent_ = face_->ascender;
-      cellUnits_ = std::max(1, face_->ascender - face_->descender);
+      openFace();
+      metrics_ = face_->metrics();
     }
-    em_ = std::max<int>(1, face_->units_per_EM);
-  }
-  ~FontCache() {
-    FT_Done_Face(face_);  // also frees the sizes
-    FT_Done_FreeType(library_);
   }
   FontCache(const FontCache&) = delete;
   FontCache& operator=(const FontCache&) = delete;
 
   const std::string& file() const { return file_; }
 
-  // The face fontconfig gave the build for the same request, when its file
-  // is still there and covers Japanese: found without loading fontconfig.
-  bool openBuildFont() {
-    std::string file = VTA_FONT_FILE;
-    if (file.empty() || FT_New_Face(library_, file.c_str(), VTA_FONT_INDEX, &face_)) return false;
-    bool covers = !FT_Select_Charmap(face_, FT_ENCODING_UNICODE);
-    for (FT_ULong c : {0x41u, 0x3042u, 0x30A2u, 0x65E5u, 0xFF21u}) covers = covers && FT_Get_Char_Index(face_, c) != 0;
-    if (!covers) {
-      FT_Done_Face(face_);
-      face_ = nullptr;
-      return false;
-    }
-    file_ = file;
-    index_ = VTA_FONT_INDEX;
-    return true;
-  }
-
   int cellForEm(int64_t emPixels) const {
-    return static_cast<int>(std::clamp<int64_t>((emPixels * cellUnits_ + em_ / 2) / em_, 1, MAX_TEXT_HEIGHT));
+    return static_cast<int>(
+        std::clamp<int64_t>((emPixels * metrics_.cellUnits + metrics_.em / 2) / metrics_.em, 1, MAX_TEXT_HEIGHT));
   }
 
   SizeCache& size(int cellHeight, bool bold) {
@@ -172,12 +129,7 @@ class FontCache {
       slot = std::make_unique<SizeCache>();
       slot->cellHeight = cellHeight;
       slot->bold = bold;
-      slot->ascent = static_cast<int>((int64_t{cellHeight} * cellAscent_ + cellUnits_ / 2) / cellUnits_);
-      FT_New_Size(face_, &slot->size);
-      FT_Activate_Size(slot->size);
-      int emPixels = std::max(1, static_cast<int>((int64_t{cellHeight} * em_ + cellUnits_ / 2) / cellUnits_));
-      slot->halfWidth = (emPixels + 1) / 2;
-      FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(emPixels));
+      slot->ascent = metrics_.ascent(cellHeight);
     }
     return *slot;
   }
@@ -185,49 +137,37 @@ class FontCache {
   const Glyph& glyph(SizeCache& s, char32_t c) {
     auto it = s.glyphs.find(c);
     if (it != s.glyphs.end()) return it->second;
-    Glyph g;
-    FT_Activate_Size(s.size);
-    FT_UInt index = FT_Get_Char_Index(face_, c);
-    FT_Int32 flags = FT_LOAD_TARGET_MONO | (s.bold ? FT_LOAD_NO_BITMAP : FT_LOAD_MONOCHROME);
-    if (!FT_Load_Glyph(face_, index, flags)) {
-      FT_GlyphSlot slot = face_->glyph;
-      if (s.bold) FT_GlyphSlot_Embolden(slot);
-      if (slot->format == FT_GLYPH_FORMAT_BITMAP || !FT_Render_Glyph(slot, FT_RENDER_MODE_MONO)) {
-        copyBitmap(slot, g);
-      }
-      // Fixed pitch: every advance is a whole number of half-width cells,
-      // so a full-width character is exactly two half-width ones.
-      int64_t half = s.halfWidth;
-      int64_t advance = (slot->advance.x + 32) >> 6;
-      g.advance = static_cast<int>((advance + half / 2) / half * half);
+    if (table_) {
+      if (const TableGlyph* entry = findTableGlyph(*table_, s.cellHeight, s.bold, c))
+        return s.glyphs.emplace(c, tableGlyph(*table_, *entry)).first->second;
     }
-    return s.glyphs.emplace(c, std::move(g)).first->second;
+    if (!face_) openFace();
+    if (!s.size) s.size = face_->newSize(s.cellHeight);
+    return s.glyphs.emplace(c, face_->render(s.size, s.cellHeight, s.bold, c)).first->second;
   }
 
  private:
-  static void copyBitmap(FT_GlyphSlot slot, Glyph& g) {
-    const FT_Bitmap& b = slot->bitmap;
-    g.left = slot->bitmap_left;
-    g.top = slot->bitmap_top;
-    g.width = static_cast<int>(b.width);
-    g.rows = static_cast<int>(b.rows);
-    g.ink.assign(static_cast<size_t>(g.width) * g.rows, 0);
-    for (int y = 0; y < g.rows; ++y) {
-      const unsigned char* row = b.buffer + static_cast<ptrdiff_t>(y) * b.pitch;
-      for (int x = 0; x < g.width; ++x) {
-        bool on = b.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x >> 3] >> (7 - (x & 7))) & 1 : row[x] >= 128;
-        g.ink[static_cast<size_t>(y) * g.width + x] = on ? 1 : 0;
-      }
+  // The face fontconfig gave the build for the same request, when its file
+  // is still there and covers Japanese (found without loading fontconfig);
+  // else the face fontconfig finds now.
+  void openFace() {
+    auto face = std::make_unique<GlyphFace>();
+    std::string file = VTA_FONT_FILE;
+    int index = VTA_FONT_INDEX;
+    if (!face->open(file, index, true)) {
+      if (!findFont(file, index)) throw std::runtime_error(MISSING_FONT);
+      if (!face->open(file, index, false)) throw std::runtime_error("FreeType could not open the font " + file);
     }
+    file_ = file;
+    index_ = index;
+    face_ = std::move(face);
   }
 
   std::string file_;
   int index_ = 0;
-  FT_Library library_ = nullptr;
-  FT_Face face_ = nullptr;
-  int cellAscent_ = 0;
-  int cellUnits_ = 1;
-  int em_ = 1;
+  const GlyphTable* table_ = nullptr;
+  std::unique_ptr<GlyphFace> face_;
+  CellMetrics metrics_;
   std::map<std::pair<int, bool>, std::unique_ptr<SizeCache>> sizes_;
 };
 

@@ -1,10 +1,13 @@
 // text_test.cpp - logical fonts and DrawTextW: clipping, colours without
-// antialiasing, alignment, counts, line breaks and font sizes.
+// antialiasing, alignment, counts, line breaks and font sizes; the build's
+// glyph table against FreeType.
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <vector>
 
 #include "device_fixture.h"
+#include "gdi/glyph_table.h"
 #include "gdi/screen.h"
 #include "gdi/text.h"
 
@@ -232,6 +235,36 @@ TEST_F(TextTest, PaintingCallHonoursItsClip) {
   EXPECT_EQ(changed.bounds.right, 40);
   EXPECT_EQ(changed.bounds.top, 20);
   EXPECT_EQ(changed.bounds.bottom, 40);
+}
+
+// The build's glyph table holds exactly what FreeType renders from the font
+// file it was made from, and is refused once that file is another.
+TEST(GlyphTable, EqualsFreeTypeAndFitsOnlyItsFont) {
+  const dev::GlyphTable& table = dev::GLYPH_TABLE;
+  if (table.count == 0) GTEST_SKIP() << "the build found no font";
+  ASSERT_TRUE(dev::tableFitsFont(table, table.file, table.index)) << "stale glyph table for " << table.file;
+  dev::GlyphFace face;
+  ASSERT_TRUE(face.open(table.file, table.index, true));
+  EXPECT_EQ(face.metrics(), table.metrics);
+  std::map<std::pair<int, bool>, FT_Size> sizes;
+  for (size_t i = 0; i < table.count; ++i) {
+    const dev::TableGlyph& entry = table.glyphs[i];
+    FT_Size& size = sizes[{entry.cellHeight, entry.bold}];
+    if (!size) size = face.newSize(entry.cellHeight);
+    EXPECT_EQ(dev::tableGlyph(table, entry), face.render(size, entry.cellHeight, entry.bold, entry.c))
+        << "U+" << std::hex << static_cast<uint32_t>(entry.c) << std::dec << " at " << entry.cellHeight;
+    EXPECT_EQ(dev::findTableGlyph(table, entry.cellHeight, entry.bold, entry.c), &entry);
+  }
+  EXPECT_EQ(dev::findTableGlyph(table, 13, false, U'A'), nullptr);
+  EXPECT_EQ(dev::findTableGlyph(table, 12, true, U'A'), nullptr);
+
+  dev::GlyphTable resized = table, touched = table;
+  resized.fileSize += 1;
+  touched.fileTimeNs += 1;
+  EXPECT_FALSE(dev::tableFitsFont(resized, table.file, table.index));
+  EXPECT_FALSE(dev::tableFitsFont(touched, table.file, table.index));
+  EXPECT_FALSE(dev::tableFitsFont(table, table.file, table.index + 1));
+  EXPECT_FALSE(dev::tableFitsFont(table, "/nonexistent/font.ttf", table.index));
 }
 
 }  // namespace
