@@ -71,7 +71,7 @@ int runCommand(const RunArguments& args, CliStreams io) {
   int code = closeEventsOutput(events, io);
   if (result.status != 0) {
     io.err << "vtalarm-sim: " << shownLines(result.problem) << '\n';
-    code = EXIT_RUN_PROBLEM;
+    code = result.status == 2 ? EXIT_BAD_INPUT : EXIT_RUN_PROBLEM;
   }
   *options.timeline << timelineSummary(view, code) << '\n';
   return code;

@@ -19,7 +19,6 @@
 #include "kernel/storage.h"
 #include "programs/host/host.h"
 #include "programs/host/host_contract.h"
-#include "model/step_kind.h"
 
 namespace sim {
 
@@ -77,7 +76,6 @@ void endHostProgram() {
 
 void setUpHost(const Scenario& scenario) {
   if (scenario.host.is_object()) host::configureHost(scenario.host);
-  loadStepInputs(scenario);
   bool running = scenario.host.is_object() && scenario.host.value("running", false);
   if (!running) return;
   // Written now, so that the tool's search at its start finds it.

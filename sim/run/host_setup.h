@@ -15,10 +15,9 @@ namespace sim {
 // hostcontract::DEFAULT_EXE when the scenario lists none: the large edition.
 inline constexpr uint64_t DEFAULT_HOST_EXE_SIZE = 600'000;
 
-// Configures the host from the scenario, reads the track files of its
-// `drive` steps and, when host.running is true, chooses the executable and
-// schedules the start at t = 0. Call after the device's files are written.
-// Throws std::runtime_error (a set-up problem) on a bad track file.
+// Configures the host from the scenario and, when host.running is true,
+// chooses the executable and schedules the start at t = 0. Call after the
+// device's files are written.
 void setUpHost(const Scenario& scenario);
 
 // The executable the host runs from: the highest VontraD<n>.exe among the

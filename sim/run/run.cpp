@@ -37,6 +37,12 @@ struct SetupProblem {
   std::string text;
 };
 
+// A file the scenario names that its step cannot use (a drive's track);
+// nothing has run yet either.
+struct UnusableInput {
+  std::string text;
+};
+
 // The device root: DIR/device under --out (made afresh, so that no file
 // of an earlier run is left; only a folder the runner made is emptied),
 // else a fresh temporary folder removed when the run ends.
@@ -249,6 +255,11 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     dev::Device device(config);
     installPrograms(scenario.device.toolPath);
     setUpDevice(scenario);
+    try {
+      loadStepInputs(scenario);
+    } catch (const std::runtime_error& e) {
+      throw UnusableInput{e.what()};
+    }
     setUpHost(scenario);
 
     // From here on every event is part of the run's log.
@@ -302,13 +313,16 @@ RunResult runScenario(const Scenario& scenario, const RunOptions& options) {
     if (options.events) options.events->flush();
   } catch (const SetupProblem& p) {
     run.problem = p.text;
+  } catch (const UnusableInput& p) {
+    result.status = 2;
+    run.problem = p.text;
   } catch (const std::bad_alloc&) {
     run.problem = "out of memory";
   } catch (const std::exception& e) {
     run.problem = e.what();
   }
   result.problem = run.problem;
-  result.status = run.problem.empty() ? 0 : 1;
+  if (result.status == 0) result.status = run.problem.empty() ? 0 : 1;
   return result;
 }
 

@@ -56,9 +56,10 @@ struct RunOptions {
 };
 
 struct RunResult {
-  int status = 0;                     // 0: the program exited; 1: a problem at run time
+  int status = 0;                     // 0: the program exited; 1: a problem at run time;
+                                      // 2: a file the scenario names cannot be used
   std::optional<int> programExitCode; // the program's own exit code
-  std::string problem;                // what went wrong (status 1)
+  std::string problem;                // what went wrong (status 1 or 2)
   std::vector<Json> events;           // every event of the run, in order (keepEvents)
   uint64_t deviceMs = 0;              // the device's clock when the run ended
 };
@@ -75,7 +76,8 @@ std::unique_ptr<OutFolderClaim> claimRunOutFolder(const Scenario& scenario,
 // and its tracks.
 std::vector<std::filesystem::path> runInputs(const Scenario& scenario, const RunOptions& options);
 
-// Plays the scenario. Set-up and run-time problems come back as status 1.
+// Plays the scenario. Set-up and run-time problems come back as status 1,
+// a file the scenario names that cannot be used as status 2.
 RunResult runScenario(const Scenario& scenario, const RunOptions& options);
 
 // Sets the AC line status from a `power` value (the device's start value

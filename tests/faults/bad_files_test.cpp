@@ -58,7 +58,7 @@ TEST_P(BadFileTest, DriveTrackStopsTheRunBeforeItStarts) {
   sim::Json scenario = {{"timeline", {{{"at", 1}, {"drive", {{"track", p.filename().string()}}}}}}, {"end", 2}};
   sim::Scenario s = sim::parseScenario(scenario.dump(), "bad-track.json", p.parent_path());
   sim::RunResult r = sim::runScenario(s, {});
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.problem, "bad-track.json: timeline[0].drive.track: " + p.string() + ": not a file");
   EXPECT_TRUE(r.events.empty());
 }

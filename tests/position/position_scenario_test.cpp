@@ -262,7 +262,7 @@ TEST_F(ScenarioTest, badTrackFileStopsTheRunBeforeItStarts) {
     sim::Scenario s = sim::parseScenario(R"({"timeline": [{"at": 1, "drive": {"track": "bad.csv"}}]})", "test.json",
                                          folder.path());
     sim::RunResult r = sim::runScenario(s, {});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);
     std::string where = "test.json: timeline[0].drive.track: " + (folder.path() / "bad.csv").string();
     EXPECT_EQ(r.problem.rfind(where, 0), 0u) << r.problem;
     EXPECT_NE(r.problem.find(c.message), std::string::npos) << r.problem;

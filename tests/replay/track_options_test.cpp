@@ -141,7 +141,7 @@ TEST_P(TrackOptionsTest, withoutASpeedEachPlayerNamesTheFileAndTheOptionToGive) 
                         {"end", 5}};
   std::ofstream(dir.path() / "drive.json") << scenario.dump(2);
   testsupport::CommandResult run = testsupport::runCli({"run", (dir.path() / "drive.json").string(), "--out", (dir.path() / "run").string()});
-  EXPECT_NE(run.code, 0);
+  EXPECT_EQ(run.code, 2);
   EXPECT_NE(run.err.find("drive.json: timeline[0].drive.track: "), std::string::npos) << run.err;
   EXPECT_NE(run.err.find(track), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("give \"speedKmh\": N to drive it at N km/h"), std::string::npos) << run.err;
