@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int ROWS = 300;
+constexpr int ROWS = static_cast<int>(MAX_EVALUATED_ROWS);  // the most a pass looks at
 constexpr LONG HERE_LON = 503068860;
 constexpr LONG HERE_LAT = 128482120;
 constexpr const char16_t* BENCH_EXE = u"\\Windows\\alarmbench.exe";

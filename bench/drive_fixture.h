@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "alarm/proximity.h"
+
 namespace bench {
 
-inline constexpr int DRIVE_POINT_COUNT = 300;
+// The most points a proximity pass looks at.
+inline constexpr int DRIVE_POINT_COUNT = static_cast<int>(MAX_EVALUATED_ROWS);
 
 // A GPX track of `seconds` seconds at 1 Hz, starting at 2009-12-18T00:00Z;
 // `lap` shifts the start round the circle so that many drives differ.

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+#include "alarm/proximity.h"
 #include "app/app_state.h"
 #include "controls/controls.h"
 #include "core/device.h"
@@ -32,7 +33,7 @@ namespace {
 
 constexpr size_t FILE_BYTES = 50u * 1024 * 1024;
 constexpr size_t READ_BLOCK = 64 * 1024;
-constexpr int PLANTED = 300;
+constexpr int PLANTED = static_cast<int>(MAX_EVALUATED_ROWS);  // a full list's worth
 constexpr const char16_t* FILE_PATH = u"\\My Documents\\big.rcm";
 constexpr const char16_t* BENCH_EXE = u"\\Windows\\pointsbench.exe";
 constexpr const char* DD_PATH = "/bin/dd";
