@@ -99,8 +99,7 @@ ScreenState& makeState() {
     s.width = std::clamp(device().config.screenWidth, 1, MAX_SCREEN_SIDE);
     s.height = std::clamp(device().config.screenHeight, 1, MAX_SCREEN_SIDE);
     s.storedBits = device().config.screenDepth == 24 ? BITS_888 : BITS_565;
-    s.pixels.resize(static_cast<size_t>(s.width) * s.height);
-    fillPixels(s.pixels.data(), s.pixels.data() + s.pixels.size(), storedColour(s, RGB(255, 255, 255)));
+    s.pixels.assign(static_cast<size_t>(s.width) * s.height, storedColour(s, RGB(255, 255, 255)));
   }
   g_screen = &s;
   return s;
