@@ -1,10 +1,11 @@
 // png.cpp - screenshots: the framebuffer, or a part of it, written as a
 // PNG. Long replays take a thousand screenshots, so they are written for
-// speed: a screen of at most 256 colours (the usual case) as one palette
-// byte a pixel filtered against the row above (most rows of a screen repeat
-// the one above, and then filter to a run of zeros), else as 8-bit RGB
-// filtered against the left neighbour; either way deflated as literals and
-// runs (deflate_runs.h), in the few chunks a PNG needs.
+// speed: a capture is a copy of the pixels, and the writer makes of it a
+// screen of at most 256 colours (the usual case) as one palette byte a
+// pixel filtered against the row above (most rows of a screen repeat the
+// one above, and then filter to a run of zeros), else 8-bit RGB filtered
+// against the left neighbour; either way deflated as literals and runs
+// (deflate_runs.h), in the few chunks a PNG needs.
 #include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -152,24 +153,40 @@ void putChunk(std::vector<uint8_t>& out, const char (&type)[5], const uint8_t* d
   putBigEndian(out, static_cast<uint32_t>(crc));
 }
 
-// The whole PNG file of a capture.
-std::vector<uint8_t> pngBytes(const ScreenCapture& capture) {
+// The filtered rows of a picture and its palette (empty for RGB).
+struct PngImage {
+  size_t width = 0, height = 0;
+  std::vector<uint8_t> rows;
+  std::vector<COLORREF> palette;
+};
+
+PngImage pngImage(const Region& region) {
+  PngImage image{region.width, region.height, {}, {}};
+  if (!paletteRows(region, image.rows, image.palette)) {
+    image.palette.clear();
+    rgbRows(region, image.rows);
+  }
+  return image;
+}
+
+// The whole PNG file of a picture.
+std::vector<uint8_t> pngBytes(const PngImage& image) {
   std::vector<uint8_t> stream;
-  deflateRuns(capture.rows.data(), capture.rows.size(), stream);
-  bool indexed = !capture.palette.empty();
+  deflateRuns(image.rows.data(), image.rows.size(), stream);
+  bool indexed = !image.palette.empty();
 
   static constexpr uint8_t SIGNATURE[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<uint8_t> png(SIGNATURE, SIGNATURE + sizeof SIGNATURE);
-  png.reserve(stream.size() + 3 * capture.palette.size() + 128);
+  png.reserve(stream.size() + 3 * image.palette.size() + 128);
   std::vector<uint8_t> header;
-  putBigEndian(header, static_cast<uint32_t>(capture.width));
-  putBigEndian(header, static_cast<uint32_t>(capture.height));
+  putBigEndian(header, static_cast<uint32_t>(image.width));
+  putBigEndian(header, static_cast<uint32_t>(image.height));
   uint8_t rest[] = {8, indexed ? COLOUR_PALETTE : COLOUR_RGB, 0, 0, 0};  // depth, type, deflate, filters, no interlace
   header.insert(header.end(), rest, rest + sizeof rest);
   putChunk(png, "IHDR", header.data(), static_cast<uint32_t>(header.size()));
   if (indexed) {
     std::vector<uint8_t> palette;
-    for (COLORREF c : capture.palette) palette.insert(palette.end(), {GetRValue(c), GetGValue(c), GetBValue(c)});
+    for (COLORREF c : image.palette) palette.insert(palette.end(), {GetRValue(c), GetGValue(c), GetBValue(c)});
     putChunk(png, "PLTE", palette.data(), static_cast<uint32_t>(palette.size()));
   }
   for (size_t at = 0; at < stream.size(); at += MAX_IDAT_BYTES) {
@@ -195,22 +212,18 @@ std::optional<ScreenCapture> captureScreen(const RECT* crop, ScreenCapture reuse
   ScreenCapture c = std::move(reuse);
   c.width = static_cast<size_t>(right - left), c.height = static_cast<size_t>(bottom - top);
   size_t stride = static_cast<size_t>(s.width);
-  Region region{s.pixels.data() + static_cast<size_t>(top) * stride + static_cast<size_t>(left), stride, c.width,
-                c.height};
-  if (!paletteRows(region, c.rows, c.palette)) {
-    c.palette.clear();
-    rgbRows(region, c.rows);
-  }
+  c.pixels.resize(c.width * c.height);
+  const COLORREF* from = s.pixels.data() + static_cast<size_t>(top) * stride + static_cast<size_t>(left);
+  for (size_t y = 0; y < c.height; ++y)
+    std::memcpy(c.pixels.data() + y * c.width, from + y * stride, c.width * sizeof(COLORREF));
   return c;
 }
 
 bool writeCapturePng(const ScreenCapture& capture, const std::filesystem::path& file) {
   // A PNG has at least a pixel, and its rows are whole.
-  size_t pixelBytes = capture.palette.empty() ? 3 : 1;
-  if (capture.width == 0 || capture.height == 0 || capture.palette.size() > PALETTE_COLOURS ||
-      capture.rows.size() != capture.height * (capture.width * pixelBytes + 1))
+  if (capture.width == 0 || capture.height == 0 || capture.pixels.size() != capture.width * capture.height)
     return false;
-  std::vector<uint8_t> png = pngBytes(capture);
+  std::vector<uint8_t> png = pngBytes(pngImage(Region{capture.pixels.data(), capture.width, capture.width, capture.height}));
   // The file's bytes are all at hand: one write, without a stream's buffer
   // (a thousand screenshots; a stream adds a status call and two buffers to
   // each).

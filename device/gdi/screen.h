@@ -100,19 +100,18 @@ bool writeScreenshot(const std::filesystem::path& file, const RECT* crop = nullp
 // The screen, or the part of it inside crop, as it is now (none when the
 // crop holds no pixel of it), and such a capture written as writeScreenshot
 // writes it, without an event and without the device: any thread may. A
-// capture is the PNG's image before deflating, so that the thread that
-// writes it has only that left to do: each row a filter byte and the
-// filtered bytes. With at most 256 colours these are palette indices, each
+// capture is the pixels alone, copied row after row, so that taking one
+// costs the drive no more than the copy; the thread that writes it makes
+// the PNG's image from them: with at most 256 colours palette indices, each
 // less the one above it (a row like the row above is all zeros), else 8-bit
-// RGB, each byte less the one of the pixel to its left.
+// RGB, each byte less the one of the pixel to its left; then deflates it.
 struct ScreenCapture {
   size_t width = 0, height = 0;
-  std::vector<uint8_t> rows;
-  std::vector<COLORREF> palette;  // in the order the colours were met; empty for RGB
+  std::vector<COLORREF> pixels;  // width * height, the first row first
 };
-// The screen (or crop of it) now; its rows go into reuse's room.
+// The screen (or crop of it) now; its pixels go into reuse's room.
 std::optional<ScreenCapture> captureScreen(const RECT* crop = nullptr, ScreenCapture reuse = {});
-// False when the capture holds no whole picture (no pixel, or rows cut
+// False when the capture holds no whole picture (no pixel, or pixels cut
 // short) or the file cannot be written; no file is left then.
 bool writeCapturePng(const ScreenCapture& capture, const std::filesystem::path& file);
 

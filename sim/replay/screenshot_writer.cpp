@@ -21,14 +21,14 @@ void ScreenshotWriter::add(dev::ScreenCapture capture, std::filesystem::path fil
     done_ = false;
     thread_ = std::thread([this] { work(); });
   }
-  size_t bytes = capture.rows.size();
+  size_t bytes = capture.pixels.size() * sizeof(COLORREF);
   // The first capture's size makes every spare at once: a drive then holds
   // the same captures' worth from its first alert on, however fast the
   // thread keeps up with it.
   if (!sparesMade_ && bytes > 0) {
     sparesMade_ = true;
     for (size_t n = capturesAtMost(bytes) - 1; spares_.size() < n;)
-      spares_.push_back(dev::ScreenCapture{capture.width, capture.height, std::vector<uint8_t>(bytes), {}});
+      spares_.push_back(dev::ScreenCapture{capture.width, capture.height, std::vector<COLORREF>(capture.pixels.size())});
   }
   changed_.wait(lock, [this, bytes] { return jobs_.empty() || pendingBytes_ + bytes <= MAX_PENDING_SCREENSHOT_BYTES; });
   pendingBytes_ += bytes;
@@ -77,7 +77,7 @@ void ScreenshotWriter::work() {
     bool ok = dev::writeCapturePng(job.capture, job.file);
     lock.lock();
     if (!ok) failed_.push_back(job.tag);
-    size_t bytes = job.capture.rows.size();
+    size_t bytes = job.capture.pixels.size() * sizeof(COLORREF);
     pendingBytes_ -= bytes;
     // Kept for the next captures: none is made while a spare is free, so
     // they stay as many as were ever in use at once.

@@ -1,7 +1,7 @@
 // screenshot_writer.h - a replay's alert screenshots written beside the
-// device: the screen is captured at the alert's moment, as the PNG's rows
-// (its event goes out then, in its place among the others), and deflated
-// into a PNG file on a thread of its own while the drive goes on, or at
+// device: the screen is captured at the alert's moment, as a copy of its
+// pixels (its event goes out then, in its place among the others), and
+// made into a PNG file on a thread of its own while the drive goes on, or at
 // once by the drive itself when the writer is made without a thread (a
 // batch whose drives fill the cores: a second thread a drive would only
 // take turns with the others). The files are the ones writeScreenshot
@@ -39,7 +39,7 @@ class ScreenshotWriter {
   // Queues the capture for file; tag comes back from finish() if the file
   // could not be written.
   void add(dev::ScreenCapture capture, std::filesystem::path file, size_t tag);
-  // A written capture to fill again (its rows' room kept), or an empty
+  // A written capture to fill again (its pixels' room kept), or an empty
   // one.
   dev::ScreenCapture spare();
   // Waits until every queued file is written and lets the spare captures

@@ -349,7 +349,7 @@ TEST_F(ScreenTest, ScreenshotRoundTripsThroughPng) {
   dev::ScreenCapture none;
   EXPECT_FALSE(dev::writeCapturePng(none, root() / "none.png"));
   dev::ScreenCapture shortRows = *dev::captureScreen();
-  shortRows.rows.pop_back();
+  shortRows.pixels.pop_back();
   EXPECT_FALSE(dev::writeCapturePng(shortRows, root() / "none.png"));
   EXPECT_FALSE(std::filesystem::exists(root() / "none.png"));
   EXPECT_EQ(eventsNamed("screenshot").size(), 2u);
