@@ -48,9 +48,10 @@ struct ReplayOptions {
   std::filesystem::path outDir = "out/replay";
   bool screenshots = true;               // a PNG of each alert's banner...
   size_t maxScreenshots = REPLAY_MAX_SCREENSHOTS;  // ...of the first this many
-  // ...written on a thread of their own while the drive goes on; off, the
-  // drive writes each itself (what a batch's drives do when they fill the
-  // cores between them).
+  // ...written on a thread of their own while the drive goes on, and the
+  // report's larger parts worked out on threads of their own; off, the
+  // drive writes each itself and the report is one thread's (what a
+  // batch's drives do when they fill the cores between them).
   bool screenshotThread = true;
   bool report = true;                    // DIR/report.html
   std::ostream* progress = nullptr;      // a progress bar is drawn here, or none

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 #include "alarm/alarm_rules.h"
@@ -194,9 +195,11 @@ std::string metresText(double m) {
   return t;
 }
 
-// The plot goes to the page as it is, not copied into the section's text.
+// The plot goes to the page as it is, not copied into the section's text;
+// the close-ups' ladders come when the drawing is done.
 void writePlotSection(std::ostream& out, const Track& track, const ReplayOptions& o, const ReplayResult& r,
-                      const std::vector<PointLadder>& ladders, const std::vector<AlertMeasures>& measures) {
+                      std::future<std::vector<PointLadder>>& ladderWork, std::vector<PointLadder>& ladders,
+                      const std::vector<AlertMeasures>& measures) {
   out << "<section id=\"plot\"><h2>Route</h2><figure>";
   std::vector<std::vector<size_t>> groups;
   writeRoutePlotSvg(out, track, r.datum, r.points, r.alerts, o.tiles, &groups);
@@ -230,6 +233,7 @@ void writePlotSection(std::ostream& out, const Track& track, const ReplayOptions
     out << list << "</ol></div>";
   }
   out << "</div>";
+  ladders = ladderWork.get();
   writeCloseUps(out, track, r.datum, r, ladders);
   out << "</section>";
 }
@@ -281,10 +285,10 @@ std::string flagsText(const PointLadder& ladder) {
   return s;
 }
 
-std::string pointsSection(const Track& track, const ReplayResult& r, const std::vector<PointLadder>& ladders) {
+std::string pointsSection(const Track& track, const ReplayResult& r, const std::vector<PointLadder>& ladders,
+                          const std::vector<PointApproach>& approaches) {
   std::string s = "<section id=\"points\"><h2>Points (" + std::to_string(r.points.size()) + ")</h2>";
   if (r.points.empty()) return s + "<p>The tool's list held no point.</p></section>";
-  std::vector<PointApproach> approaches = pointApproaches(track, r.datum, r.points, r.alerts);
   int64_t startLocal = replayLocalStartMs(track) + replayTrackStartMs(track);
   s += "<p class=\"sub\">Steps: of the steps whose ring the drive entered, those that fired each time; open it for "
        "where each fired on the ground. A number opens the point's close-up.</p>"
@@ -459,11 +463,22 @@ void writeReplayReportHtml(std::ostream& out, const Track& track, const ReplayOp
   out << "<h1>" << htmlEscape(title) << "</h1><p class=\"sub\">What the proximity alarm did on this drive, with the points of "
       << fileName(options.points) << ".</p>";
   if (result.status != 0) out << "<p class=\"problem\">The run stopped early: " << htmlEscape(result.problem) << "</p>";
-  std::vector<PointLadder> ladders = pointLadders(track, result.datum, result);
+  // The ladders and the closest approaches are most of the page's work
+  // beside the route's drawing, and need neither it nor each other: each
+  // is worked out on a thread of its own while this one writes the
+  // sections before them (in turn, on this one, where the replay keeps to
+  // one thread).
+  const std::launch apart = options.screenshotThread ? std::launch::async : std::launch::deferred;
+  auto ladderWork = std::async(apart, [&] { return pointLadders(track, result.datum, result); });
+  auto approachWork = std::async(apart, [&] {
+    return result.points.empty() ? std::vector<PointApproach>{}
+                                 : pointApproaches(track, result.datum, result.points, result.alerts);
+  });
   out << summarySection(track, options, result);
   std::vector<AlertMeasures> measures = alertMeasures(track, result.datum, result);
-  writePlotSection(out, track, options, result, ladders, measures);
-  out << pointsSection(track, result, ladders);
+  std::vector<PointLadder> ladders;
+  writePlotSection(out, track, options, result, ladderWork, ladders, measures);
+  out << pointsSection(track, result, ladders, approachWork.get());
   writeAlertsSection(out, result, measures);
   writeBannersSection(out, options, result);
   out << trackLogSection(options, result);
