@@ -26,6 +26,7 @@
 // its older self exactly and needs none.
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <sstream>
 
 #include "alarm/alarm_rules.h"
@@ -523,10 +524,20 @@ ReplayResult runReplay(const Track& track, const ReplayOptions& options) {
     result.note = writeInterruptedNote(options, result, totalMs);
     return result;
   }
-  // The report last: a report in the folder is one of a whole replay.
+  // The report last: a report in the folder is one of a whole replay. The
+  // alert files are written on a thread of their own while the page is
+  // made (in turn where the replay keeps to one thread), and are whole
+  // before the page takes its name.
   if (options.report) {
-    for (std::string& problem : writeAlertFiles(options.outDir, track, result, options.csvCp932)) result.unwritten.push_back(std::move(problem));
-    result.report = writeReplayReport(track, options, result, &result.reportProblem);
+    auto alertFiles = std::async(options.screenshotThread ? std::launch::async : std::launch::deferred,
+                                 [&] { return writeAlertFiles(options.outDir, track, result, options.csvCp932); });
+    std::vector<std::string> unwritten;
+    auto alertFilesDone = [&] {
+      if (alertFiles.valid()) unwritten = alertFiles.get();
+    };
+    result.report = writeReplayReport(track, options, result, &result.reportProblem, alertFilesDone);
+    alertFilesDone();
+    for (std::string& problem : unwritten) result.unwritten.push_back(std::move(problem));
   }
   return result;
 }

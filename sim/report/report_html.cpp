@@ -494,10 +494,12 @@ std::string replayReportHtml(const Track& track, const ReplayOptions& options, c
 }
 
 std::filesystem::path writeReplayReport(const Track& track, const ReplayOptions& options, const ReplayResult& result,
-                                        std::string* problem) {
+                                        std::string* problem, const std::function<void()>& beforeInPlace) {
   std::filesystem::path file = options.outDir / "report.html";
-  std::string failed = writeWholeFile(
-      file, [&](std::ostream& out) { writeReplayReportHtml(out, track, options, result); });
+  std::string failed = writeWholeFile(file, [&](std::ostream& out) {
+    writeReplayReportHtml(out, track, options, result);
+    if (beforeInPlace) beforeInPlace();
+  });
   if (!failed.empty()) {
     if (problem) *problem = failed;
     return {};

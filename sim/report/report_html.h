@@ -9,6 +9,7 @@
 #define VTALARM_SIM_REPORT_HTML_H
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,11 @@ inline constexpr size_t MAX_EMBEDDED_SCREENSHOTS = 200;
 
 // Writes DIR/report.html (through a file of its own name, renamed when
 // whole, so a report is never half there) and gives its path; empty when
-// it cannot be written, with the reason in *problem.
+// it cannot be written, with the reason in *problem. beforeInPlace, if
+// given, runs when the page is written and before it takes its name.
 std::filesystem::path writeReplayReport(const Track& track, const ReplayOptions& options, const ReplayResult& result,
-                                        std::string* problem = nullptr);
+                                        std::string* problem = nullptr,
+                                        const std::function<void()>& beforeInPlace = {});
 std::string replayReportHtml(const Track& track, const ReplayOptions& options, const ReplayResult& result);
 
 // ---- pieces (report_plot.cpp, report_html.cpp) ----
