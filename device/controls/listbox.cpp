@@ -243,15 +243,25 @@ bool tapListRow(HWND list, int row, bool doubleTap) {
 
 namespace {
 
+// Copies n units, n from `step` on: `step` units a move, the last move
+// ending at the n-th unit (it may cover units already copied, with the
+// same values), so nothing is written past them.
+template <size_t STEP>
+void copyUnits(WCHAR* out, const char16_t* from, size_t n) {
+  size_t at = 0;
+  for (; at + STEP <= n; at += STEP) std::memcpy(out + at, from + at, STEP * sizeof(char16_t));
+  if (at < n) std::memcpy(out + n - STEP, from + n - STEP, STEP * sizeof(char16_t));
+}
+
 // A row and its terminator into the caller's buffer: the row's own
-// terminator comes along, eight units a step, so a short row costs a few
-// moves and no call.
+// terminator comes along, in a few wide moves and no call.
 LRESULT copyRow(const std::u16string& row, WCHAR* out) {
   const char16_t* from = row.c_str();
-  size_t left = row.size() + 1;
-  constexpr size_t STEP = 8;
-  for (; left >= STEP; left -= STEP, from += STEP, out += STEP) std::memcpy(out, from, STEP * sizeof(char16_t));
-  for (; left > 0; --left) *out++ = *from++;
+  size_t n = row.size() + 1;
+  if (n >= 16) copyUnits<16>(out, from, n);
+  else if (n >= 4) copyUnits<4>(out, from, n);
+  else
+    for (size_t i = 0; i < n; ++i) out[i] = from[i];
   return static_cast<LRESULT>(row.size());
 }
 
