@@ -48,6 +48,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "stream_seek.h"
@@ -61,8 +62,15 @@ namespace {
 
 enum class Encoding { Unknown, Cp932, Utf8, Utf16 };
 
-// The C library's buffer of a stream opened only for reading.
+// The C library's buffer of a stream opened only for reading. It starts on
+// a page of its own: the copies out of it run at the speed of aligned
+// memory whatever the heap held before it (at an address set by the length
+// of the paths allocated first, a 64 KiB copy took up to twice as long).
 constexpr size_t READ_BUFFER_BYTES = 64 * 1024;
+constexpr std::align_val_t READ_BUFFER_ALIGNMENT{4096};
+struct ReadBufferFree {
+  void operator()(char* p) const { ::operator delete[](p, READ_BUFFER_ALIGNMENT); }
+};
 
 struct Stream {
   int fd = -1;
@@ -83,7 +91,7 @@ struct Stream {
   // The C library's buffer of a stream that only reads: given by the
   // stream, since the C library takes the size asked for only with a
   // buffer (it would make its own of 8 KiB), and freed with it.
-  std::unique_ptr<char[]> readBuffer;
+  std::unique_ptr<char[], ReadBufferFree> readBuffer;
   std::u16string openedAs;                // the name _wfopen was given
   std::u16string mode;                    // and the mode
   uint64_t generation = 0;                // the storage's when it was opened
@@ -419,7 +427,7 @@ FILE* _wfopen(const WCHAR* fileName, const WCHAR* mode) {
     return nullptr;
   }
   if (!m.writing) {
-    s->readBuffer.reset(new char[READ_BUFFER_BYTES]);
+    s->readBuffer.reset(static_cast<char*>(::operator new[](READ_BUFFER_BYTES, READ_BUFFER_ALIGNMENT)));
     std::setvbuf(f, s->readBuffer.get(), _IOFBF, READ_BUFFER_BYTES);
   }
   streams()[f] = std::move(s);
