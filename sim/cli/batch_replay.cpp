@@ -34,6 +34,7 @@
 #include "files/input_file.h"
 #include "files/out_folder.h"
 #include "files/shown_text.h"
+#include "files/text_fields.h"
 #include "replay/replay.h"
 #include "report/report_html.h"
 
@@ -92,12 +93,10 @@ class StopSignals {
 // in (the kind is then told from the content).
 bool isTrackFile(const std::filesystem::path& p) {
   std::filesystem::path named = p;
-  std::string ext = named.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::string ext = lowerAscii(named.extension().string());
   if (ext == ".gz") {
     named = named.stem();
-    ext = named.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    ext = lowerAscii(named.extension().string());
   }
   for (const char* kind : {".gpx", ".csv", ".nmea", ".nma", ".kml", ".kmz", ".tcx", ".fit"})
     if (ext == kind) return true;

@@ -68,8 +68,6 @@ void trimInPlace(std::string& s) {
   s.erase(0, s.find_first_not_of(BLANKS));
 }
 
-bool blank(const std::string& s) { return s.find_first_not_of(BLANKS) == std::string::npos; }
-
 struct Split {
   size_t end = 0;            // where the record stops: past its line end
   int lineEnds = 0;          // the line ends it holds, its own included
@@ -111,7 +109,7 @@ Split splitRecord(std::string_view text, size_t at, char separator, bool endsAtL
       ++out.lineEnds;
       break;
     }
-    if (c == '"' && blank(*f)) {
+    if (c == '"' && isBlank(*f)) {
       f->clear();
       quoted = wasQuoted = true;
     } else if (c == separator) {

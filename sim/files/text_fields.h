@@ -15,6 +15,8 @@ inline constexpr const char* BLANKS = " \t\r\n";
 
 // The text without the blanks at its ends.
 std::string trimmed(std::string_view text);
+// Whether the text holds nothing but blanks (or nothing).
+inline bool isBlank(std::string_view text) { return text.find_first_not_of(BLANKS) == std::string_view::npos; }
 // The text with A-Z made a-z; every other byte as it is.
 std::string lowerAscii(std::string text);
 

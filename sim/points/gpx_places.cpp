@@ -14,6 +14,7 @@
 #include <cstring>
 #include <optional>
 
+#include "files/text_fields.h"
 #include "files/xml_stream.h"
 #include "points/make_points.h"
 #include "points/place_fields.h"
@@ -26,7 +27,6 @@ namespace {
 // The children of a <wpt> that may give its name, the first the name itself.
 constexpr std::array<const char*, 4> NAME_FIELDS = {"name", "desc", "cmt", "type"};
 
-bool blank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
 
 class GpxPlaces : public XmlHandler {
  public:
@@ -58,7 +58,7 @@ class GpxPlaces : public XmlHandler {
   void markup() override { endRun(); }
 
   void endRun() {
-    if (field_ && !fields_[*field_] && !blank(run_)) fields_[*field_] = trimmed(fileBytes(run_.data(), run_.size()));
+    if (field_ && !fields_[*field_] && !isBlank(run_)) fields_[*field_] = trimmed(fileBytes(run_.data(), run_.size()));
     run_.clear();
   }
 

@@ -264,7 +264,7 @@ class GpxReader : public XmlHandler {
   // inside the point's <time> is its time.
   void endRun() {
     if (run_.empty()) return;
-    if (!point_.timeTaken && run_.find_first_not_of(" \t\r\n") != std::string::npos) {
+    if (!point_.timeTaken && !isBlank(run_)) {
       point_.timeText = trimmed(xml_.fileBytes(run_.data(), run_.size()));
       point_.timeTaken = true;
     }
