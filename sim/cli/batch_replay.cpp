@@ -244,16 +244,20 @@ unsigned usableCores() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-std::vector<size_t> startOrder(const std::vector<std::filesystem::path>& tracks) {
+std::vector<uintmax_t> trackSizes(const std::vector<std::filesystem::path>& tracks) {
   std::vector<uintmax_t> bytes;
   for (const std::filesystem::path& t : tracks) {
     std::error_code ec;
     uintmax_t n = std::filesystem::file_size(t, ec);
     bytes.push_back(ec ? 0 : n);
   }
-  std::vector<size_t> order(tracks.size());
+  return bytes;
+}
+
+std::vector<size_t> startOrder(const std::vector<uintmax_t>& sizes) {
+  std::vector<size_t> order(sizes.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return bytes[a] > bytes[b]; });
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
   return order;
 }
 
@@ -262,7 +266,33 @@ unsigned drivesToRun(unsigned jobs, unsigned cores, size_t left) {
   return static_cast<unsigned>(std::clamp<size_t>(left, 1, std::max(cores, 1u)));
 }
 
-bool screenshotThread(unsigned atOnce, unsigned cores) { return 2 * static_cast<uint64_t>(atOnce) <= cores; }
+std::vector<bool> driveThreads(const std::vector<uintmax_t>& lengths, unsigned atOnce, unsigned cores) {
+  size_t places = std::clamp<size_t>(lengths.size(), 1, std::max(atOnce, 1u));
+  auto fewEnough = [cores](size_t running) { return 2 * static_cast<uint64_t>(running) <= cores; };
+  std::vector<bool> threads(lengths.size(), fewEnough(places));
+  if (fewEnough(places)) return threads;
+  // Each drive starts on the place that comes free first.
+  std::vector<uintmax_t> freeAt(places, 0), starts, ends;
+  for (uintmax_t length : lengths) {
+    auto place = std::min_element(freeAt.begin(), freeAt.end());
+    starts.push_back(*place);
+    *place += length;
+    ends.push_back(*place);
+  }
+  // From the end of the place that ends k-th on, places - k - 1 drives run.
+  std::sort(freeAt.begin(), freeAt.end());
+  uintmax_t fewFrom = freeAt.back();
+  for (size_t k = 0; k < places; ++k)
+    if (fewEnough(places - k - 1)) {
+      fewFrom = freeAt[k];
+      break;
+    }
+  for (size_t i = 0; i < lengths.size(); ++i) {
+    uintmax_t few = ends[i] - std::min(ends[i], std::max(starts[i], fewFrom));
+    threads[i] = 2 * few > lengths[i];
+  }
+  return threads;
+}
 
 namespace {
 
@@ -365,7 +395,11 @@ int runBatchReplay(const BatchReplay& batch, CliStreams io) {
   unsigned cores = usableCores();
   std::vector<std::filesystem::path> tracks;
   for (const Drive& d : drives) tracks.push_back(d.track);
-  std::vector<size_t> order = startOrder(tracks);
+  std::vector<uintmax_t> sizes = trackSizes(tracks);
+  std::vector<size_t> order = startOrder(sizes);
+  std::vector<uintmax_t> lengths;
+  for (size_t i : order) lengths.push_back(sizes[i]);
+  std::vector<bool> threads = driveThreads(lengths, batch.jobs ? batch.jobs : cores, cores);
   using Clock = std::chrono::steady_clock;
   auto started = Clock::now();
   std::map<pid_t, Running> running;
@@ -380,8 +414,9 @@ int runBatchReplay(const BatchReplay& batch, CliStreams io) {
     while (!stopping && next < order.size()) {
       unsigned atOnce = drivesToRun(batch.jobs, cores, order.size() - next + running.size());
       if (running.size() >= atOnce) break;
+      bool thread = batch.screenshotThreads && threads[next];
       size_t i = order[next++];
-      pid_t pid = startDrive(exe, batch, drives[i], batch.screenshotThreads && screenshotThread(atOnce, cores));
+      pid_t pid = startDrive(exe, batch, drives[i], thread);
       if (pid < 0) {
         drives[i].exitCode = -1;
         continue;

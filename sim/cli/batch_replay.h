@@ -52,12 +52,17 @@ std::vector<int> usableCpus();
 // (running or waiting): `jobs` when given; otherwise one a core.
 unsigned drivesToRun(unsigned jobs, unsigned cores, size_t left);
 
-// Whether a drive started while `atOnce` drives may run on `cores` writes
-// its screenshots on a thread of its own: only while the batch leaves a
-// core for that thread, at most half the cores running drives. Beyond, the
-// drives fill the cores between them, and a second thread a drive would
-// only take turns with the other drives.
-bool screenshotThread(unsigned atOnce, unsigned cores);
+// Which drives get a thread of their own for their screenshots and their
+// report: those that would run more than half their time while at most
+// half the cores run drives, so that the thread has a core. The batch
+// plans it when it starts, from the drives' expected lengths (their
+// tracks' sizes) in start order, each drive started on the first of the
+// `atOnce` places to come free: a batch of few drives gives every drive a
+// thread; a long one gives them to its last drives, which would otherwise
+// leave cores idle at its end. Where drives fill the cores, a second
+// thread would only take turns with the other drives, and the hand-over
+// between the two costs time of its own.
+std::vector<bool> driveThreads(const std::vector<uintmax_t>& lengths, unsigned atOnce, unsigned cores);
 
 // The batch's index page in its folder.
 inline constexpr const char* BATCH_INDEX_FILE = "index.html";
@@ -69,9 +74,11 @@ inline constexpr const char* BATCH_INDEX_FILE = "index.html";
 // file name, or one of the batch's own files, becomes "drive".
 std::vector<std::string> driveFolderNames(const std::vector<std::filesystem::path>& tracks);
 
-// The order the drives start in (indexes into tracks): the biggest file,
-// the longest drive, first; equal sizes in the order given.
-std::vector<size_t> startOrder(const std::vector<std::filesystem::path>& tracks);
+// The tracks' sizes in bytes, 0 for one that cannot be read.
+std::vector<uintmax_t> trackSizes(const std::vector<std::filesystem::path>& tracks);
+// The order the drives start in (indexes into the sizes): the biggest
+// file, the longest drive, first; equal sizes in the order given.
+std::vector<size_t> startOrder(const std::vector<uintmax_t>& sizes);
 
 // The tracks named (a folder gives its .gpx and .csv files, by name), and
 // a note for each file of a folder that is left out and why: a pipe, a

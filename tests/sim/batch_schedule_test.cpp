@@ -35,17 +35,34 @@ TEST(BatchSchedule, drivesAtOnce) {
         << "jobs " << c.jobs << ", cores " << c.cores << ", left " << c.left;
 }
 
-// A drive's screenshots get a thread of their own only while at most half
-// the cores run drives.
-TEST(BatchSchedule, screenshotThreadOnlyWithACoreToSpare) {
+// A drive gets a thread of its own where it runs more than half its time
+// with at most half the cores running drives.
+TEST(BatchSchedule, threadsGoToDrivesThatRunWithCoresToSpare) {
   struct Case {
+    std::vector<uintmax_t> lengths;
     unsigned atOnce, cores;
-    bool thread;
+    std::vector<bool> threads;
   };
-  const Case cases[] = {{1, 2, true}, {2, 4, true}, {3, 4, false}, {7, 15, true},
-                        {8, 15, false}, {16, 15, false}, {1, 1, false}};
+  const std::vector<uintmax_t> eight(8, 10);
+  const Case cases[] = {
+      {{10}, 1, 2, {true}},                        // alone, with a core to spare
+      {{10, 10}, 2, 4, {true, true}},
+      {{10}, 1, 1, {false}},                       // alone on one core
+      {{10, 10, 10}, 3, 4, {false, false, false}}, // three fill four cores
+      {eight, 4, 4, std::vector<bool>(8, false)},  // two whole rounds
+      // Two rounds of four and one drive left: the last runs alone.
+      {{10, 10, 10, 10, 10, 10, 10, 10, 10}, 4, 4, {false, false, false, false, false, false, false, false, true}},
+      // The long drive ends well after the short ones: more than half of
+      // it runs alone; the short ones never do.
+      {{70, 10, 10, 10}, 2, 2, {true, false, false, false}},
+      // An unknown length (0) runs no time at all.
+      {{10, 10, 0}, 2, 2, {false, false, false}},
+      // --jobs above the cores: drives share them until few are left.
+      {{10, 10, 10, 10, 10}, 4, 2, {false, false, false, false, true}},
+  };
   for (const Case& c : cases)
-    EXPECT_EQ(sim::screenshotThread(c.atOnce, c.cores), c.thread) << c.atOnce << " at once on " << c.cores << " cores";
+    EXPECT_EQ(sim::driveThreads(c.lengths, c.atOnce, c.cores), c.threads)
+        << c.lengths.size() << " drives, " << c.atOnce << " at once on " << c.cores << " cores";
 }
 
 TEST(BatchSchedule, longestTrackStartsFirstAndEqualOnesKeepTheirOrder) {
@@ -57,7 +74,7 @@ TEST(BatchSchedule, longestTrackStartsFirstAndEqualOnesKeepTheirOrder) {
     std::ofstream(tracks.back(), std::ios::binary) << std::string(sizes[i], 'x');
   }
   tracks.push_back(dir.path() / "gone.gpx");  // removed since it was listed: last
-  EXPECT_EQ(sim::startOrder(tracks), (std::vector<size_t>{1, 3, 0, 2, 4}));
+  EXPECT_EQ(sim::startOrder(sim::trackSizes(tracks)), (std::vector<size_t>{1, 3, 0, 2, 4}));
 }
 
 TEST(BatchSchedule, coresAreThoseTheProcessMayRunOn) {
