@@ -178,13 +178,19 @@ TimedRun timedRun(const std::vector<std::string>& args, const std::vector<int>& 
 
 // 64 one-hour drives (each starting further round the circle) as one batch
 // replay with the default --jobs (one drive a core), against one drive
-// alone on the same CPUs in the same run, each the median of BATCH_RUNS
-// runs taken in turn (the figures below are those of the median runs).
+// alone as a batch runs a drive that has a core of its own (held to one
+// CPU, --screenshot-thread off), each the median of BATCH_RUNS runs taken
+// in turn (the figures below are those of the median runs). The single
+// drive left free (free_wall_s, freeBusy) writes its screenshots and its
+// report on threads of their own and takes more than one core, which a
+// drive among as many others as there are cores never has: it is shown
+// beside, not the measure.
 // batchToIdeal is the batch's wall time over the single drive's wall time
 // x 64 / cores (1 would be a perfect spread; the goal is at most 1.15); it
 // is the product of three figures that say where the time went:
 //   cpuPerDriveToSingle  CPU time a drive takes in the batch over alone
-//                        (caches, memory, a host's shared cores)
+//                        (caches, memory, a host's shared cores, and the
+//                        threads of the drives that get them)
 //   singleBusy           the single drive's CPU time over its wall time
 //   coresBusy            the batch's CPU time over its wall time x cores
 //                        (the rest went idle or to other processes:
@@ -195,7 +201,8 @@ TimedRun timedRun(const std::vector<std::string>& args, const std::vector<int>& 
 // FEW_CORES of them. load1 is the machine's load before the run.
 // roundsBound is the best whole rounds of equal drives, one a core, can do
 // (ceil(64 / cores) rounds over 64 / cores): where the cores do not divide
-// 64, the last round leaves some idle.
+// 64, the last round leaves cores idle, which the last drives' threads
+// take.
 void batchReplay(benchmark::State& state, bool fewCores) {
   std::vector<int> cpus = sim::usableCpus();
   if (cpus.empty()) {
@@ -213,7 +220,7 @@ void batchReplay(benchmark::State& state, bool fewCores) {
   getloadavg(load, 1);
   // Each is run BATCH_RUNS times, in turn; the run of the median wall time
   // is the one reported.
-  std::vector<TimedRun> ones, batches;
+  std::vector<TimedRun> ones, frees, batches;
   bool failed = false;
   for (auto _ : state) {
     PinnedTo pinned(cpus);
@@ -227,12 +234,16 @@ void batchReplay(benchmark::State& state, bool fewCores) {
         std::filesystem::remove_all(folder);
         return t;
       };
-      ones.push_back(timedInto({"replay", "--points", points, "--track", single}, "one"));
+      {
+        PinnedTo oneCore({cpus.front()});
+        ones.push_back(timedInto({"replay", "--points", points, "--track", single, "--screenshot-thread", "off"}, "one"));
+      }
+      frees.push_back(timedInto({"replay", "--points", points, "--track", single}, "free"));
       std::string tracks = (dir.path() / "tracks").string();
       batches.push_back(timedInto({"replay", "--points", points, "--track", tracks}, "all"));
     }
   }
-  for (const std::vector<TimedRun>* runs : {&ones, &batches})
+  for (const std::vector<TimedRun>* runs : {&ones, &frees, &batches})
     for (const TimedRun& t : *runs) failed |= t.run.exitCode != 0;
   if (failed || ones.empty()) {
     state.SkipWithError("a replay failed");
@@ -244,13 +255,15 @@ void batchReplay(benchmark::State& state, bool fewCores) {
               [](const TimedRun& a, const TimedRun& b) { return a.run.wallSeconds < b.run.wallSeconds; });
     return runs[runs.size() / 2];
   };
-  TimedRun one = median(ones), batch = median(batches);
+  TimedRun one = median(ones), free = median(frees), batch = median(batches);
   double cores = static_cast<double>(cpus.size());
   double rounds = std::ceil(BATCH_DRIVES / cores);
   state.counters["roundsBound"] = rounds / (BATCH_DRIVES / cores);
   state.counters["cores"] = cores;
   state.counters["load1"] = load[0];
   state.counters["single_wall_s"] = one.run.wallSeconds;
+  state.counters["free_wall_s"] = free.run.wallSeconds;
+  state.counters["freeBusy"] = free.cpuSeconds / free.run.wallSeconds;
   state.counters["batch_wall_s"] = batch.run.wallSeconds;
   state.counters["batchToIdeal"] = batch.run.wallSeconds / (one.run.wallSeconds * BATCH_DRIVES / cores);
   state.counters["cpuPerDriveToSingle"] = batch.cpuSeconds / BATCH_DRIVES / one.cpuSeconds;
