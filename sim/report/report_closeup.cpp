@@ -7,10 +7,10 @@
 // without a script.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "alarm/proximity.h"
 #include "points/tool_rows.h"
+#include "report/fixed_text.h"
 #include "report/plot_marks.h"
 #include "report/point_ladders.h"
 #include "report/report_closeup.h"
@@ -28,14 +28,30 @@ constexpr double RING_LABEL_APART = 14;  // pixels between two ring labels at le
 
 std::string num(double v) { return oneDecimal(v); }
 
+// A path's move or line: "M12.5 7.0".
+void appendMove(std::string& path, char command, double x, double y) {
+  path += command;
+  appendOneDecimal(path, x);
+  path += ' ';
+  appendOneDecimal(path, y);
+}
+
 }  // namespace
 
 void writeCloseUps(std::ostream& out, const Track& track, ReplayDatum datum, const ReplayResult& r,
                    const std::vector<PointLadder>& ladders) {
   const double SX = PROXIMITY_LON_SCALE * PROXIMITY_DISTANCE_SCALE, SY = PROXIMITY_LAT_SCALE * PROXIMITY_DISTANCE_SCALE;
   const double scale = SIDE / 2 / VIEW_UNITS;
-  std::vector<ArcMsPosition> route(track.points.size());
-  for (size_t i = 0; i < route.size(); ++i) route[i] = tokyoOfTrackPoint(track.points[i], datum);
+  // The route in the Tokyo datum, as doubles (the same values as its whole
+  // arc-milliseconds).
+  struct Place {
+    double lon, lat;
+  };
+  std::vector<Place> route(track.points.size());
+  for (size_t i = 0; i < route.size(); ++i) {
+    ArcMsPosition at = tokyoOfTrackPoint(track.points[i], datum);
+    route[i] = {static_cast<double>(at.lon), static_cast<double>(at.lat)};
+  }
   out << "<div class=\"closeups\">";
   for (size_t k = 0; k < r.points.size() && k < WATCHED_POINTS && k < ladders.size(); ++k) {
     const ReplayPoint& p = r.points[k];
@@ -55,9 +71,8 @@ void writeCloseUps(std::ostream& out, const Track& track, ReplayDatum datum, con
     for (const StepOnDrive& step : ladders[k].steps) {
       double radius = step.threshold * scale;
       if (radius < 1 || radius > SIDE * 2) continue;
-      char title[160];
-      std::snprintf(title, sizeof title, "%s: threshold %d, on the ground %.0f m north–south, %.0f m east–west",
-                    step.label.c_str(), step.threshold, step.radii.northSouth, step.radii.eastWest);
+      std::string title = step.label + ": threshold " + std::to_string(step.threshold) + ", on the ground ";
+      appendGroundRadii(title, step.radii.northSouth, step.radii.eastWest);
       s += "<circle class=\"ring\" cx=\"" + num(SIDE / 2) + "\" cy=\"" + num(SIDE / 2) + "\" r=\"" + num(radius) +
            "\" stroke=\"" + levelColour(step.level) + "\" stroke-opacity=\"0.7\" stroke-width=\"1.2\"><title>" +
            htmlEscape(title) + "</title></circle>";
@@ -72,9 +87,12 @@ void writeCloseUps(std::ostream& out, const Track& track, ReplayDatum datum, con
     // The drive's way where it comes near.
     std::string path;
     bool drawing = false;
+    const double plon = p.lon, plat = p.lat;
+    double x1 = 0, y1 = 0;
+    if (!route.empty()) x1 = (route[0].lon - plon) * SX, y1 = (route[0].lat - plat) * SY;
     for (size_t i = 0; i + 1 < route.size(); ++i) {
-      double x0 = (route[i].lon - static_cast<double>(p.lon)) * SX, y0 = (route[i].lat - static_cast<double>(p.lat)) * SY;
-      double x1 = (route[i + 1].lon - static_cast<double>(p.lon)) * SX, y1 = (route[i + 1].lat - static_cast<double>(p.lat)) * SY;
+      double x0 = x1, y0 = y1;
+      x1 = (route[i + 1].lon - plon) * SX, y1 = (route[i + 1].lat - plat) * SY;
       // A stretch beyond the view along one axis (a unit to spare for
       // rounding) is not near; the rest are measured.
       const double beyond = 2 * VIEW_UNITS + 1;
@@ -89,8 +107,8 @@ void writeCloseUps(std::ostream& out, const Track& track, ReplayDatum datum, con
         drawing = false;
         continue;
       }
-      if (!drawing) path += "M" + num(px(route[i].lon)) + " " + num(py(route[i].lat));
-      path += "L" + num(px(route[i + 1].lon)) + " " + num(py(route[i + 1].lat));
+      if (!drawing) appendMove(path, 'M', px(route[i].lon), py(route[i].lat));
+      appendMove(path, 'L', px(route[i + 1].lon), py(route[i + 1].lat));
       drawing = true;
     }
     if (!path.empty())

@@ -3,7 +3,6 @@
 // and nothing loaded from outside the file.
 #include "report/report_html.h"
 
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -17,6 +16,7 @@
 #include "points/tool_rows.h"
 #include "report/alert_files.h"
 #include "report/alert_measures.h"
+#include "report/fixed_text.h"
 #include "report/point_ladders.h"
 #include "report/report_closeup.h"
 #include "report/report_points.h"
@@ -107,9 +107,10 @@ std::string fileBytes(const std::filesystem::path& file) {
   return in ? bytes.str() : std::string();
 }
 
+// As "%.3f s" prints the seconds: whole milliseconds, three decimals.
 std::string deviceSeconds(uint64_t ms) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3f s", static_cast<double>(ms) / 1000.0);
+  std::string text = std::to_string(ms / 1000) + ".000 s";
+  for (size_t at = text.size() - 2, rest = ms % 1000; rest; rest /= 10) text[--at] = static_cast<char>('0' + rest % 10);
   return text;
 }
 
@@ -189,9 +190,9 @@ std::string levelStyles() {
 }
 
 std::string metresText(double m) {
-  char t[32];
-  if (m >= 10000) std::snprintf(t, sizeof t, "%.1f km", m / 1000);
-  else std::snprintf(t, sizeof t, "%.0f m", m);
+  std::string t;
+  if (m >= 10000) appendOneDecimal(t, m / 1000), t += " km";
+  else appendWhole(t, m), t += " m";
   return t;
 }
 
@@ -260,9 +261,8 @@ std::string stepsCell(const PointLadder& ladder) {
                   std::to_string(ladder.stepsEntered) + " fired</summary><ul class=\"steplist\">";
   for (const StepOnDrive& step : ladder.steps) {
     if (step.entries.empty()) continue;
-    char ring[96];
-    std::snprintf(ring, sizeof ring, "threshold %d: %.0f m north–south, %.0f m east–west", step.threshold, step.radii.northSouth,
-                  step.radii.eastWest);
+    std::string ring = "threshold " + std::to_string(step.threshold) + ": ";
+    appendGroundRadii(ring, step.radii.northSouth, step.radii.eastWest);
     for (const RingEntry& e : step.entries) {
       std::string what = e.firedMetres ? "fired at " + metresText(*e.firedMetres)
                                        : "<b>not fired</b> (entered at " + metresText(e.enterMetres) + ")" +
@@ -319,11 +319,12 @@ std::string pointsSection(const Track& track, const ReplayResult& r, const std::
   return s + "</tbody></table></section>";
 }
 
-std::string fixed(const char* format, const std::optional<double>& v) {
+// A whole number and its unit, or nothing.
+std::string whole(const std::optional<double>& v, const char* unit) {
   if (!v) return "";
-  char t[48];
-  std::snprintf(t, sizeof t, format, *v);
-  return t;
+  std::string t;
+  appendWhole(t, *v);
+  return t + unit;
 }
 
 // Written row by row: a long drive's table is the biggest part of the page.
@@ -350,10 +351,10 @@ void writeAlertsSection(std::ostream& out, const ReplayResult& r,
     std::string tool = m.toolDistance ? std::to_string(*m.toolDistance) + " (" + std::to_string(*m.toolDistance / 10) + " m)" : "";
     out << "<tr class=\"alert\" id=\"alert-" << n << "\"><td class=\"num\">" << numberCell << "</td><td class=\"num\">"
         << deviceSeconds(a.ms) << "</td><td class=\"num\">" << htmlEscape(clockOfDay(a.localMs))
-        << "</td><td class=\"text\">" << htmlEscape(a.text) << "</td><td class=\"num dist\">" << fixed("%.0f m", m.metres)
-        << "</td><td class=\"num tool\">" << tool << "</td><td class=\"num speed\">" << fixed("%.0f km/h", m.speedKmh)
-        << "</td><td class=\"num closest\">" << fixed("%.0f s", m.toClosestS) << "</td><td class=\"num topoint\">"
-        << fixed("%.0f s", m.toPointS) << "</td><td><span class=\"chip l" << a.level << "\">" << a.level
+        << "</td><td class=\"text\">" << htmlEscape(a.text) << "</td><td class=\"num dist\">" << whole(m.metres, " m")
+        << "</td><td class=\"num tool\">" << tool << "</td><td class=\"num speed\">" << whole(m.speedKmh, " km/h")
+        << "</td><td class=\"num closest\">" << whole(m.toClosestS, " s") << "</td><td class=\"num topoint\">"
+        << whole(m.toPointS, " s") << "</td><td><span class=\"chip l" << a.level << "\">" << a.level
         << "</span></td><td><code>" << htmlEscape(std::string(a.sound())) << "</code> <button type=\"button\" class=\"play\" "
         << "data-sound=\"" << htmlEscape(std::string(a.sound())) << "\" title=\"Play the alert's sound\">&#9654;</button></td><td>"
         << htmlEscape(pointName(r, a.pointIndex)) << "</td></tr>";
@@ -380,6 +381,8 @@ void writeBannersSection(std::ostream& out, const ReplayOptions& o, const Replay
     std::string caption = "<figcaption><a href=\"#alert-" + n + "\">#" + n + "</a> " + deviceSeconds(a.ms) + " — " +
                           htmlEscape(a.text) + "</figcaption>";
     std::string bytes = embedded < MAX_EMBEDDED_SCREENSHOTS ? fileBytes(file) : std::string();
+    // Both forms are made of letters, digits and "+/=:;,-._~%" only: no
+    // byte of them needs an entity.
     std::string src;
     if (!bytes.empty()) {
       src = "data:image/png;base64," + base64(bytes);
@@ -387,7 +390,7 @@ void writeBannersSection(std::ostream& out, const ReplayOptions& o, const Replay
     } else {
       src = "alerts/" + urlPath(pathText(file.filename()));
     }
-    s += "<figure id=\"shot-" + n + "\"><img src=\"" + htmlEscape(src) + "\" width=\"" + std::to_string(o.screenWidth) +
+    s += "<figure id=\"shot-" + n + "\"><img src=\"" + src + "\" width=\"" + std::to_string(o.screenWidth) +
          "\" height=\"" + std::to_string(o.screenHeight) + "\" alt=\"Screen at alert " + n + "\">" + caption + "</figure>";
     out << s;
     s.clear();
@@ -433,24 +436,31 @@ std::string urlPath(const std::string& path) {
 }
 
 std::string oneDecimal(double v) {
-  char text[32];
-  std::to_chars_result r = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 1);
-  return std::string(text, r.ptr);
+  std::string text;
+  appendOneDecimal(text, v);
+  return text;
 }
 
 std::string htmlEscape(const std::string& text) {
+  // The plain runs between the bytes that need an entity go as they are.
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+  size_t from = 0;
+  for (size_t at = 0; at < text.size(); ++at) {
+    const char* entity = nullptr;
+    switch (text[at]) {
+      case '&': entity = "&amp;"; break;
+      case '<': entity = "&lt;"; break;
+      case '>': entity = "&gt;"; break;
+      case '"': entity = "&quot;"; break;
+      case '\'': entity = "&#39;"; break;
+      default: continue;
     }
+    out.append(text, from, at - from);
+    out += entity;
+    from = at + 1;
   }
+  out.append(text, from, std::string::npos);
   return out;
 }
 

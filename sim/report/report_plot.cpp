@@ -35,6 +35,7 @@
 #include "position/datum.h"
 #include "programs/host/host_readout.h"
 #include "points/ground.h"
+#include "report/fixed_text.h"
 #include "report/plot_marks.h"
 #include "report/report_html.h"
 
@@ -348,12 +349,12 @@ void writeRoutePlotSvg(std::ostream& out, const Track& track, ReplayDatum datum,
       double radius = r.threshold * plot.scale;
       if (radius < 0.3) continue;
       RingRadii ground = ringGroundRadii({p.lon, p.lat}, r.threshold);
-      char where[96];
-      std::snprintf(where, sizeof where, "%.0f m north–south, %.0f m east–west", ground.northSouth, ground.eastWest);
       svg += "<circle class=\"ring\" cx=\"" + num(cx) + "\" cy=\"" + num(cy) + "\" r=\"" + num(radius) +
              "\" stroke=\"" + levelColour(r.level) + "\" stroke-opacity=\"0.55\" stroke-width=\"1\"><title>" +
              htmlEscape(p.name) + ": the " + htmlEscape(r.label) + " step (threshold " + std::to_string(r.threshold) +
-             ", level " + std::to_string(r.level) + "), on the ground " + where + "</title></circle>";
+             ", level " + std::to_string(r.level) + "), on the ground ";
+      appendGroundRadii(svg, ground.northSouth, ground.eastWest);
+      svg += "</title></circle>";
     }
     drawnPoints.push_back({k, {cx, cy}});
     spill();
@@ -375,7 +376,10 @@ void writeRoutePlotSvg(std::ostream& out, const Track& track, ReplayDatum datum,
       svg += "<path class=\"gap\" d=\"M" + num(plot.px(plot.x(prev.lon))) + " " + num(plot.py(plot.y(prev.lat))) + "L" +
              num(x) + " " + num(y) + "\" stroke=\"#888\" stroke-width=\"2\" stroke-dasharray=\"6 5\"/>";
     }
-    line += (first ? "M" : "L") + num(x) + " " + num(y);
+    line += first ? 'M' : 'L';
+    appendOneDecimal(line, x);
+    line += ' ';
+    appendOneDecimal(line, y);
   }
   svg += "<path class=\"track\" d=\"" + line + "\" stroke=\"#1d3f8f\" stroke-width=\"3\" stroke-opacity=\"0.85\"/>";
   svg += "</g>";
@@ -478,7 +482,11 @@ void writeRoutePlotSvg(std::ostream& out, const Track& track, ReplayDatum datum,
       if (std::clamp(a.level, 0, HIGHEST_ALARM_LEVEL) != level) continue;
       if (!any) svg += "<path class=\"alert-dots\" d=\"";
       any = true;
-      svg += "M" + num(plot.px(plot.x(a.lon))) + " " + num(plot.py(plot.y(a.lat))) + "h0";
+      svg += 'M';
+      appendOneDecimal(svg, plot.px(plot.x(a.lon)));
+      svg += ' ';
+      appendOneDecimal(svg, plot.py(plot.y(a.lat)));
+      svg += "h0";
       spill();
     }
     if (any) svg += "\" stroke=\"" + std::string(levelColour(level)) + "\" stroke-width=\"8\" stroke-linecap=\"round\"/>";
