@@ -50,6 +50,10 @@ struct PointLadder {
 
 // One a result's point (those past the watched rows have no steps).
 std::vector<PointLadder> pointLadders(const Track& track, ReplayDatum datum, const ReplayResult& result);
+// The ladder of the result's point k (a watched row), along the track's
+// route in the Tokyo datum (tokyoRoute).
+PointLadder pointLadder(const Track& track, const std::vector<ArcMsPosition>& route, const ReplayResult& result,
+                        size_t k);
 
 }  // namespace sim
 

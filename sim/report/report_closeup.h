@@ -4,7 +4,7 @@
 #ifndef VTALARM_SIM_REPORT_CLOSEUP_H
 #define VTALARM_SIM_REPORT_CLOSEUP_H
 
-#include <ostream>
+#include <string>
 #include <vector>
 
 #include "report/replay_result.h"
@@ -12,8 +12,11 @@
 
 namespace sim {
 
-void writeCloseUps(std::ostream& out, const Track& track, ReplayDatum datum, const ReplayResult& result,
-                   const std::vector<PointLadder>& ladders);
+// The figure of the result's point k, with the rings of its ladder, the
+// route (in the Tokyo datum, tokyoRoute) where it comes near and the
+// point's alerts.
+std::string closeUpFigure(const std::vector<ArcMsPosition>& route, const ReplayResult& result, size_t k,
+                          const PointLadder& ladder);
 
 }  // namespace sim
 

@@ -18,9 +18,10 @@
 #include "report/alert_measures.h"
 #include "report/fixed_text.h"
 #include "report/point_ladders.h"
-#include "report/report_closeup.h"
+#include "report/point_parts.h"
 #include "report/report_points.h"
 #include "report/report_sounds.h"
+#include "report/section_work.h"
 #include "track/track_time.h"
 
 namespace sim {
@@ -196,14 +197,14 @@ std::string metresText(double m) {
   return t;
 }
 
-// The plot goes to the page as it is, not copied into the section's text;
-// the close-ups' ladders come when the drawing is done.
-void writePlotSection(std::ostream& out, const Track& track, const ReplayOptions& o, const ReplayResult& r,
-                      std::future<std::vector<PointLadder>>& ladderWork, std::vector<PointLadder>& ladders,
-                      const std::vector<AlertMeasures>& measures) {
+// The route's drawing (which gives the groups of its marks) and the
+// points' close-ups come from work of their own.
+void writePlotSection(std::ostream& out, const ReplayOptions& o, const ReplayResult& r, SectionWork& drawing,
+                      const std::vector<std::vector<size_t>>& groups,
+                      std::shared_future<std::vector<AlertMeasures>>& measureWork, std::future<PointParts>& partsWork,
+                      PointParts& parts) {
   out << "<section id=\"plot\"><h2>Route</h2><figure>";
-  std::vector<std::vector<size_t>> groups;
-  writeRoutePlotSvg(out, track, r.datum, r.points, r.alerts, o.tiles, &groups);
+  drawing.writeTo(out);
   std::string s = "<figcaption class=\"legend\">North is up. Each ring is one step of a point's alarm ladder, drawn as the tool "
        "measures distance, so the route crosses a ring where the tool raises that step. Ring colour by alarm level:";
   for (int level = LOWEST_ALARM_LEVEL; level <= HIGHEST_ALARM_LEVEL; ++level)
@@ -222,6 +223,7 @@ void writePlotSection(std::ostream& out, const Track& track, const ReplayOptions
   out << s;
   // Each group's alerts, shown when its mark is clicked.
   out << "<div class=\"groups\">";
+  const std::vector<AlertMeasures>& measures = measureWork.get();
   for (size_t g = 0; g < groups.size(); ++g) {
     std::string list = "<div class=\"group\" id=\"group-" + std::to_string(g + 1) + "\"><b>" +
                        std::to_string(groups[g].size()) + " alerts here</b> <a href=\"#plot\">Close</a><ol>";
@@ -234,9 +236,10 @@ void writePlotSection(std::ostream& out, const Track& track, const ReplayOptions
     out << list << "</ol></div>";
   }
   out << "</div>";
-  ladders = ladderWork.get();
-  writeCloseUps(out, track, r.datum, r, ladders);
-  out << "</section>";
+  parts = partsWork.get();
+  out << "<div class=\"closeups\">";
+  for (const std::string& figure : parts.closeUps) out << figure;
+  out << "</div></section>";
 }
 
 std::string ladderText(int style) {
@@ -473,24 +476,28 @@ void writeReplayReportHtml(std::ostream& out, const Track& track, const ReplayOp
   out << "<h1>" << htmlEscape(title) << "</h1><p class=\"sub\">What the proximity alarm did on this drive, with the points of "
       << fileName(options.points) << ".</p>";
   if (result.status != 0) out << "<p class=\"problem\">The run stopped early: " << htmlEscape(result.problem) << "</p>";
-  // The ladders and the closest approaches are most of the page's work
-  // beside the route's drawing, and need neither it nor each other: each
-  // is worked out on a thread of its own while this one writes the
-  // sections before them (in turn, on this one, where the replay keeps to
-  // one thread).
-  const std::launch apart = options.screenshotThread ? std::launch::async : std::launch::deferred;
-  auto ladderWork = std::async(apart, [&] { return pointLadders(track, result.datum, result); });
-  auto approachWork = std::async(apart, [&] {
-    return result.points.empty() ? std::vector<PointApproach>{}
-                                 : pointApproaches(track, result.datum, result.points, result.alerts);
+  // Each part of the page below the summary is made while those before it
+  // are written (in turn, where the replay keeps to one thread): the
+  // points' shares (their ladders, closest approaches and close-ups, most
+  // of the work, on a few threads), the route's drawing, the alerts'
+  // measures with the table they give, and the banners.
+  const bool apart = options.screenshotThread;
+  const std::launch how = apart ? std::launch::async : std::launch::deferred;
+  std::future<PointParts> partsWork = std::async(how, [&] { return pointParts(track, result.datum, result, apart); });
+  std::vector<std::vector<size_t>> groups;
+  SectionWork drawing(apart, [&](std::ostream& s) {
+    writeRoutePlotSvg(s, track, result.datum, result.points, result.alerts, options.tiles, &groups);
   });
+  std::shared_future<std::vector<AlertMeasures>> measureWork =
+      std::async(how, [&] { return alertMeasures(track, result.datum, result); }).share();
+  SectionWork alertTable(apart, [&result, measureWork](std::ostream& s) { writeAlertsSection(s, result, measureWork.get()); });
+  SectionWork banners(apart, [&](std::ostream& s) { writeBannersSection(s, options, result); });
   out << summarySection(track, options, result);
-  std::vector<AlertMeasures> measures = alertMeasures(track, result.datum, result);
-  std::vector<PointLadder> ladders;
-  writePlotSection(out, track, options, result, ladderWork, ladders, measures);
-  out << pointsSection(track, result, ladders, approachWork.get());
-  writeAlertsSection(out, result, measures);
-  writeBannersSection(out, options, result);
+  PointParts parts;
+  writePlotSection(out, options, result, drawing, groups, measureWork, partsWork, parts);
+  out << pointsSection(track, result, parts.ladders, parts.approaches);
+  alertTable.writeTo(out);
+  banners.writeTo(out);
   out << trackLogSection(options, result);
   out << "<footer>Written by vtalarm-sim replay.</footer></main>";
   // The alert rows' play buttons: the served page's own sounds.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -32,15 +33,29 @@ ArcMsPosition tokyoOfTrackPoint(const TrackPoint& p, ReplayDatum datum) {
   return tokyoFromWorld({p.lon, p.lat});
 }
 
+std::vector<ArcMsPosition> tokyoRoute(const Track& track, ReplayDatum datum) {
+  std::vector<ArcMsPosition> route(track.points.size());
+  for (size_t i = 0; i < route.size(); ++i) route[i] = tokyoOfTrackPoint(track.points[i], datum);
+  return route;
+}
+
 std::vector<PointApproach> pointApproaches(const Track& track, ReplayDatum datum, const std::vector<ReplayPoint>& points,
                                            const ReplayAlerts& alerts) {
+  return pointApproaches(track, tokyoRoute(track, datum), points, alerts, 0, points.size());
+}
+
+std::vector<PointApproach> pointApproaches(const Track& track, const std::vector<ArcMsPosition>& route,
+                                           const std::vector<ReplayPoint>& allPoints, const ReplayAlerts& alerts,
+                                           size_t from, size_t to) {
+  // The points of the range, their approaches by the same index.
+  std::span<const ReplayPoint> points = std::span<const ReplayPoint>(allPoints).subspan(from, to - from);
   std::vector<PointApproach> out(points.size());
   // Metres per arc-millisecond of longitude and of latitude around each point.
   std::vector<std::pair<double, double>> scale(points.size());
   // Where the closest approach lies, in those metres around the point.
   std::vector<std::pair<double, double>> closestAt(points.size());
   for (size_t k = 0; k < points.size(); ++k) {
-    out[k].watched = k < WATCHED_POINTS;
+    out[k].watched = from + k < WATCHED_POINTS;
     out[k].closestMetres = INFINITY;
     scale[k] = {metresPerArcMsLon(points[k].lat), metresPerArcMsLat(points[k].lat)};
   }
@@ -50,8 +65,7 @@ std::vector<PointApproach> pointApproaches(const Track& track, ReplayDatum datum
     return !(squared > a.closestMetres * a.closestMetres * (1 + CLOSER_MARGIN));
   };
   // The route (in the Tokyo datum) is followed fix by fix, every point's
-  // closest approach with it, so that a long drive's route is never held
-  // in a second copy.
+  // closest approach with it.
   size_t fixes = track.points.size();
   // A first look at the fixes alone bounds each point's closest approach
   // (as a square, with the margin and a little room): a fix or a stretch
@@ -59,7 +73,7 @@ std::vector<PointApproach> pointApproaches(const Track& track, ReplayDatum datum
   // stays the one found.
   std::vector<double> bound(points.size(), INFINITY);
   for (size_t i = 0; i < fixes; ++i) {
-    ArcMsPosition at = tokyoOfTrackPoint(track.points[i], datum);
+    ArcMsPosition at = route[i];
     for (size_t k = 0; k < points.size(); ++k) {
       auto [mx, my] = scale[k];
       double x = (static_cast<double>(at.lon) - points[k].lon) * mx, y = (static_cast<double>(at.lat) - points[k].lat) * my;
@@ -73,11 +87,11 @@ std::vector<PointApproach> pointApproaches(const Track& track, ReplayDatum datum
     double by = std::max({0.0, std::min(y0, y1), -std::max(y0, y1)});
     return bx * bx + by * by;
   };
-  ArcMsPosition here = fixes ? tokyoOfTrackPoint(track.points[0], datum) : ArcMsPosition{};
+  ArcMsPosition here = fixes ? route[0] : ArcMsPosition{};
   const ArcMsPosition start = here;
   for (size_t i = 0; i < fixes; ++i) {
     bool joined = i + 1 < fixes && !track.startsSegment(i + 1);
-    ArcMsPosition next = i + 1 < fixes ? tokyoOfTrackPoint(track.points[i + 1], datum) : here;
+    ArcMsPosition next = i + 1 < fixes ? route[i + 1] : here;
     for (size_t k = 0; k < points.size(); ++k) {
       const ReplayPoint& pt = points[k];
       PointApproach& a = out[k];
@@ -123,7 +137,8 @@ std::vector<PointApproach> pointApproaches(const Track& track, ReplayDatum datum
       }
   }
   for (const ReplayAlert& al : alerts)
-    if (al.pointIndex >= 0 && static_cast<size_t>(al.pointIndex) < out.size()) ++out[static_cast<size_t>(al.pointIndex)].alerts;
+    if (al.pointIndex >= 0 && static_cast<size_t>(al.pointIndex) >= from && static_cast<size_t>(al.pointIndex) < to)
+      ++out[static_cast<size_t>(al.pointIndex) - from].alerts;
   return out;
 }
 

@@ -30,8 +30,15 @@ int toolDistance(int32_t lon1, int32_t lat1, int32_t lon2, int32_t lat2);
 // A track point in the Tokyo datum, as the tool sees it.
 ArcMsPosition tokyoOfTrackPoint(const TrackPoint& p, ReplayDatum datum);
 
+// The track's fixes in the Tokyo datum, as the tool sees them.
+std::vector<ArcMsPosition> tokyoRoute(const Track& track, ReplayDatum datum);
+
 std::vector<PointApproach> pointApproaches(const Track& track, ReplayDatum datum, const std::vector<ReplayPoint>& points,
                                            const ReplayAlerts& alerts);
+// Those of points[from, to), along the route of tokyoRoute.
+std::vector<PointApproach> pointApproaches(const Track& track, const std::vector<ArcMsPosition>& route,
+                                           const std::vector<ReplayPoint>& points, const ReplayAlerts& alerts,
+                                           size_t from, size_t to);
 // Metres from the alert's position to its point; empty when the point is
 // not known.
 std::optional<double> alertMetres(const ReplayAlert& alert, const std::vector<ReplayPoint>& points);

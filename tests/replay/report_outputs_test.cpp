@@ -4,6 +4,7 @@
 // when asked for, and an interrupted replay's note in place of the report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -124,6 +125,27 @@ TEST_F(DemoReplay, closestApproachesAndRingsTheDriveStartsInside) {
   // The drive passes Tokyo Tower within a few tens of metres.
   EXPECT_LT(approaches[1].closestMetres, 50.0) << r.points[1].name;
   EXPECT_NE(readText(options.outDir / "report.html").find("starts inside its 10 km ring"), std::string::npos);
+}
+
+// The page's parts are made on threads where the replay may use them:
+// the page is the same byte for byte as made in turn, with enough points
+// (the demo's, again and again) for the points' work to be shared out.
+TEST_F(DemoReplay, thePageIsTheSameMadeOnThreadsOrInTurn) {
+  sim::ReplayResult r = sim::runReplay(track, options);
+  ASSERT_EQ(r.status, 0) << r.problem;
+  ASSERT_FALSE(r.alerts.empty());
+  size_t demoPoints = r.points.size();
+  ASSERT_GT(demoPoints, 0u);
+  while (r.points.size() < 50) r.points.push_back(r.points[r.points.size() % demoPoints]);
+  r.firings.resize(r.points.size());
+  options.screenshotThread = false;
+  std::string inTurn = sim::replayReportHtml(track, options, r);
+  options.screenshotThread = true;
+  std::string apart = sim::replayReportHtml(track, options, r);
+  EXPECT_NE(inTurn.find("id=\"closeup-50\""), std::string::npos);
+  EXPECT_NE(inTurn.find("id=\"point-50\""), std::string::npos);
+  EXPECT_TRUE(inTurn == apart) << "the pages differ first at byte "
+                               << std::mismatch(inTurn.begin(), inTurn.end(), apart.begin(), apart.end()).first - inTurn.begin();
 }
 
 TEST_F(DemoReplay, mapTilesOnlyWhenAskedFor) {

@@ -1,0 +1,29 @@
+// point_parts.h - each point's share of the report's work: its ladder
+// along the drive, its closest approach and (for a watched row) its
+// close-up figure. They need nothing of each other point's, so where the
+// replay may use threads, a few threads take the points one at a time
+// from a shared count; else they are made in turn on the calling thread.
+// The results are the same either way.
+#ifndef VTALARM_SIM_REPORT_POINT_PARTS_H
+#define VTALARM_SIM_REPORT_POINT_PARTS_H
+
+#include <string>
+#include <vector>
+
+#include "report/point_ladders.h"
+#include "report/replay_result.h"
+#include "report/report_points.h"
+
+namespace sim {
+
+struct PointParts {
+  std::vector<PointLadder> ladders;        // one a point (no steps past the watched rows)
+  std::vector<PointApproach> approaches;   // one a point
+  std::vector<std::string> closeUps;       // one a watched row
+};
+
+PointParts pointParts(const Track& track, ReplayDatum datum, const ReplayResult& result, bool threads);
+
+}  // namespace sim
+
+#endif
