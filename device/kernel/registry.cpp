@@ -17,8 +17,10 @@
 //     and the needed size are reported.
 #include "kernel/registry.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <string_view>
 
 #include "wtext.h"
 
@@ -37,8 +39,34 @@ struct Value {
 
 struct Key {
   std::u16string name;  // as first created
-  std::map<std::u16string, std::shared_ptr<Key>> children;  // by folded name
-  std::map<std::u16string, Value> values;                   // by folded name
+  std::string name8;    // the same in UTF-8, for the paths of events
+  // By folded name; looked up with a folded view as well.
+  std::map<std::u16string, std::shared_ptr<Key>, std::less<>> children;
+  std::map<std::u16string, Value, std::less<>> values;
+};
+
+// A name folded for a look-up: short names (every name the programs use)
+// are folded on the stack, so looking a key or a value up makes no string.
+class Folded {
+ public:
+  explicit Folded(std::u16string_view name) {
+    if (name.size() <= SHORT) {
+      for (size_t i = 0; i < name.size(); ++i) short_[i] = wtext::foldCase(name[i]);
+      view_ = std::u16string_view(short_, name.size());
+    } else {
+      long_ = wtext::foldCase(name);
+      view_ = long_;
+    }
+  }
+  Folded(const Folded&) = delete;
+  Folded& operator=(const Folded&) = delete;
+  std::u16string_view view() const { return view_; }
+
+ private:
+  static constexpr size_t SHORT = 64;
+  char16_t short_[SHORT];
+  std::u16string long_;
+  std::u16string_view view_;
 };
 
 struct OpenKey {
@@ -78,21 +106,6 @@ std::shared_ptr<Key> rootKey(HKEY h) {
   return slot;
 }
 
-std::vector<std::u16string> splitKey(const std::u16string& path) {
-  std::vector<std::u16string> parts;
-  std::u16string part;
-  for (WCHAR c : path) {
-    if (c == u'\\') {
-      if (!part.empty()) parts.push_back(part);
-      part.clear();
-    } else {
-      part += c;
-    }
-  }
-  if (!part.empty()) parts.push_back(part);
-  return parts;
-}
-
 // A key reached through a handle: a root or an opened key.
 struct Base {
   std::shared_ptr<Key> key;
@@ -110,27 +123,39 @@ Base baseOf(HKEY h) {
   return {key, it->second.path};
 }
 
-// Walks parts below key; creates missing keys when create is set.
-std::shared_ptr<Key> walk(std::shared_ptr<Key> key, const std::vector<std::u16string>& parts, bool create,
-                          std::string* path = nullptr) {
-  for (const auto& part : parts) {
-    std::u16string folded = wtext::foldCase(part);
-    auto it = key->children.find(folded);
-    if (it == key->children.end()) {
+// Walks the key path below key (its parts between '\\', empty parts
+// skipped); creates missing keys when create is set. Appends "\\" and each
+// key's name to *names when given.
+std::shared_ptr<Key> walk(const std::shared_ptr<Key>& start, std::u16string_view path, bool create,
+                          std::string* names = nullptr) {
+  const std::shared_ptr<Key>* key = &start;
+  for (size_t i = 0; i <= path.size();) {
+    size_t end = std::min(path.find(u'\\', i), path.size());
+    std::u16string_view part = path.substr(i, end - i);
+    i = end + 1;
+    if (part.empty()) continue;
+    Folded folded(part);
+    Key& parent = **key;
+    auto it = parent.children.find(folded.view());
+    if (it == parent.children.end()) {
       if (!create) return nullptr;
       auto child = std::make_shared<Key>();
-      child->name = part;
-      it = key->children.emplace(folded, child).first;
+      child->name = std::u16string(part);
+      child->name8 = utf8(child->name);
+      it = parent.children.emplace(std::u16string(folded.view()), std::move(child)).first;
     }
-    key = it->second;
-    if (path) *path += "\\" + utf8(key->name);
+    key = &it->second;
+    if (names) {
+      *names += '\\';
+      *names += (*key)->name8;
+    }
   }
-  return key;
+  return *key;
 }
 
 std::shared_ptr<Key> findKey(HKEY root, const std::u16string& key, bool create) {
   if (!rootOf(root)) return nullptr;
-  return walk(rootKey(root), splitKey(key), create);
+  return walk(rootKey(root), key, create);
 }
 
 void setValue(Key& key, const std::u16string& name, DWORD type, std::vector<BYTE> data) {
@@ -141,7 +166,8 @@ void setValue(Key& key, const std::u16string& name, DWORD type, std::vector<BYTE
 }
 
 const Value* findValue(const Key& key, const WCHAR* name) {
-  auto it = key.values.find(wtext::foldCase(name ? std::u16string(name) : std::u16string()));
+  Folded folded(name ? std::u16string_view(name) : std::u16string_view());
+  auto it = key.values.find(folded.view());
   return it == key.values.end() ? nullptr : &it->second;
 }
 
@@ -200,17 +226,19 @@ void registrySetBinary(HKEY root, const std::u16string& key, const std::u16strin
 
 void registryDeleteKey(HKEY root, const std::u16string& key) {
   if (!rootOf(root)) return;
-  auto parts = splitKey(key);
-  if (parts.empty()) {
+  std::u16string_view path = key;
+  while (!path.empty() && path.back() == u'\\') path.remove_suffix(1);
+  if (path.empty()) {
     // The root itself cannot go: it is emptied instead.
     auto r = rootKey(root);
     r->children.clear();
     r->values.clear();
     return;
   }
-  std::u16string last = parts.back();
-  parts.pop_back();
-  if (auto parent = walk(rootKey(root), parts, false)) parent->children.erase(wtext::foldCase(last));
+  size_t slash = path.rfind(u'\\');
+  std::u16string_view last = slash == std::u16string_view::npos ? path : path.substr(slash + 1);
+  std::u16string_view above = slash == std::u16string_view::npos ? std::u16string_view() : path.substr(0, slash);
+  if (auto parent = walk(rootKey(root), above, false)) parent->children.erase(wtext::foldCase(last));
 }
 
 bool registryKeyExists(HKEY root, const std::u16string& key) { return findKey(root, key, false) != nullptr; }
@@ -258,13 +286,13 @@ LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD /*options*/, REGSAM /*desired
   if (device().shouldFail("RegOpenKeyExW")) return ERROR_FILE_NOT_FOUND;
   Base base = baseOf(key);
   if (!base.key) return base.error;
-  std::string path = base.path;
-  auto found = walk(base.key, splitKey(subKey ? std::u16string(subKey) : std::u16string()), false, &path);
+  std::string path = std::move(base.path);
+  auto found = walk(base.key, subKey ? std::u16string_view(subKey) : std::u16string_view(), false, &path);
   if (!found) return ERROR_FILE_NOT_FOUND;
   RegistryState& s = state();
   uintptr_t h = s.nextHandle;
   s.nextHandle += 4;
-  s.open[h] = OpenKey{found, path};
+  s.open[h] = OpenKey{found, std::move(path)};
   *result = makeHandle<HKEY>(h);
   return ERROR_SUCCESS;
 }

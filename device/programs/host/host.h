@@ -105,10 +105,10 @@ void paintHostScreen();
 void paintReadouts();
 
 // ---- host_glyphs.cpp ----
-// Draws text with the read-out font, its first cell's origin at (x, y) of
-// the screen, in the current layout; characters without a glyph are blank
+// Draws both read-out texts with the read-out font at their places of the
+// layout (the first cell's origin); characters without a glyph are blank
 // cells as wide as a digit.
-void drawReadoutText(int x, int y, const std::u16string& text);
+void drawReadoutTexts(const ReadoutLayout& layout, const std::u16string& lon, const std::u16string& lat);
 
 // ---- host_lifecycle.cpp ----
 // Called once when the host process starts, after its main window exists.

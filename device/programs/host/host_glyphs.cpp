@@ -28,8 +28,7 @@ void setFramebufferPixel(void* writer, int x, int y, COLORREF colour) {
 
 }  // namespace
 
-void drawReadoutText(int x, int y, const std::u16string& text) {
-  ReadoutLayout layout = readoutLayout();
+void drawReadoutTexts(const ReadoutLayout& layout, const std::u16string& lon, const std::u16string& lat) {
   ReadoutPen pen;
   pen.layout = layout.scale == 1      ? ReadoutFontLayout::SCALE1
                : layout.name == "b" ? ReadoutFontLayout::LAYOUT_B
@@ -40,7 +39,8 @@ void drawReadoutText(int x, int y, const std::u16string& text) {
   dev::PixelWriter writer = dev::pixelWriter();
   pen.setPixel = setFramebufferPixel;
   pen.context = &writer;
-  drawReadoutGlyphs(pen, x, y, text);
+  drawReadoutGlyphs(pen, layout.lon.x, layout.lon.y, lon);
+  drawReadoutGlyphs(pen, layout.lat.x, layout.lat.y, lat);
 }
 
 }  // namespace host

@@ -64,22 +64,31 @@ std::optional<LONG> parseReadout(std::basic_string_view<Char> text) {
 }  // namespace
 
 std::u16string readoutText(LONG arcMs) {
+  // "-", up to 7 digits of degrees (2^31 ms is under 600 degrees), the
+  // signs and the six digits of minutes, seconds and hundredths.
+  char16_t text[24];
+  size_t n = 0;
   int64_t v = arcMs;
-  std::u16string sign;
   if (v < 0) {
-    sign = u"-";
+    text[n++] = u'-';
     v = -v;
   }
-  auto twoDigits = [](int64_t n) {
-    return std::u16string{static_cast<char16_t>(u'0' + n / 10), static_cast<char16_t>(u'0' + n % 10)};
+  char16_t degrees[12];
+  size_t d = 0;
+  for (int64_t left = v / ARC_MS_PER_DEGREE; d == 0 || left > 0; left /= 10)
+    degrees[d++] = static_cast<char16_t>(u'0' + left % 10);
+  while (d > 0) text[n++] = degrees[--d];
+  auto twoDigits = [&](int64_t value) {
+    text[n++] = static_cast<char16_t>(u'0' + value / 10);
+    text[n++] = static_cast<char16_t>(u'0' + value % 10);
   };
-  std::u16string degrees;
-  for (char digit : std::to_string(v / ARC_MS_PER_DEGREE)) degrees += static_cast<char16_t>(digit);
-  int64_t minutes = v % ARC_MS_PER_DEGREE / ARC_MS_PER_MINUTE;
-  int64_t seconds = v % ARC_MS_PER_MINUTE / ARC_MS_PER_SECOND;
-  int64_t hundredths = v % ARC_MS_PER_SECOND / ARC_MS_PER_HUNDREDTH;
-  return sign + degrees + READOUT_DEGREE + twoDigits(minutes) + READOUT_PRIME + twoDigits(seconds) + u"." +
-         twoDigits(hundredths);
+  text[n++] = READOUT_DEGREE;
+  twoDigits(v % ARC_MS_PER_DEGREE / ARC_MS_PER_MINUTE);
+  text[n++] = READOUT_PRIME;
+  twoDigits(v % ARC_MS_PER_MINUTE / ARC_MS_PER_SECOND);
+  text[n++] = u'.';
+  twoDigits(v % ARC_MS_PER_SECOND / ARC_MS_PER_HUNDREDTH);
+  return std::u16string(text, n);
 }
 
 std::optional<LONG> readoutValue(const std::u16string& text) { return parseReadout<char16_t>(text); }

@@ -96,8 +96,8 @@ void paintReadouts() {
   HostState& s = hostState();
   dev::fillScreenRect(l.panel, PANEL);
   frame(RECT{l.panel.left - 1, l.panel.top - 1, l.panel.right + 1, l.panel.bottom + 1}, PANEL_EDGE);
-  drawReadoutText(l.lon.x, l.lon.y, s.lonText.empty() ? readoutText(s.lon) : s.lonText);
-  drawReadoutText(l.lat.x, l.lat.y, s.latText.empty() ? readoutText(s.lat) : s.latText);
+  drawReadoutTexts(l, s.lonText.empty() ? readoutText(s.lon) : s.lonText,
+                   s.latText.empty() ? readoutText(s.lat) : s.latText);
 }
 
 void paintHostScreen() {

@@ -53,6 +53,10 @@ constexpr Advances SCALE1_ADVANCES{5, 8, 6, 3};
 constexpr Advances LAYOUT_A_ADVANCES{7, 10, 8, 4};
 constexpr Advances LAYOUT_B_ADVANCES{9, 13, 10, 5};
 
+constexpr int GLYPH_COUNT = static_cast<int>(sizeof(GLYPHS) / sizeof(GLYPHS[0]));
+constexpr int LAYOUT_COUNT = 3;
+constexpr int MAX_GLYPH_PIXELS = 3 * 12;  // the largest cell, layout "b"
+
 const Glyph* glyphOf(char16_t c) {
   for (const Glyph& g : GLYPHS)
     if (g.character == c) return &g;
@@ -66,25 +70,70 @@ int advanceOf(const Advances& a, char16_t c) {
   return a.digit;  // digits, and the blank cell of a character without a glyph
 }
 
-void drawBitmap(const ReadoutPen& pen, int x, int y, const char* art) {
+const char* artOf(const Glyph& g, ReadoutFontLayout layout) {
+  return layout == ReadoutFontLayout::SCALE1     ? g.scale1
+         : layout == ReadoutFontLayout::LAYOUT_B ? g.layoutB
+                                                 : g.layoutA;
+}
+
+// A bitmap's pixels that are not background, in the order the art lists
+// them (row by row, top row first): the art read once, not at each paint.
+struct InkPixel {
+  signed char column, row;
+  char kind;  // '#', '+' or 'x'
+};
+struct GlyphInk {
+  int count = 0;
+  InkPixel pixels[MAX_GLYPH_PIXELS];
+};
+
+GlyphInk inkOf(const char* art) {
+  GlyphInk ink;
   int row = 0, column = 0;
-  bool keep = pen.smooth;
   for (const char* p = art; *p; ++p) {
     if (*p == '/') {
       ++row;
       column = 0;
       continue;
     }
-    int px = x + column++, py = y + row;
-    if (keep && pen.keepClear.x == px && pen.keepClear.y == py) continue;
-    switch (*p) {
-      case '#': pen.setPixel(pen.context, px, py, pen.smooth ? SMOOTH_INK : INK); break;
-      case '+': pen.setPixel(pen.context, px, py, pen.smooth ? SMOOTH_SOFT_INK : SOFT_INK); break;
-      case 'x':
-        if (!pen.smooth) pen.setPixel(pen.context, px, py, INK);
-        break;
-      default: break;
-    }
+    if ((*p == '#' || *p == '+' || *p == 'x') && ink.count < MAX_GLYPH_PIXELS)
+      ink.pixels[ink.count++] = InkPixel{static_cast<signed char>(column), static_cast<signed char>(row), *p};
+    ++column;
+  }
+  return ink;
+}
+
+struct FontInk {
+  GlyphInk glyphs[GLYPH_COUNT][LAYOUT_COUNT];
+};
+
+const FontInk& fontInk() {
+  static const FontInk ink = [] {
+    FontInk f;
+    const ReadoutFontLayout layouts[LAYOUT_COUNT] = {ReadoutFontLayout::SCALE1, ReadoutFontLayout::LAYOUT_A,
+                                                     ReadoutFontLayout::LAYOUT_B};
+    for (int g = 0; g < GLYPH_COUNT; ++g)
+      for (int l = 0; l < LAYOUT_COUNT; ++l) f.glyphs[g][l] = inkOf(artOf(GLYPHS[g], layouts[l]));
+    return f;
+  }();
+  return ink;
+}
+
+int layoutIndex(ReadoutFontLayout layout) {
+  return layout == ReadoutFontLayout::SCALE1 ? 0 : layout == ReadoutFontLayout::LAYOUT_A ? 1 : 2;
+}
+
+void drawInk(const ReadoutPen& pen, int x, int y, const GlyphInk& ink) {
+  const bool smooth = pen.smooth;
+  const COLORREF inkColour = smooth ? SMOOTH_INK : INK;
+  const COLORREF softColour = smooth ? SMOOTH_SOFT_INK : SOFT_INK;
+  for (int i = 0; i < ink.count; ++i) {
+    const InkPixel& p = ink.pixels[i];
+    int px = x + p.column, py = y + p.row;
+    if (smooth && pen.keepClear.x == px && pen.keepClear.y == py) continue;
+    if (p.kind == '#') pen.setPixel(pen.context, px, py, inkColour);
+    else if (p.kind == '+') pen.setPixel(pen.context, px, py, softColour);
+    else if (!smooth) pen.setPixel(pen.context, px, py, INK);  // 'x': the black font's only
   }
 }
 
@@ -95,14 +144,11 @@ void drawReadoutGlyphs(const ReadoutPen& pen, int x, int y, const std::u16string
   const Advances& advances = pen.layout == ReadoutFontLayout::SCALE1     ? SCALE1_ADVANCES
                              : pen.layout == ReadoutFontLayout::LAYOUT_B ? LAYOUT_B_ADVANCES
                                                                          : LAYOUT_A_ADVANCES;
+  const FontInk& ink = fontInk();
+  int layout = layoutIndex(pen.layout);
   int cx = x;
   for (char16_t c : text) {
-    if (const Glyph* g = glyphOf(c)) {
-      const char* art = pen.layout == ReadoutFontLayout::SCALE1     ? g->scale1
-                        : pen.layout == ReadoutFontLayout::LAYOUT_B ? g->layoutB
-                                                                    : g->layoutA;
-      drawBitmap(pen, cx, y, art);
-    }
+    if (const Glyph* g = glyphOf(c)) drawInk(pen, cx, y, ink.glyphs[g - GLYPHS][layout]);
     cx += advanceOf(advances, c);
   }
 }
