@@ -54,7 +54,7 @@ uint64_t Device::schedule(uint64_t at, DWORD pid, std::string label, std::functi
   a.label = std::move(label);
   a.fn = std::move(fn);
   uint64_t id = a.seq;
-  actions_.push(std::move(a));
+  pushAction(std::move(a));
   return id;
 }
 
@@ -67,7 +67,7 @@ uint64_t Device::scheduleFirst(uint64_t at, DWORD pid, std::string label, std::f
   a.label = std::move(label);
   a.fn = std::move(fn);
   uint64_t id = a.seq;
-  actions_.push(std::move(a));
+  pushAction(std::move(a));
   return id;
 }
 
@@ -84,8 +84,13 @@ uint64_t Device::scheduleInSequence(uint64_t at, uint64_t seq, DWORD pid, std::s
   a.pid = pid;
   a.label = std::move(label);
   a.fn = std::move(fn);
-  actions_.push(std::move(a));
+  pushAction(std::move(a));
   return seq;
+}
+
+void Device::pushAction(Action a) {
+  actions_.push_back(std::move(a));
+  std::push_heap(actions_.begin(), actions_.end(), ActionOrder{});
 }
 
 std::optional<uint64_t> Device::nextActionTime() const {
@@ -93,13 +98,14 @@ std::optional<uint64_t> Device::nextActionTime() const {
   // cancelled action may make the clock stop at its time for nothing, which
   // changes no outcome.
   if (actions_.empty()) return std::nullopt;
-  return actions_.top().at;
+  return actions_.front().at;
 }
 
 bool Device::runDueAction() {
-  while (!actions_.empty() && actions_.top().at <= now_) {
-    Action a = actions_.top();
-    actions_.pop();
+  while (!actions_.empty() && actions_.front().at <= now_) {
+    std::pop_heap(actions_.begin(), actions_.end(), ActionOrder{});
+    Action a = std::move(actions_.back());
+    actions_.pop_back();
     Process* p = a.pid ? process(a.pid) : nullptr;
     if (a.pid && (!p || !p->running)) continue;  // its process has ended
     // Work that keeps queueing more work at the same instant never lets the

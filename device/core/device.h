@@ -314,7 +314,10 @@ class Device {
       return a.seq > b.seq;
     }
   };
-  std::priority_queue<Action, std::vector<Action>, ActionOrder> actions_;
+  // A heap by ActionOrder (as a priority queue keeps it): the action to run
+  // next at the front, taken out by moving, not copying.
+  std::vector<Action> actions_;
+  void pushAction(Action a);
   uint64_t seq_ = 0;
   uint64_t stuckAt_ = 0;     // the time at which the last actions ran
   uint64_t stuckCount_ = 0;  // actions run at that time
