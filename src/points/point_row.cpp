@@ -5,26 +5,88 @@
 #define POINT_NUMBER_DIGITS 10  // a 32-bit number has at most 10 digits
 #define LONG_LIMIT 2147483648LL  // 2^31: a LONG holds -2^31 to 2^31 - 1
 
+// The digits that end at `last` (the units before it), right to left, where
+// ten digits and the unit before them lie inside the row: gives how many
+// stand there (11 for more than ten) and their value. Written out digit by
+// digit, each weighed by its place: the proximity pass reads two numbers of
+// every row each second through this.
+static int tenDigitsBefore(const WCHAR* last, long long* magnitude) {
+  unsigned digit;
+  long long m;
+  if ((digit = (unsigned)last[0] - '0') > 9) return 0;
+  m = digit;
+  if ((digit = (unsigned)last[-1] - '0') > 9) {
+    *magnitude = m;
+    return 1;
+  }
+  m += digit * 10LL;
+  if ((digit = (unsigned)last[-2] - '0') > 9) {
+    *magnitude = m;
+    return 2;
+  }
+  m += digit * 100LL;
+  if ((digit = (unsigned)last[-3] - '0') > 9) {
+    *magnitude = m;
+    return 3;
+  }
+  m += digit * 1000LL;
+  if ((digit = (unsigned)last[-4] - '0') > 9) {
+    *magnitude = m;
+    return 4;
+  }
+  m += digit * 10000LL;
+  if ((digit = (unsigned)last[-5] - '0') > 9) {
+    *magnitude = m;
+    return 5;
+  }
+  m += digit * 100000LL;
+  if ((digit = (unsigned)last[-6] - '0') > 9) {
+    *magnitude = m;
+    return 6;
+  }
+  m += digit * 1000000LL;
+  if ((digit = (unsigned)last[-7] - '0') > 9) {
+    *magnitude = m;
+    return 7;
+  }
+  m += digit * 10000000LL;
+  if ((digit = (unsigned)last[-8] - '0') > 9) {
+    *magnitude = m;
+    return 8;
+  }
+  m += digit * 100000000LL;
+  if ((digit = (unsigned)last[-9] - '0') > 9) {
+    *magnitude = m;
+    return 9;
+  }
+  m += digit * 1000000000LL;
+  *magnitude = m;
+  return (unsigned)last[-10] - '0' > 9 ? POINT_NUMBER_DIGITS : POINT_NUMBER_DIGITS + 1;
+}
+
 // The number that ends at `end` (the units before it), as the reader
 // writes it: an optional '-' and 1 to 10 digits, with a comma in front.
 // Gives the comma's index and the value, clamped to the 32-bit range as
-// _wtol clamps it, or -1 when no such number ends there. Read from the
-// right, each digit is weighed by its place, so the digits are no chain of
-// multiplications.
+// _wtol clamps it, or -1 when no such number ends there.
 static int readNumberBefore(const WCHAR* row, int end, LONG* value) {
-  static const long long PLACE[POINT_NUMBER_DIGITS] = {
-      1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL, 10000000LL, 100000000LL, 1000000000LL};
   long long magnitude = 0;  // ten digits stay below 2^34
-  int at = end - 1;
-  int leftmost = end - POINT_NUMBER_DIGITS;  // where the tenth digit stands
-  const long long* place = PLACE;
-  for (; at >= 0; --at, ++place) {
-    unsigned digit = (unsigned)row[at] - '0';
-    if (digit > 9) break;
-    if (at < leftmost) return -1;
-    magnitude += digit * *place;
+  int at;                   // the unit before the digits
+  if (end > POINT_NUMBER_DIGITS) {
+    int digits = tenDigitsBefore(row + end - 1, &magnitude);
+    if (digits == 0 || digits > POINT_NUMBER_DIGITS) return -1;
+    at = end - 1 - digits;
+  } else {
+    // Near the row's start: unit by unit, stopping at it.
+    static const long long PLACE[POINT_NUMBER_DIGITS] = {
+        1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL, 10000000LL, 100000000LL, 1000000000LL};
+    const long long* place = PLACE;
+    for (at = end - 1; at >= 0; --at, ++place) {
+      unsigned digit = (unsigned)row[at] - '0';
+      if (digit > 9) break;
+      magnitude += digit * *place;
+    }
+    if (at == end - 1 || at < 0) return -1;
   }
-  if (at == end - 1 || at < 0) return -1;
   int negative = row[at] == '-';
   if (negative) --at;
   if (at < 0 || row[at] != ',') return -1;

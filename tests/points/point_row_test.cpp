@@ -39,6 +39,17 @@ const SplitCase SPLIT_CASES[] = {
     {u"x,1-2,3", 0, u"x", u"1-2", u"3", 0, 0},
     {u"x,3,--5", 0, u"x", u"3", u"--5", 0, 0},
     {u"-1,-2", 0, u"-1", u"-2", u"", 0, 0},
+    // The same edges behind a name long enough that ten digits and the
+    // unit before them always lie inside the row.
+    {u"long name,1234567890,-1234567890", 1, u"long name", u"1234567890", u"-1234567890", 1234567890, -1234567890},
+    {u"long name,-2147483649,2147483648", 1, u"long name", u"-2147483649", u"2147483648", -2147483647 - 1,
+     2147483647},
+    {u"long name,5,7", 1, u"long name", u"5", u"7", 5, 7},
+    {u"long name,12345678901,1", 0, u"long name", u"12345678901", u"1", 0, 0},
+    {u"long name,1,12345678901", 0, u"long name", u"1", u"12345678901", 0, 0},
+    {u"long name,1,-", 0, u"long name", u"1", u"-", 0, 0},
+    {u"long name,1,x5", 0, u"long name", u"1", u"x5", 0, 0},
+    {u"long name 12345678,9", 0, u"long name 12345678", u"9", u"", 0, 0},
     {u"", 0, u"", u"", u"", 0, 0},
 };
 
