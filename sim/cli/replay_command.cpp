@@ -10,6 +10,7 @@
 // JSON (what a batch's index page shows).
 #include <algorithm>
 #include <csignal>
+#include <future>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -146,6 +147,10 @@ int replayCommand(const ReplayArguments& args, CliStreams io) {
   if (outputIsAnInput(io, {{"--points", std::filesystem::u8path(args.points)}, {"--track", std::filesystem::u8path(args.track)}},
                       outputs))
     return EXIT_BAD_INPUT;
+  // The points file is checked while the track is read; what is wrong
+  // with the track is still told first.
+  std::future<PointsFileCheck> pointsCheck =
+      startPointsCheck(std::filesystem::u8path(args.points), args.screenshotThread == "on");
   Track track;
   TrackReadOptions read;
   try {
@@ -156,6 +161,7 @@ int replayCommand(const ReplayArguments& args, CliStreams io) {
       io.err << "vtalarm-sim: " << shownLines(e.what()) << '\n';
       return EXIT_BAD_INPUT;
     }
+    pointsCheck = {};  // a check on its thread ends first; one not begun is dropped
     return replayLongLog(args, read, io);
   } catch (const TrackError& e) {
     io.err << "vtalarm-sim: " << shownLines(e.what()) << '\n';
@@ -195,7 +201,7 @@ int replayCommand(const ReplayArguments& args, CliStreams io) {
   std::ostream& shown = *events.shown;
   ReplayResult result;
   try {
-    result = runReplay(track, options);
+    result = runReplay(track, options, std::move(pointsCheck));
   } catch (const ReplayInputError& e) {
     io.err << "vtalarm-sim: " << shownLines(e.what()) << '\n';
     return EXIT_BAD_INPUT;

@@ -9,12 +9,14 @@
 #define VTALARM_SIM_REPLAY_H
 
 #include <cstdint>
+#include <future>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "model/checker.h"
+#include "points/tool_rows.h"
 #include "report/replay_result.h"
 #include "track/track_reader.h"
 
@@ -86,6 +88,16 @@ class ReplayTrackSteps {
 // Plays the track (replay_run.cpp). Throws ReplayInputError before
 // anything runs; problems at run time come back in the result.
 ReplayResult runReplay(const Track& track, const ReplayOptions& options);
+// The same with the points file's check (checkPointsFile of
+// options.points) begun already by startPointsCheck; it is waited for
+// before anything else, and its problem is told where runReplay tells it.
+ReplayResult runReplay(const Track& track, const ReplayOptions& options, std::future<PointsFileCheck> pointsCheck);
+
+// The points file's check begun on a thread of its own, so that it goes on
+// while the track is read (the check works on a scratch device of its own:
+// no other device may be made until it is waited for); with onThread false
+// it is made when waited for, in turn. The future's end waits for it.
+std::future<PointsFileCheck> startPointsCheck(const std::filesystem::path& points, bool onThread);
 
 // A list row "name,lon,lat" (UTF-8), split by the tool's own splitPointRow;
 // empty when the tool would skip the row. The style is the alarm's.

@@ -441,10 +441,19 @@ const std::vector<std::string>& replayFileNames() {
   return NAMES;
 }
 
+std::future<PointsFileCheck> startPointsCheck(const std::filesystem::path& points, bool onThread) {
+  return std::async(onThread ? std::launch::async : std::launch::deferred,
+                    [points] { return checkPointsFile(points, pathText(points)); });
+}
+
 ReplayResult runReplay(const Track& track, const ReplayOptions& options) {
+  return runReplay(track, options, startPointsCheck(options.points, false));
+}
+
+ReplayResult runReplay(const Track& track, const ReplayOptions& options, std::future<PointsFileCheck> pointsCheck) {
+  PointsFileCheck points = pointsCheck.get();
   Json json = replayScenarioSetUp(track, options);
   if (options.adjustScenario) options.adjustScenario(json);
-  PointsFileCheck points = checkPointsFile(options.points, pathText(options.points));
   if (!points.problem.empty()) throw ReplayInputError(points.problem);
   std::vector<std::filesystem::path> inputs = {options.points, std::filesystem::path(track.file)};
   // What an earlier replay left is removed, and only that: the names are
