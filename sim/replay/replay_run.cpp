@@ -334,10 +334,7 @@ std::filesystem::path writeInterruptedNote(const ReplayOptions& options, ReplayR
 
 // The scenario, readable: one timeline step a line, the track's steps
 // written as they are made.
-void writeScenarioFile(const Json& scenario, const Track& track, const std::filesystem::path& file) {
-  OutFile out(file, OutFile::Whole);
-  if (!out.ok()) throw ReplayInputError(shownPath(file) + ": cannot write the file: " + out.openProblem());
-  std::ostream& o = out.stream();
+void writeScenario(std::ostream& o, const Json& scenario, const Track& track) {
   o << "{\n";
   bool first = true;
   for (auto it = scenario.begin(); it != scenario.end(); ++it) {
@@ -359,9 +356,40 @@ void writeScenarioFile(const Json& scenario, const Track& track, const std::file
     o << "\n  ]";
   }
   o << "\n}\n";
-  if (std::string problem = out.close(); !problem.empty())
-    throw ReplayInputError(shownPath(file) + ": writing failed: " + problem);
 }
+
+// replay.json, opened at once (a file that cannot be made is refused
+// before anything runs) and written on a thread of its own while the
+// drive goes on, or at once where the replay keeps to one thread (a
+// failure then refuses the replay). The writing is waited for by
+// finish(), or by the end of the object, so the file is whole on disk
+// however the replay ends.
+class ScenarioFileWriter {
+ public:
+  ScenarioFileWriter(const Json& scenario, const Track& track, const std::filesystem::path& file, bool onThread)
+      : file_(file), out_(std::make_unique<OutFile>(file, OutFile::Whole)) {
+    if (!out_->ok()) throw ReplayInputError(shownPath(file) + ": cannot write the file: " + out_->openProblem());
+    if (!onThread) {
+      if (std::string problem = write(*out_, scenario, track); !problem.empty()) throw ReplayInputError(problem);
+      return;
+    }
+    // The set-up's JSON is small (the track's steps are made as they are
+    // written): the thread writes a copy of its own.
+    written_ = std::async(std::launch::async, [this, scenario, &track] { return write(*out_, scenario, track); });
+  }
+  // "" once the file is whole, else "FILE: writing failed: REASON".
+  std::string finish() { return written_.valid() ? written_.get() : std::string(); }
+
+ private:
+  std::string write(OutFile& out, const Json& scenario, const Track& track) const {
+    writeScenario(out.stream(), scenario, track);
+    std::string problem = out.close();
+    return problem.empty() ? problem : shownPath(file_) + ": writing failed: " + problem;
+  }
+  std::filesystem::path file_;
+  std::unique_ptr<OutFile> out_;
+  std::future<std::string> written_;  // declared last: its end waits for the writing first
+};
 
 void copyPointsBeside(const std::filesystem::path& points, const std::filesystem::path& copy) {
   std::string bytes;
@@ -476,7 +504,7 @@ ReplayResult runReplay(const Track& track, const ReplayOptions& options, std::fu
   copyPointsBeside(options.points, options.outDir / REPLAY_POINTS_COPY);
   for (Json& f : json["device"]["files"])
     if (f.contains("from")) f["from"] = REPLAY_POINTS_COPY;
-  writeScenarioFile(json, track, options.outDir / "replay.json");
+  ScenarioFileWriter scenarioFile(json, track, options.outDir / "replay.json", options.screenshotThread);
   Scenario scenario = loadReplayScenario(std::move(json), options.outDir / "replay.json", options.points);
   json = nullptr;
 
@@ -521,6 +549,7 @@ ReplayResult runReplay(const Track& track, const ReplayOptions& options, std::fu
   RunResult played = runScenario(scenario, run);
   collector.finishScreenshots();
   result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  if (std::string problem = scenarioFile.finish(); !problem.empty()) result.unwritten.push_back(problem);
   bar.finish();
   result.status = played.status;
   result.problem = played.problem;
