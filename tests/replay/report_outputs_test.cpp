@@ -176,4 +176,10 @@ TEST_F(DemoReplay, anInterruptedReplayLeavesANoteInsteadOfAReport) {
   EXPECT_EQ(sim::runReplay(track, options).status, 0);
   EXPECT_FALSE(std::filesystem::exists(options.outDir / sim::REPLAY_INTERRUPTED_NOTE));
   EXPECT_TRUE(std::filesystem::exists(options.outDir / "report.html"));
+  // Stopped at once, a replay still has its scenario whole on disk (it is
+  // written while the drive goes on) when it returns.
+  std::string scenario = readText(options.outDir / "replay.json");
+  options.interrupted = &stop;
+  EXPECT_TRUE(sim::runReplay(track, options).interrupted);
+  EXPECT_EQ(readText(options.outDir / "replay.json"), scenario);
 }
