@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <system_error>
 
 #include "files/input_file.h"
 #include "files/shown_text.h"
@@ -33,6 +36,15 @@ OutFolderError refusal(const fs::path& p, const std::string& problem) {
 }
 
 std::string reason(const std::error_code& ec) { return ec.message(); }
+
+// The list's changes in this process, one at a time (a trash is taken off
+// it from the thread that removed it); other processes are kept out by
+// the folder's lock.
+std::recursive_mutex g_listLock;
+
+// How many names a trash tries for a folder whose name it holds already
+// (an earlier run's trash not yet removed).
+constexpr int MAX_TRASH_NAMES = 100;
 
 // The names the list holds; empty when there is no list yet.
 std::set<std::string> readList(const fs::path& dir) {
@@ -85,12 +97,22 @@ void writeList(const fs::path& dir, const std::set<std::string>& names) {
   }
 }
 
+// Names or takes off name in the folder's list.
+void listName(const fs::path& dir, const std::string& name, bool listed) {
+  std::lock_guard<std::recursive_mutex> listLock(g_listLock);
+  std::set<std::string> names = readList(dir);
+  if ((names.count(name) != 0) == listed) return;
+  if (listed) names.insert(name);
+  else names.erase(name);
+  writeList(dir, names);
+}
+
 }  // namespace
 
 bool plainOutName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
          name.find('\0') == std::string::npos && name != OUT_FOLDER_LIST &&
-         name != std::string(OUT_FOLDER_LIST) + ".new";
+         name != std::string(OUT_FOLDER_LIST) + ".new" && name != OUT_FOLDER_TRASH;
 }
 
 void prepareOutFolder(const fs::path& dir) {
@@ -101,7 +123,9 @@ void prepareOutFolder(const fs::path& dir) {
   readList(dir);
 }
 
-fs::path freshOutFolder(const fs::path& dir, const std::string& name, const std::vector<fs::path>& inputs) {
+fs::path freshOutFolder(const fs::path& dir, const std::string& name, const std::vector<fs::path>& inputs,
+                        OutFolderTrash* trash) {
+  std::lock_guard<std::recursive_mutex> listLock(g_listLock);
   std::set<std::string> names = readList(dir);
   fs::path sub = dir / name;
   std::error_code ec;
@@ -112,20 +136,20 @@ fs::path freshOutFolder(const fs::path& dir, const std::string& name, const std:
     for (const fs::path& input : inputs)
       if (liesInside(input, sub))
         throw refusal(input, "lies in " + shownPath(sub) + ", which the run empties first; move it elsewhere");
-    // Emptied in place: the folder itself stays, one folder fewer to free
-    // and make again on every run.
-    std::vector<fs::path> entries;
-    for (fs::directory_iterator it(sub, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
-    for (const fs::path& entry : entries) {
-      if (ec) break;
-      fs::remove_all(entry, ec);
+    // Moved into the trash whole (one rename, removed later), or else
+    // emptied in place: the folder itself stays, one folder fewer to free
+    // and make again.
+    if (!trash || !trash->take(name)) {
+      std::vector<fs::path> entries;
+      for (fs::directory_iterator it(sub, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
+      for (const fs::path& entry : entries) {
+        if (ec) break;
+        fs::remove_all(entry, ec);
+      }
+      if (ec) throw refusal(sub, "cannot be emptied: " + reason(ec));
     }
-    if (ec) throw refusal(sub, "cannot be emptied: " + reason(ec));
   }
-  if (!names.count(name)) {
-    names.insert(name);
-    writeList(dir, names);
-  }
+  if (!names.count(name)) listName(dir, name, true);
   fs::create_directory(sub, ec);
   if (ec) throw refusal(sub, "cannot make the folder: " + reason(ec));
   return sub;
@@ -153,6 +177,7 @@ bool checkFiles(const fs::path& dir, const std::set<std::string>& names, const s
 }  // namespace
 
 void claimOutFiles(const fs::path& dir, const std::vector<std::string>& wanted) {
+  std::lock_guard<std::recursive_mutex> listLock(g_listLock);
   std::set<std::string> names = readList(dir);
   if (!checkFiles(dir, names, wanted)) return;
   names.insert(wanted.begin(), wanted.end());
@@ -212,6 +237,7 @@ OutFolderClaim::OutFolderClaim(const fs::path& dir, const std::vector<std::strin
     ++held.claims;
   }
   try {
+    std::lock_guard<std::recursive_mutex> listLock(g_listLock);
     std::set<std::string> names = readList(dir);
     bool adding = checkFiles(dir, names, files);
     for (const std::string& name : folders) {
@@ -241,6 +267,90 @@ void OutFolderClaim::release() {
   if (it == g_held.end() || --it->second.claims > 0) return;
   ::close(it->second.fd);
   g_held.erase(it);
+}
+
+namespace {
+
+// The trash of dir removed with what it holds, and taken off the list.
+std::string removeTrash(const fs::path& dir) {
+  fs::path trash = dir / OUT_FOLDER_TRASH;
+  std::error_code ec;
+  fs::remove_all(trash, ec);  // a link is removed, never followed
+  if (ec) return shownPath(trash) + ": cannot be removed: " + reason(ec);
+  try {
+    listName(dir, OUT_FOLDER_TRASH, false);
+  } catch (const OutFolderError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+}  // namespace
+
+struct OutFolderTrash::Removal {
+  std::future<std::string> done;  // invalid when there was nothing to remove
+};
+
+OutFolderTrash::OutFolderTrash(fs::path dir) : dir_(std::move(dir)) {}
+
+OutFolderTrash::~OutFolderTrash() {
+  try {
+    finish();
+  } catch (const std::exception&) {
+    // Out of memory at the end: what is left is removed by the next run.
+  }
+}
+
+bool OutFolderTrash::take(const std::string& name) {
+  if (removal_ || !plainOutName(name)) return false;
+  fs::path from = dir_ / name, trash = dir_ / OUT_FOLDER_TRASH;
+  std::error_code ec;
+  fs::file_type type = fs::symlink_status(from, ec).type();
+  if (type != fs::file_type::directory && type != fs::file_type::regular) return false;
+  if (!made_) {
+    std::lock_guard<std::recursive_mutex> listLock(g_listLock);
+    try {
+      std::set<std::string> names = readList(dir_);
+      fs::file_type there = fs::symlink_status(trash, ec).type();
+      if (there == fs::file_type::not_found) {
+        listName(dir_, OUT_FOLDER_TRASH, true);
+        if (!fs::create_directory(trash, ec) || ec) {
+          listName(dir_, OUT_FOLDER_TRASH, false);
+          return false;
+        }
+      } else if (there != fs::file_type::directory || !names.count(OUT_FOLDER_TRASH)) {
+        return false;  // not the runner's: left alone
+      }
+    } catch (const OutFolderError&) {
+      return false;
+    }
+    made_ = true;
+  }
+  // Never over anything: a name the trash holds already is passed over.
+  for (int n = 0; n < MAX_TRASH_NAMES; ++n) {
+    fs::path to = trash / (n == 0 ? name : name + "." + std::to_string(n));
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EEXIST && errno != ENOTEMPTY) return false;
+  }
+  return false;
+}
+
+void OutFolderTrash::remove(bool onThread) {
+  if (removal_) return;
+  removal_ = std::make_unique<Removal>();
+  if (!made_) return;
+  auto removeIt = [dir = dir_] { return removeTrash(dir); };
+  try {
+    removal_->done = std::async(onThread ? std::launch::async : std::launch::deferred, removeIt);
+  } catch (const std::system_error&) {
+    removal_->done = std::async(std::launch::deferred, removeIt);  // no thread to be had: at once
+  }
+  if (!onThread) removal_->done.wait();
+}
+
+std::string OutFolderTrash::finish() {
+  if (!removal_) remove(false);
+  return removal_->done.valid() ? removal_->done.get() : std::string();
 }
 
 }  // namespace sim

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@
 namespace sim {
 
 inline constexpr const char* OUT_FOLDER_LIST = ".vtalarm-sim";
+// The runner's folder for what an earlier run left (OutFolderTrash).
+inline constexpr const char* OUT_FOLDER_TRASH = ".vtalarm-sim.removing";
 
 // A refusal, as "PATH: problem" (the path shown escaped).
 class OutFolderError : public std::runtime_error {
@@ -30,8 +33,43 @@ class OutFolderError : public std::runtime_error {
 };
 
 // Whether name is one plain file name: not empty, no "/", not "." or "..",
-// no zero byte, and not the list's own name.
+// no zero byte, and not one of the runner's own names (the list, its new
+// copy, the trash).
 bool plainOutName(const std::string& name);
+
+// An earlier run's folders and files taken out of the way at once and
+// removed afterwards, while the run goes on: take() moves one the list
+// names into OUT_FOLDER_TRASH (one rename), which is named in the list before
+// anything goes into it and taken off the list once it is removed. A
+// trash an earlier run left (it was ended before it could remove it) is
+// used again when the list names it and it is a real folder; anything
+// else of that name is left alone, and take() declines. Made for a folder
+// this process has claimed (OutFolderClaim), and ended before the claim:
+// its end waits for the removal, or removes at once what remove() was
+// never asked for, so nothing is left behind.
+class OutFolderTrash {
+ public:
+  explicit OutFolderTrash(std::filesystem::path dir);
+  ~OutFolderTrash();
+  OutFolderTrash(const OutFolderTrash&) = delete;
+  OutFolderTrash& operator=(const OutFolderTrash&) = delete;
+  // Moves dir/name, a real folder or a plain file (no link) the caller
+  // knows the list names, into the trash; false when it cannot (it is
+  // then where it was). Not after remove().
+  bool take(const std::string& name);
+  // Removes the trash and what it holds: on a thread of its own when
+  // onThread, else at once.
+  void remove(bool onThread);
+  // Waits for the removal; "" when the trash is gone (or was never made),
+  // else "PATH: cannot be removed: REASON".
+  std::string finish();
+
+ private:
+  struct Removal;
+  std::filesystem::path dir_;
+  bool made_ = false;                 // the trash is there and listed
+  std::unique_ptr<Removal> removal_;  // the removal, once asked for
+};
 
 // Makes the folder when it is missing; refuses a folder whose list is
 // there but is not the runner's.
@@ -41,8 +79,10 @@ void prepareOutFolder(const std::filesystem::path& dir);
 // when the list names it and it is a real folder (no link); anything else
 // of that name is refused, as is a folder holding one of the inputs of the
 // run (they would be lost before they are read).
+// With a trash, the earlier folder is moved into it instead of being
+// emptied in place (which is what is done when it declines).
 std::filesystem::path freshOutFolder(const std::filesystem::path& dir, const std::string& name,
-                                     const std::vector<std::filesystem::path>& inputs);
+                                     const std::vector<std::filesystem::path>& inputs, OutFolderTrash* trash = nullptr);
 
 // Claims the files dir/name for writing: each must be missing, or a plain
 // file (no link) the list names. They are added to the list before

@@ -490,15 +490,22 @@ ReplayResult runReplay(const Track& track, const ReplayOptions& options, std::fu
   // The folder is claimed, its device/ and alerts/ folders with it, and
   // held until the replay ends.
   std::optional<OutFolderClaim> claim;
+  // What an earlier replay left (alerts/ with hundreds of screenshots,
+  // device/, the report) is moved out of the way at once and removed while
+  // the drive goes on (in turn where the replay keeps to one thread), gone
+  // before the replay ends. The trash ends before the claim.
+  OutFolderTrash trash(options.outDir);
   try {
     claim.emplace(options.outDir, written, std::vector<std::string>{"alerts", "device"});
-    if (options.screenshots) freshOutFolder(options.outDir, "alerts", inputs);
+    if (options.screenshots) freshOutFolder(options.outDir, "alerts", inputs, &trash);
+    freshOutFolder(options.outDir, "device", inputs, &trash);
   } catch (const OutFolderError& e) {
     throw ReplayInputError(e.what());
   }
   std::error_code ec;
   for (const std::string& name : written)
-    if (name != "replay.json") std::filesystem::remove(options.outDir / name, ec);
+    if (name != "replay.json" && !trash.take(name)) std::filesystem::remove(options.outDir / name, ec);
+  trash.remove(options.screenshotThread);
   // replay.json plays again with `run`, which copies only files beside a
   // scenario: the points file is copied beside it.
   copyPointsBeside(options.points, options.outDir / REPLAY_POINTS_COPY);
@@ -550,6 +557,8 @@ ReplayResult runReplay(const Track& track, const ReplayOptions& options, std::fu
   collector.finishScreenshots();
   result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (std::string problem = scenarioFile.finish(); !problem.empty()) result.unwritten.push_back(problem);
+  if (std::string problem = trash.finish(); !problem.empty())
+    result.warnings.push_back(problem + " (what an earlier replay left there)");
   bar.finish();
   result.status = played.status;
   result.problem = played.problem;

@@ -21,6 +21,8 @@
 
 #include "cli_run.h"
 #include "device_fixture.h"
+#include "files/out_folder.h"
+#include "scenario/scenario.h"
 #include "test_files.h"
 #include "sim_process.h"
 
@@ -291,4 +293,75 @@ TEST(OutFolderClaim, AListedFolderReplacedByALinkIsRefused) {
     EXPECT_EQ(namesIn(dir.path() / "mine"), std::set<std::string>{"keep.txt"}) << sub;
     EXPECT_EQ(readFile(dir.path() / "mine/keep.txt"), "keep");
   }
+}
+
+// What an earlier replay left is taken out of the way at once and removed
+// while the drive goes on: gone however the next replay ends (whole,
+// refused after the earlier folders were taken, stopped by SIGTERM during
+// the drive), with replay.json whole and the folder's list as before. A
+// trash a killed replay left is removed by the next; a folder of that name
+// the list does not name is left alone.
+TEST(OutFolderTrash, AnEarlierReplaysFilesAreGoneHoweverTheNextEnds) {
+  testsupport::TempDir dir;
+  writeReplayInputs(dir.path());
+  writeFile(dir.path() / "long.csv", "time,lon,lat\n0,503068860,128482120\n72000,503168860,128482120\n");
+  fs::path out = dir.path() / "out", trash = out / sim::OUT_FOLDER_TRASH;
+  std::vector<std::string> replay = replayArgs(dir.path(), out);
+  ASSERT_EQ(runCli(replay).code, 0);
+  std::string list = readFile(out / ".vtalarm-sim");
+  // Earlier files in the folders the list names: many, so that their
+  // removal is still going on when the signal comes.
+  auto leaveEarlierFiles = [&] {
+    for (int i = 0; i < 300; ++i) writeFile(out / "alerts" / ("earlier-" + std::to_string(i) + ".png"), "x");
+    writeFile(out / "device/earlier.txt", "x");
+  };
+  auto nothingEarlierLeft = [&](const char* how) {
+    EXPECT_FALSE(fs::exists(trash)) << how;
+    EXPECT_FALSE(fs::exists(out / "alerts/earlier-0.png")) << how;
+    EXPECT_FALSE(fs::exists(out / "device/earlier.txt")) << how;
+    EXPECT_EQ(readFile(out / ".vtalarm-sim"), list) << how;
+  };
+  leaveEarlierFiles();
+  ASSERT_EQ(runCli(replay).code, 0);
+  nothingEarlierLeft("whole");
+
+  leaveEarlierFiles();
+  fs::copy_file(dir.path() / "points.rcm", out / "device/points.rcm");
+  CommandResult refused = runCli({"replay", "--points", (out / "device/points.rcm").string(), "--track",
+                                  (dir.path() / "drive.csv").string(), "--out", out.string()});
+  EXPECT_EQ(refused.code, 2) << refused.err;
+  EXPECT_TRUE(fs::exists(out / "device/points.rcm")) << "an input is never removed";
+  EXPECT_FALSE(fs::exists(trash));
+  EXPECT_FALSE(fs::exists(out / "alerts/earlier-0.png"));
+  fs::remove(out / "device/points.rcm");
+
+  leaveEarlierFiles();
+  std::vector<std::string> longReplay = replay;
+  longReplay[4] = (dir.path() / "long.csv").string();
+  pid_t pid = testsupport::startSim(longReplay, {.stdoutFile = dir.path() / "log"});
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (fs::exists(out / "alerts/earlier-0.png") && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  kill(pid, SIGTERM);
+  EXPECT_EQ(testsupport::waitSim(pid), 1) << readFile(dir.path() / "log");
+  EXPECT_TRUE(fs::exists(out / "INTERRUPTED.txt"));
+  list = readFile(out / ".vtalarm-sim");  // it now names the note
+  nothingEarlierLeft("stopped");
+  // The stopped replay's scenario, whole: the long track's end.
+  EXPECT_EQ(sim::loadScenario(out / "replay.json").endMs, std::optional<uint64_t>(72000 * 1000 + 5000 + 3000));
+
+  // A killed replay's trash, named in the list, goes with the next replay.
+  writeFile(trash / "alerts/earlier.png", "x");
+  writeFile(out / ".vtalarm-sim", readFile(out / ".vtalarm-sim") + sim::OUT_FOLDER_TRASH + "\n");
+  ASSERT_EQ(runCli(replay).code, 0);
+  list = readFile(out / ".vtalarm-sim");
+  EXPECT_EQ(list.find(sim::OUT_FOLDER_TRASH), std::string::npos) << list;
+  EXPECT_FALSE(fs::exists(trash));
+  // Someone else's folder of that name is left as it is.
+  writeFile(trash / "mine.txt", "mine");
+  leaveEarlierFiles();
+  ASSERT_EQ(runCli(replay).code, 0);
+  EXPECT_EQ(readFile(trash / "mine.txt"), "mine");
+  EXPECT_FALSE(fs::exists(out / "alerts/earlier-0.png"));
+  EXPECT_EQ(readFile(out / ".vtalarm-sim"), list);
 }
