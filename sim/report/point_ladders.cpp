@@ -72,7 +72,7 @@ PointLadder pointLadder(const Track& track, const std::vector<ArcMsPosition>& ro
   };
   Plane first = plane(0);
   double d0 = std::hypot(first.x, first.y);
-  std::vector<bool> inside(ladder.steps.size());
+  std::vector<char> inside(ladder.steps.size());  // a flag a step
   size_t insideCount = 0;  // of the steps, how many rings the drive is in
   double outermost = 0;
   for (size_t s = 0; s < ladder.steps.size(); ++s) {

@@ -22,12 +22,14 @@ constexpr size_t BLOCK = 8;
 
 }  // namespace
 
-PointParts pointParts(const Track& track, ReplayDatum datum, const ReplayResult& r, bool threads) {
+PointParts pointParts(const Track& track, ReplayDatum datum, const ReplayResult& r, const PointRow& row,
+                      bool threads) {
   size_t count = r.points.size(), watched = std::min(count, WATCHED_POINTS);
   PointParts parts;
   parts.ladders.resize(count);
   parts.approaches.resize(count);
   parts.closeUps.resize(watched);
+  parts.rows.resize(count);
   std::vector<ArcMsPosition> route = tokyoRoute(track, datum);
   std::atomic<size_t> next{0};
   auto work = [&] {
@@ -39,6 +41,7 @@ PointParts pointParts(const Track& track, ReplayDatum datum, const ReplayResult&
         parts.ladders[k] = pointLadder(track, route, r, k);
         parts.closeUps[k] = closeUpFigure(route, r, k, parts.ladders[k]);
       }
+      for (size_t k = from; k < to; ++k) parts.rows[k] = row(k, parts.ladders[k], parts.approaches[k]);
     }
   };
   std::vector<std::future<void>> helpers;

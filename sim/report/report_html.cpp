@@ -288,37 +288,40 @@ std::string flagsText(const PointLadder& ladder) {
   return s;
 }
 
-std::string pointsSection(const Track& track, const ReplayResult& r, const std::vector<PointLadder>& ladders,
-                          const std::vector<PointApproach>& approaches) {
+// A point's row of the table (startLocal: the track's start in device
+// local time).
+std::string pointRow(const ReplayResult& r, int64_t startLocal, size_t i, const PointLadder& ladder,
+                     const PointApproach& a) {
+  const ReplayPoint& p = r.points[i];
+  std::string note;
+  if (!a.watched)
+    note = "not watched: the tool looks at its first " + std::to_string(WATCHED_POINTS) + " points only";
+  else if (a.ringsInsideAtStart > 0)
+    note = "starts inside its " + ringText(a.widestInsideAtStart) +
+           (a.ringsInsideAtStart == 1 ? " ring, which stays silent" : " ring and " +
+                std::to_string(a.ringsInsideAtStart - 1) + (a.ringsInsideAtStart == 2 ? " other, which stay silent" : " others, which stay silent")) +
+           ": only entering a ring alerts";
+  std::string n = std::to_string(i + 1);
+  bool closeUp = a.watched && !ladder.steps.empty();
+  std::string number = closeUp ? "<a href=\"#closeup-" + n + "\">" + n + "</a>" : n;
+  std::string flags = flagsText(ladder);
+  return "<tr class=\"point" + std::string(flags.empty() ? "" : " flagged") + "\" id=\"point-" + n +
+         "\"><td class=\"num\">" + number + "</td><td class=\"text\">" + htmlEscape(p.name) + "</td><td>" +
+         htmlEscape(ladderText(p.style)) + "</td>" + stepsCell(ladder) + "<td class=\"num\">" +
+         metresText(a.closestMetres) + "</td><td class=\"num\">" + htmlEscape(clockOfDay(startLocal + a.closestMs)) +
+         "</td><td class=\"num\">" + std::to_string(a.alerts) + "</td><td class=\"note\">" + flags + htmlEscape(note) +
+         "</td></tr>";
+}
+
+// The table's rows come with the points' shares.
+std::string pointsSection(const ReplayResult& r, const PointParts& parts) {
   std::string s = "<section id=\"points\"><h2>Points (" + std::to_string(r.points.size()) + ")</h2>";
   if (r.points.empty()) return s + "<p>The tool's list held no point.</p></section>";
-  int64_t startLocal = replayLocalStartMs(track) + replayTrackStartMs(track);
   s += "<p class=\"sub\">Steps: of the steps whose ring the drive entered, those that fired each time; open it for "
        "where each fired on the ground. A number opens the point's close-up.</p>"
        "<table id=\"point-table\"><thead><tr><th>#</th><th>Point</th><th>Ladder</th><th>Steps</th>"
        "<th>Closest approach</th><th>At</th><th>Alerts</th><th>Note</th></tr></thead><tbody>";
-  for (size_t i = 0; i < r.points.size(); ++i) {
-    const ReplayPoint& p = r.points[i];
-    const PointApproach& a = approaches[i];
-    std::string note;
-    if (!a.watched)
-      note = "not watched: the tool looks at its first " + std::to_string(WATCHED_POINTS) + " points only";
-    else if (a.ringsInsideAtStart > 0)
-      note = "starts inside its " + ringText(a.widestInsideAtStart) +
-             (a.ringsInsideAtStart == 1 ? " ring, which stays silent" : " ring and " +
-                  std::to_string(a.ringsInsideAtStart - 1) + (a.ringsInsideAtStart == 2 ? " other, which stay silent" : " others, which stay silent")) +
-             ": only entering a ring alerts";
-    std::string n = std::to_string(i + 1);
-    bool closeUp = a.watched && i < ladders.size() && !ladders[i].steps.empty();
-    std::string number = closeUp ? "<a href=\"#closeup-" + n + "\">" + n + "</a>" : n;
-    std::string flags = i < ladders.size() ? flagsText(ladders[i]) : "";
-    s += "<tr class=\"point" + std::string(flags.empty() ? "" : " flagged") + "\" id=\"point-" + n +
-         "\"><td class=\"num\">" + number + "</td><td class=\"text\">" + htmlEscape(p.name) + "</td><td>" +
-         htmlEscape(ladderText(p.style)) + "</td>" + (i < ladders.size() ? stepsCell(ladders[i]) : "<td></td>") +
-         "<td class=\"num\">" + metresText(a.closestMetres) + "</td><td class=\"num\">" +
-         htmlEscape(clockOfDay(startLocal + a.closestMs)) + "</td><td class=\"num\">" + std::to_string(a.alerts) +
-         "</td><td class=\"note\">" + flags + htmlEscape(note) + "</td></tr>";
-  }
+  for (const std::string& row : parts.rows) s += row;
   return s + "</tbody></table></section>";
 }
 
@@ -483,7 +486,11 @@ void writeReplayReportHtml(std::ostream& out, const Track& track, const ReplayOp
   // measures with the table they give, and the banners.
   const bool apart = options.screenshotThread;
   const std::launch how = apart ? std::launch::async : std::launch::deferred;
-  std::future<PointParts> partsWork = std::async(how, [&] { return pointParts(track, result.datum, result, apart); });
+  int64_t startLocal = replayLocalStartMs(track) + replayTrackStartMs(track);
+  auto row = [&](size_t k, const PointLadder& ladder, const PointApproach& approach) {
+    return pointRow(result, startLocal, k, ladder, approach);
+  };
+  std::future<PointParts> partsWork = std::async(how, [&] { return pointParts(track, result.datum, result, row, apart); });
   std::vector<std::vector<size_t>> groups;
   SectionWork drawing(apart, [&](std::ostream& s) {
     writeRoutePlotSvg(s, track, result.datum, result.points, result.alerts, options.tiles, &groups);
@@ -495,7 +502,7 @@ void writeReplayReportHtml(std::ostream& out, const Track& track, const ReplayOp
   out << summarySection(track, options, result);
   PointParts parts;
   writePlotSection(out, options, result, drawing, groups, measureWork, partsWork, parts);
-  out << pointsSection(track, result, parts.ladders, parts.approaches);
+  out << pointsSection(result, parts);
   alertTable.writeTo(out);
   banners.writeTo(out);
   out << trackLogSection(options, result);
