@@ -2,7 +2,9 @@
 // white, aligned by SS_LEFT / SS_CENTER / SS_RIGHT and wrapped to the
 // control's width, and the `label` event for the labels of native programs
 // (at creation and whenever the text changes).
+#include <algorithm>
 #include <cstdint>
+#include <string_view>
 
 #include "controls/control_util.h"
 #include "controls/controls.h"
@@ -39,40 +41,43 @@ void emitLabel(HWND h) {
 
 bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 
-// Lines of the text for a width: line breaks are kept, and a line that
-// does not fit breaks before the character that overflows (never inside a
-// surrogate pair; at least one character stays on each line).
+// Lines of the text for a width, as parts of it: line breaks are kept, and
+// a line that does not fit breaks before the character that overflows
+// (never inside a surrogate pair; at least one character stays on each
+// line).
 //
 // A line's width is kept as it grows: widths add up character by
 // character, except where a lone high surrogate at the line's end would
 // pair with the next unit, which is measured whole.
-std::vector<std::u16string> wrapLines(const std::u16string& text, int width, int height) {
-  std::vector<std::u16string> lines;
-  std::u16string line;
+std::vector<std::u16string_view> wrapLines(std::u16string_view text, int width, int height) {
+  std::vector<std::u16string_view> lines;
+  size_t lineStart = 0;
   int64_t lineWidth = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     char16_t c = text[i];
     if (c == u'\r' || c == u'\n') {
+      lines.push_back(text.substr(lineStart, i - lineStart));
       if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-      lines.push_back(line);
-      line.clear();
+      lineStart = i + 1;
       lineWidth = 0;
       continue;
     }
-    std::u16string unit(1, c);
-    if (isHighSurrogate(c) && i + 1 < text.size()) unit += text[++i];
+    size_t unitStart = i;
+    if (isHighSurrogate(c) && i + 1 < text.size()) ++i;
+    std::u16string_view unit = text.substr(unitStart, i + 1 - unitStart);
+    bool lineHasText = unitStart > lineStart;
     int64_t unitWidth = textWidth(unit, height);
-    int64_t joined = !line.empty() && isHighSurrogate(line.back()) ? textWidth(line + unit, height)
-                                                                   : lineWidth + unitWidth;
-    if (!line.empty() && std::min<int64_t>(joined, INT32_MAX) > width) {
-      lines.push_back(line);
-      line.clear();
+    int64_t joined = lineHasText && isHighSurrogate(text[unitStart - 1])
+                         ? textWidth(text.substr(lineStart, i + 1 - lineStart), height)
+                         : lineWidth + unitWidth;
+    if (lineHasText && std::min<int64_t>(joined, INT32_MAX) > width) {
+      lines.push_back(text.substr(lineStart, unitStart - lineStart));
+      lineStart = unitStart;
       joined = unitWidth;
     }
-    line += unit;
     lineWidth = joined;
   }
-  lines.push_back(line);
+  lines.push_back(text.substr(lineStart));
   return lines;
 }
 
@@ -88,7 +93,7 @@ void paintStatic(HWND h) {
   if ((w->style & ALIGN_MASK) == SS_RIGHT) align = DT_RIGHT;
   int height = defaultTextHeight();
   LONG y = box.top;
-  for (const std::u16string& line : wrapLines(w->title, box.right - box.left, height)) {
+  for (std::u16string_view line : wrapLines(w->title, box.right - box.left, height)) {
     if (y >= box.bottom) break;
     drawScreenText(clip, RECT{box.left, y, box.right, y + height}, line, height, BLACK, align | DT_TOP | DT_SINGLELINE);
     y += height;

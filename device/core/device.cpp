@@ -173,14 +173,14 @@ Window* Device::windowOffGrid(HWND h) {
 
 Window* Device::addWindow(std::unique_ptr<Window> w) {
   uintptr_t v = handleValue(w->handle);
+  if (v < FIRST_WINDOW || (v - FIRST_WINDOW) % WINDOW_STEP != 0)
+    throw std::logic_error("a window handle off the device's grid");
   Window* raw = w.get();
   windows[v] = std::move(w);
   layoutChanged();
-  if (v >= FIRST_WINDOW && (v - FIRST_WINDOW) % WINDOW_STEP == 0) {
-    size_t slot = (v - FIRST_WINDOW) / WINDOW_STEP;
-    if (slot >= windowSlots_.size()) windowSlots_.resize(slot + 1, nullptr);
-    windowSlots_[slot] = raw;
-  }
+  size_t slot = (v - FIRST_WINDOW) / WINDOW_STEP;
+  if (slot >= windowSlots_.size()) windowSlots_.resize(slot + 1, nullptr);
+  windowSlots_[slot] = raw;
   return raw;
 }
 

@@ -223,6 +223,9 @@ class Device {
     return w && w->handle == h && !w->destroyed ? w : nullptr;
   }
   Window* addWindow(std::unique_ptr<Window> w);  // takes a new window with its handle set
+  // Every window `windows` holds, in the same order (by handle), without
+  // walking the map: the device hands out no handle off its grid.
+  const std::vector<Window*>& windowsByHandle() const { return windowSlots_; }
   static constexpr uintptr_t FIRST_WINDOW = 0x10000, WINDOW_STEP = 0x10;
   uintptr_t nextWindow = FIRST_WINDOW;
   // Raised by every change to where windows lie and which lie in front of

@@ -35,10 +35,13 @@ struct Rect64 {
 using FourPixels = COLORREF __attribute__((vector_size(16)));
 void fillPixels(COLORREF* p, COLORREF* end, COLORREF colour) {
   const FourPixels four = {colour, colour, colour, colour};
-  for (; end - p >= 8; p += 8) {
+  for (; end - p >= 16; p += 16) {
     std::memcpy(p, &four, sizeof four);
     std::memcpy(p + 4, &four, sizeof four);
+    std::memcpy(p + 8, &four, sizeof four);
+    std::memcpy(p + 12, &four, sizeof four);
   }
+  for (; end - p >= 4; p += 4) std::memcpy(p, &four, sizeof four);
   for (; p < end; ++p) *p = colour;
 }
 
@@ -208,6 +211,11 @@ void fill(const Area& a, int64_t left, int64_t top, int64_t right, int64_t botto
   std::vector<Cover> covers;
   for (const Cover& c : a.covered)
     if (c.left < right && c.right > left && c.top < bottom && c.bottom > top) covers.push_back(c);
+  if (covers.empty() && left == 0 && right == s.width) {
+    // Whole rows lie one after the other: one run.
+    fillPixels(s.pixels.data() + top * s.width, s.pixels.data() + bottom * s.width, colour);
+    return;
+  }
   std::sort(covers.begin(), covers.end(), [](const Cover& p, const Cover& q) { return p.left < q.left; });
   for (int64_t y = top; y < bottom; ++y) {
     COLORREF* row = s.pixels.data() + y * s.width;

@@ -275,13 +275,15 @@ int fontCellHeight(const LOGFONTW& font) {
   return fonts().cellForEm(std::min<int64_t>(-int64_t{font.lfHeight}, MAX_TEXT_HEIGHT));
 }
 
-int textWidth(const std::u16string& text, int pixelHeight, bool bold) {
+int textWidth(std::u16string_view text, int pixelHeight, bool bold) {
   SizeCache& s = fonts().size(pixelHeight > 0 ? pixelHeight : defaultTextHeight(), bold);
-  int64_t width = lineWidth(s, wtext::utf32(text));
+  // The code points as wtext::utf32 makes them, without making the string.
+  int64_t width = 0;
+  for (size_t i = 0; i < text.size();) width += fonts().glyph(s, wtext::nextCodePoint(text, i)).advance;
   return static_cast<int>(std::min<int64_t>(width, INT32_MAX));
 }
 
-int drawScreenText(const RECT& clip, const RECT& box, const std::u16string& text, int pixelHeight,
+int drawScreenText(const RECT& clip, const RECT& box, std::u16string_view text, int pixelHeight,
                    COLORREF colour, UINT format, COLORREF background, bool bold) {
   gdi::Area a;
   a.left = std::max<int64_t>(clip.left, 0);

@@ -28,7 +28,7 @@ constexpr int MAX_TEXT_HEIGHT = 512;
 
 // Width in pixels of one line of text drawn at a cell height (line breaks
 // are not interpreted here).
-int textWidth(const std::u16string& text, int pixelHeight, bool bold = false);
+int textWidth(std::u16string_view text, int pixelHeight, bool bold = false);
 
 // Draws text into box, in screen coordinates, exactly as DrawTextW would
 // through a device context whose clip is `clip`: format takes DT_LEFT,
@@ -37,7 +37,7 @@ int textWidth(const std::u16string& text, int pixelHeight, bool bold = false);
 // CLR_INVALID leaves the cells as they are; any other value fills them
 // first. Returns the text height (with DT_VCENTER: the offset from
 // box.top to the bottom of the text).
-int drawScreenText(const RECT& clip, const RECT& box, const std::u16string& text, int pixelHeight,
+int drawScreenText(const RECT& clip, const RECT& box, std::u16string_view text, int pixelHeight,
                    COLORREF colour, UINT format, COLORREF background = CLR_INVALID, bool bold = false);
 
 // The font file in use. Throws std::runtime_error, saying what to install,

@@ -45,9 +45,9 @@ bool runThreadCalls(Process& p) {
 
 Window* invalidWindowOf(Process& p, HWND filter) {
   Device& d = device();
-  for (auto& [v, w] : d.windows)
-    if (!w->destroyed && w->pid == p.pid && w->invalid && w->visible && (!filter || w->handle == filter))
-      return w.get();
+  for (Window* w : d.windowsByHandle())
+    if (w && w->invalid && !w->destroyed && w->pid == p.pid && w->visible && (!filter || w->handle == filter))
+      return w;
   return nullptr;
 }
 

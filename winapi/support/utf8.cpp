@@ -96,19 +96,22 @@ std::string utf8(std::u16string_view text) {
   return out;
 }
 
+char32_t nextCodePoint(std::u16string_view text, size_t& i) {
+  char32_t cp = text[i];
+  if (isHighSurrogate(text[i]) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
+    cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+    ++i;
+  } else if (isHighSurrogate(text[i]) || isLowSurrogate(text[i])) {
+    cp = REPLACEMENT;
+  }
+  ++i;
+  return cp;
+}
+
 std::u32string utf32(std::u16string_view text) {
   std::u32string out;
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    char32_t cp = text[i];
-    if (isHighSurrogate(text[i]) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (isHighSurrogate(text[i]) || isLowSurrogate(text[i])) {
-      cp = REPLACEMENT;
-    }
-    out.push_back(cp);
-  }
+  for (size_t i = 0; i < text.size();) out.push_back(nextCodePoint(text, i));
   return out;
 }
 

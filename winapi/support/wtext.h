@@ -50,6 +50,9 @@ bool isCp932LeadByte(unsigned char b);
 std::u16string utf16(std::string_view bytes, bool* invalid = nullptr);
 // UTF-16 -> code points (for drawing); a lone surrogate becomes U+FFFD.
 std::u32string utf32(std::u16string_view text);
+// The code point at text[i] as utf32 gives it, i moved past its units
+// (one, or two for a pair); i must be inside the text.
+char32_t nextCodePoint(std::u16string_view text, size_t& i);
 // UTF-16 -> UTF-8; a null text gives "".
 std::string utf8(std::u16string_view text);
 std::string utf8(const WCHAR* text);
