@@ -47,6 +47,9 @@ struct SizeCache {
   int ascent = 0;
   bool bold = false;
   std::unordered_map<char32_t, Glyph> glyphs;
+  // The ASCII glyphs of `glyphs` found again without hashing (the map's
+  // entries never move).
+  const Glyph* ascii[128] = {};
 };
 
 bool coversJapanese(FcPattern* font) {
@@ -124,6 +127,7 @@ class FontCache {
 
   SizeCache& size(int cellHeight, bool bold) {
     cellHeight = std::clamp(cellHeight, 1, MAX_TEXT_HEIGHT);
+    if (last_ && last_->cellHeight == cellHeight && last_->bold == bold) return *last_;
     auto& slot = sizes_[{cellHeight, bold}];
     if (!slot) {
       slot = std::make_unique<SizeCache>();
@@ -131,10 +135,19 @@ class FontCache {
       slot->bold = bold;
       slot->ascent = metrics_.ascent(cellHeight);
     }
+    last_ = slot.get();
     return *slot;
   }
 
   const Glyph& glyph(SizeCache& s, char32_t c) {
+    if (c < 128 && s.ascii[c]) return *s.ascii[c];
+    const Glyph& g = findGlyph(s, c);
+    if (c < 128) s.ascii[c] = &g;
+    return g;
+  }
+
+ private:
+  const Glyph& findGlyph(SizeCache& s, char32_t c) {
     auto it = s.glyphs.find(c);
     if (it != s.glyphs.end()) return it->second;
     if (table_) {
@@ -146,7 +159,6 @@ class FontCache {
     return s.glyphs.emplace(c, face_->render(s.size, s.cellHeight, s.bold, c)).first->second;
   }
 
- private:
   // The face fontconfig gave the build for the same request, when its file
   // is still there and covers Japanese (found without loading fontconfig);
   // else the face fontconfig finds now.
@@ -169,6 +181,7 @@ class FontCache {
   std::unique_ptr<GlyphFace> face_;
   CellMetrics metrics_;
   std::map<std::pair<int, bool>, std::unique_ptr<SizeCache>> sizes_;
+  SizeCache* last_ = nullptr;  // the size asked for last (text comes in runs of one size)
 };
 
 FontCache& fonts() {

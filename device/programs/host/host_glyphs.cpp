@@ -20,14 +20,6 @@
 
 namespace host {
 
-namespace {
-
-void setFramebufferPixel(void* writer, int x, int y, COLORREF colour) {
-  static_cast<const dev::PixelWriter*>(writer)->set(x, y, colour);
-}
-
-}  // namespace
-
 void drawReadoutTexts(const ReadoutLayout& layout, const std::u16string& lon, const std::u16string& lat) {
   ReadoutPen pen;
   pen.layout = layout.scale == 1      ? ReadoutFontLayout::SCALE1
@@ -37,8 +29,10 @@ void drawReadoutTexts(const ReadoutLayout& layout, const std::u16string& lon, co
   // Smoothed text never covers the pixel that a reader compares against.
   pen.keepClear = layout.reference;
   dev::PixelWriter writer = dev::pixelWriter();
-  pen.setPixel = setFramebufferPixel;
-  pen.context = &writer;
+  pen.direct.pixels = writer.pixels;
+  pen.direct.width = writer.width;
+  pen.direct.height = writer.height;
+  pen.direct.storedBits = writer.storedBits;
   drawReadoutGlyphs(pen, layout.lon.x, layout.lon.y, lon);
   drawReadoutGlyphs(pen, layout.lat.x, layout.lat.y, lat);
 }

@@ -84,6 +84,7 @@ struct InkPixel {
 };
 struct GlyphInk {
   int count = 0;
+  int columns = 0, rows = 0;  // the cell the pixels lie in
   InkPixel pixels[MAX_GLYPH_PIXELS];
 };
 
@@ -96,8 +97,11 @@ GlyphInk inkOf(const char* art) {
       column = 0;
       continue;
     }
-    if ((*p == '#' || *p == '+' || *p == 'x') && ink.count < MAX_GLYPH_PIXELS)
+    if ((*p == '#' || *p == '+' || *p == 'x') && ink.count < MAX_GLYPH_PIXELS) {
       ink.pixels[ink.count++] = InkPixel{static_cast<signed char>(column), static_cast<signed char>(row), *p};
+      if (column >= ink.columns) ink.columns = column + 1;
+      if (row >= ink.rows) ink.rows = row + 1;
+    }
     ++column;
   }
   return ink;
@@ -123,32 +127,54 @@ int layoutIndex(ReadoutFontLayout layout) {
   return layout == ReadoutFontLayout::SCALE1 ? 0 : layout == ReadoutFontLayout::LAYOUT_A ? 1 : 2;
 }
 
-void drawInk(const ReadoutPen& pen, int x, int y, const GlyphInk& ink) {
+// The colour of a pixel of the kind in the pen's look; CLR_INVALID where
+// it is not drawn.
+struct InkColours {
+  COLORREF ink, soft, blackOnly;
+  explicit InkColours(bool smooth)
+      : ink(smooth ? SMOOTH_INK : INK), soft(smooth ? SMOOTH_SOFT_INK : SOFT_INK),
+        blackOnly(smooth ? CLR_INVALID : INK) {}
+  COLORREF of(char kind) const { return kind == '#' ? ink : kind == '+' ? soft : blackOnly; }
+};
+
+void drawInk(const ReadoutPen& pen, const InkColours& colours, int x, int y, const GlyphInk& ink) {
   const bool smooth = pen.smooth;
-  const COLORREF inkColour = smooth ? SMOOTH_INK : INK;
-  const COLORREF softColour = smooth ? SMOOTH_SOFT_INK : SOFT_INK;
+  const ReadoutPixels& d = pen.direct;
+  if (d.pixels && x >= 0 && y >= 0 && x + ink.columns <= d.width && y + ink.rows <= d.height) {
+    // The whole cell lies in the buffer: no test of each pixel's place.
+    for (int i = 0; i < ink.count; ++i) {
+      const InkPixel& p = ink.pixels[i];
+      int px = x + p.column, py = y + p.row;
+      COLORREF colour = colours.of(p.kind);
+      if (colour == CLR_INVALID || (smooth && pen.keepClear.x == px && pen.keepClear.y == py)) continue;
+      d.pixels[static_cast<size_t>(py) * static_cast<size_t>(d.width) + static_cast<size_t>(px)] = colour & d.storedBits;
+    }
+    return;
+  }
   for (int i = 0; i < ink.count; ++i) {
     const InkPixel& p = ink.pixels[i];
     int px = x + p.column, py = y + p.row;
-    if (smooth && pen.keepClear.x == px && pen.keepClear.y == py) continue;
-    if (p.kind == '#') pen.setPixel(pen.context, px, py, inkColour);
-    else if (p.kind == '+') pen.setPixel(pen.context, px, py, softColour);
-    else if (!smooth) pen.setPixel(pen.context, px, py, INK);  // 'x': the black font's only
+    COLORREF colour = colours.of(p.kind);
+    if (colour == CLR_INVALID || (smooth && pen.keepClear.x == px && pen.keepClear.y == py)) continue;
+    if (!d.pixels) pen.setPixel(pen.context, px, py, colour);
+    else if (px >= 0 && py >= 0 && px < d.width && py < d.height)
+      d.pixels[static_cast<size_t>(py) * static_cast<size_t>(d.width) + static_cast<size_t>(px)] = colour & d.storedBits;
   }
 }
 
 }  // namespace
 
 void drawReadoutGlyphs(const ReadoutPen& pen, int x, int y, const std::u16string& text) {
-  if (!pen.setPixel) return;
+  if (!pen.setPixel && !pen.direct.pixels) return;
   const Advances& advances = pen.layout == ReadoutFontLayout::SCALE1     ? SCALE1_ADVANCES
                              : pen.layout == ReadoutFontLayout::LAYOUT_B ? LAYOUT_B_ADVANCES
                                                                          : LAYOUT_A_ADVANCES;
   const FontInk& ink = fontInk();
   int layout = layoutIndex(pen.layout);
+  const InkColours colours(pen.smooth);
   int cx = x;
   for (char16_t c : text) {
-    if (const Glyph* g = glyphOf(c)) drawInk(pen, cx, y, ink.glyphs[g - GLYPHS][layout]);
+    if (const Glyph* g = glyphOf(c)) drawInk(pen, colours, cx, y, ink.glyphs[g - GLYPHS][layout]);
     cx += advanceOf(advances, c);
   }
 }
