@@ -358,39 +358,6 @@ void writeScenario(std::ostream& o, const Json& scenario, const Track& track) {
   o << "\n}\n";
 }
 
-// replay.json, opened at once (a file that cannot be made is refused
-// before anything runs) and written on a thread of its own while the
-// drive goes on, or at once where the replay keeps to one thread (a
-// failure then refuses the replay). The writing is waited for by
-// finish(), or by the end of the object, so the file is whole on disk
-// however the replay ends.
-class ScenarioFileWriter {
- public:
-  ScenarioFileWriter(const Json& scenario, const Track& track, const std::filesystem::path& file, bool onThread)
-      : file_(file), out_(std::make_unique<OutFile>(file, OutFile::Whole)) {
-    if (!out_->ok()) throw ReplayInputError(shownPath(file) + ": cannot write the file: " + out_->openProblem());
-    if (!onThread) {
-      if (std::string problem = write(*out_, scenario, track); !problem.empty()) throw ReplayInputError(problem);
-      return;
-    }
-    // The set-up's JSON is small (the track's steps are made as they are
-    // written): the thread writes a copy of its own.
-    written_ = std::async(std::launch::async, [this, scenario, &track] { return write(*out_, scenario, track); });
-  }
-  // "" once the file is whole, else "FILE: writing failed: REASON".
-  std::string finish() { return written_.valid() ? written_.get() : std::string(); }
-
- private:
-  std::string write(OutFile& out, const Json& scenario, const Track& track) const {
-    writeScenario(out.stream(), scenario, track);
-    std::string problem = out.close();
-    return problem.empty() ? problem : shownPath(file_) + ": writing failed: " + problem;
-  }
-  std::filesystem::path file_;
-  std::unique_ptr<OutFile> out_;
-  std::future<std::string> written_;  // declared last: its end waits for the writing first
-};
-
 void copyPointsBeside(const std::filesystem::path& points, const std::filesystem::path& copy) {
   std::string bytes;
   try {
@@ -401,6 +368,52 @@ void copyPointsBeside(const std::filesystem::path& points, const std::filesystem
   if (std::string problem = writeWholeFile(copy, bytes); !problem.empty())
     throw ReplayInputError(shownPath(copy) + ": cannot write the file: " + problem);
 }
+
+// replay.json and the copy of the points file it plays (beside it),
+// written on a thread of their own while the drive goes on, or at once
+// where the replay keeps to one thread (a failure then refuses the
+// replay). replay.json is opened at once: a file that cannot be made is
+// refused before anything runs. The writing is waited for by finish(), or
+// by the end of the object, so the files are whole on disk however the
+// replay ends.
+class ScenarioFilesWriter {
+ public:
+  ScenarioFilesWriter(const Json& scenario, const Track& track, const std::filesystem::path& file,
+                      const std::filesystem::path& points, const std::filesystem::path& pointsCopy, bool onThread)
+      : file_(file), out_(std::make_unique<OutFile>(file, OutFile::Whole)) {
+    if (!out_->ok()) throw ReplayInputError(shownPath(file) + ": cannot write the file: " + out_->openProblem());
+    if (!onThread) {
+      copyPointsBeside(points, pointsCopy);
+      if (std::string problem = write(*out_, scenario, track); !problem.empty()) throw ReplayInputError(problem);
+      return;
+    }
+    // The set-up's JSON is small (the track's steps are made as they are
+    // written): the thread writes a copy of its own.
+    written_ = std::async(std::launch::async, [this, scenario, &track, points, pointsCopy] {
+      std::vector<std::string> problems;
+      try {
+        copyPointsBeside(points, pointsCopy);
+      } catch (const ReplayInputError& e) {
+        problems.push_back(e.what());
+      }
+      if (std::string problem = write(*out_, scenario, track); !problem.empty()) problems.push_back(problem);
+      return problems;
+    });
+  }
+  // None once the files are whole, else "FILE: writing failed: REASON"
+  // for each.
+  std::vector<std::string> finish() { return written_.valid() ? written_.get() : std::vector<std::string>(); }
+
+ private:
+  std::string write(OutFile& out, const Json& scenario, const Track& track) const {
+    writeScenario(out.stream(), scenario, track);
+    std::string problem = out.close();
+    return problem.empty() ? problem : shownPath(file_) + ": writing failed: " + problem;
+  }
+  std::filesystem::path file_;
+  std::unique_ptr<OutFile> out_;
+  std::future<std::vector<std::string>> written_;  // declared last: its end waits for the writing first
+};
 
 // The set-up part of the scenario, checked by the loader like any
 // scenario file. The user's points file is named on the command line and
@@ -508,10 +521,10 @@ ReplayResult runReplay(const Track& track, const ReplayOptions& options, std::fu
   trash.remove(options.screenshotThread);
   // replay.json plays again with `run`, which copies only files beside a
   // scenario: the points file is copied beside it.
-  copyPointsBeside(options.points, options.outDir / REPLAY_POINTS_COPY);
   for (Json& f : json["device"]["files"])
     if (f.contains("from")) f["from"] = REPLAY_POINTS_COPY;
-  ScenarioFileWriter scenarioFile(json, track, options.outDir / "replay.json", options.screenshotThread);
+  ScenarioFilesWriter scenarioFiles(json, track, options.outDir / "replay.json", options.points,
+                                    options.outDir / REPLAY_POINTS_COPY, options.screenshotThread);
   Scenario scenario = loadReplayScenario(std::move(json), options.outDir / "replay.json", options.points);
   json = nullptr;
 
@@ -556,7 +569,7 @@ ReplayResult runReplay(const Track& track, const ReplayOptions& options, std::fu
   RunResult played = runScenario(scenario, run);
   collector.finishScreenshots();
   result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  if (std::string problem = scenarioFile.finish(); !problem.empty()) result.unwritten.push_back(problem);
+  for (std::string& problem : scenarioFiles.finish()) result.unwritten.push_back(std::move(problem));
   if (std::string problem = trash.finish(); !problem.empty())
     result.warnings.push_back(problem + " (what an earlier replay left there)");
   bar.finish();
