@@ -31,9 +31,20 @@ using EventJson = nlohmann::ordered_json;
 // The event `name` at `milliseconds`, with `fields` after "t" and "event".
 inline EventJson eventObject(int64_t milliseconds, const std::string& name, EventJson fields = EventJson::object()) {
   EventJson e = EventJson::object();
+  EventJson::object_t& entries = e.get_ref<EventJson::object_t&>();
+  entries.reserve(2 + fields.size());
   e["t"] = static_cast<double>(milliseconds) / 1000.0;
   e["event"] = name;
-  for (auto& [k, v] : fields.items()) e[k] = std::move(v);
+  if (!fields.is_object()) {
+    for (auto& [k, v] : fields.items()) e[k] = std::move(v);
+    return e;
+  }
+  // Appended in their order; a field named like one of the two in front
+  // takes its place, as indexing would.
+  for (auto& [k, v] : fields.get_ref<EventJson::object_t&>()) {
+    if (k == "t" || k == "event") e[k] = std::move(v);
+    else entries.emplace_back(k, std::move(v));
+  }
   return e;
 }
 
