@@ -1,7 +1,6 @@
 // alert_files.cpp - alerts.csv and alerts.gpx.
 #include "report/alert_files.h"
 
-#include <cstdio>
 #include <optional>
 #include <cstring>
 
@@ -10,6 +9,7 @@
 #include "files/shown_text.h"
 #include "points/points_datum.h"
 #include "report/alert_measures.h"
+#include "report/fixed_text.h"
 #include "report/report_html.h"
 #include "track/track_time.h"
 #include "wtext.h"
@@ -23,13 +23,9 @@ std::string pointName(const ReplayResult& r, int index) {
   return r.points[static_cast<size_t>(index)].name;
 }
 
-std::string number(const char* format, double v) {
-  char t[48];
-  std::snprintf(t, sizeof t, format, v);
-  return t;
-}
+std::string number(int decimals, double v) { return fixedText(v, decimals); }
 
-std::string maybe(const char* format, const std::optional<double>& v) { return v ? number(format, *v) : std::string(); }
+std::string maybe(int decimals, const std::optional<double>& v) { return v ? number(decimals, *v) : std::string(); }
 
 // A line in code page 932, the platform's table (iconv's CP932); a
 // character it lacks becomes "?".
@@ -52,11 +48,11 @@ void writeCsvMeasured(std::ostream& out, const ReplayResult& r, const std::vecto
     const ReplayAlert& a = r.alerts[i];
     const AlertMeasures& m = measures[i];
     DegreesPosition w = worldDegreesFromTokyo({a.lon, a.lat});
-    line(number("%.3f", static_cast<double>(a.ms) / 1000.0) + "," + isoLocalText(a.localMs) + "," +
+    line(number(3, static_cast<double>(a.ms) / 1000.0) + "," + isoLocalText(a.localMs) + "," +
          textCell(pointName(r, a.pointIndex)) + "," + std::to_string(a.level) + "," + textCell(a.text) + "," +
-         maybe("%.2f", m.metres) + "," + (m.toolDistance ? std::to_string(*m.toolDistance) : std::string()) + "," +
-         maybe("%.1f", m.speedKmh) + "," + maybe("%.1f", m.toClosestS) + "," + maybe("%.1f", m.toPointS) + "," +
-         number("%.7f", w.lat) + "," + number("%.7f", w.lon));
+         maybe(2, m.metres) + "," + (m.toolDistance ? std::to_string(*m.toolDistance) : std::string()) + "," +
+         maybe(1, m.speedKmh) + "," + maybe(1, m.toClosestS) + "," + maybe(1, m.toPointS) + "," +
+         number(7, w.lat) + "," + number(7, w.lon));
   }
 }
 
@@ -69,12 +65,12 @@ void writeGpxMeasured(std::ostream& out, const ReplayResult& r, const std::vecto
     DegreesPosition w = worldDegreesFromTokyo({a.lon, a.lat});
     std::string desc = "level " + std::to_string(a.level);
     if (m.metres)
-      desc += ", " + number("%.0f", *m.metres) + " m from " + pointName(r, a.pointIndex) + " (the tool measured " +
+      desc += ", " + number(0, *m.metres) + " m from " + pointName(r, a.pointIndex) + " (the tool measured " +
               std::to_string(*m.toolDistance) + ")";
-    if (m.speedKmh) desc += ", " + number("%.0f", *m.speedKmh) + " km/h";
-    if (m.toClosestS) desc += ", " + number("%.0f", *m.toClosestS) + " s to the closest approach";
-    if (m.toPointS) desc += ", " + number("%.0f", *m.toPointS) + " s to the point at this speed";
-    out << "  <wpt lat=\"" << number("%.7f", w.lat) << "\" lon=\"" << number("%.7f", w.lon) << "\"><time>"
+    if (m.speedKmh) desc += ", " + number(0, *m.speedKmh) + " km/h";
+    if (m.toClosestS) desc += ", " + number(0, *m.toClosestS) + " s to the closest approach";
+    if (m.toPointS) desc += ", " + number(0, *m.toPointS) + " s to the point at this speed";
+    out << "  <wpt lat=\"" << number(7, w.lat) << "\" lon=\"" << number(7, w.lon) << "\"><time>"
         << isoLocalText(a.localMs - DEVICE_ZONE_OFFSET_MS) << "Z</time><name>"
         << htmlEscape("#" + std::to_string(i + 1) + " " + a.text) << "</name><desc>" << htmlEscape(desc)
         << "</desc></wpt>\n";

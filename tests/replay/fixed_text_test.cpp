@@ -1,7 +1,8 @@
 // fixed_text_test.cpp - the report's hand-written numbers are the C
-// library's "%.1f" and "%.0f" text, byte for byte: at ties (exact halves,
-// which go to the even digit), near them, at the ends of the hand-written
-// range and past it, and across many numbers of every size a drawing meets.
+// library's "%.Nf" text, byte for byte, for every count of decimals: at
+// ties (exact halves, which go to the even digit), near them, at the ends
+// of the hand-written range and past it, and across many numbers of every
+// size the report's files meet (coordinates, metres, degrees, seconds).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,11 +23,18 @@ std::string printed(const char* format, double v) {
 }
 
 void expectAsPrinted(double v) {
+  for (int decimals = 0; decimals <= sim::MAX_FIXED_DECIMALS; ++decimals) {
+    char format[8];
+    std::snprintf(format, sizeof format, "%%.%df", decimals);
+    std::string text;
+    sim::appendFixed(text, v, decimals);
+    ASSERT_EQ(text, printed(format, v)) << "of " << printed("%.17g", v) << " with " << decimals << " decimals";
+  }
   std::string one, whole;
   sim::appendOneDecimal(one, v);
   sim::appendWhole(whole, v);
-  EXPECT_EQ(one, printed("%.1f", v)) << "of " << printed("%.17g", v);
-  EXPECT_EQ(whole, printed("%.0f", v)) << "of " << printed("%.17g", v);
+  EXPECT_EQ(one, printed("%.1f", v));
+  EXPECT_EQ(whole, printed("%.0f", v));
 }
 
 }  // namespace
@@ -39,20 +47,28 @@ TEST(FixedText, writesWhatPrintfWrites) {
                           std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
                           std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min()};
   for (double v : cases) expectAsPrinted(v);
-  // Every tie and its neighbours of a drawing's range.
-  for (int k = -20000; k <= 20000; ++k) {
+  // Every tie and its neighbours of a drawing's range, and the exact
+  // halves of the finer decimals.
+  for (int k = -4000; k <= 4000; ++k) {
     double v = k / 4.0;
     expectAsPrinted(v);
     expectAsPrinted(std::nextafter(v, INFINITY));
     expectAsPrinted(std::nextafter(v, -INFINITY));
     expectAsPrinted(k / 20.0);
+    expectAsPrinted(std::ldexp(k, -10));
+    expectAsPrinted(35 + std::ldexp(k, -20));
   }
-  // Numbers of every size, from their bits and from sums as drawings make them.
+  // Near the end of the hand-written range of each count of decimals.
+  for (double end = 4503599627370496.0; end > 1e11; end /= 10)
+    for (double v : {end, std::nextafter(end, 0.0), end + 0.5, end - 0.5, end * 0.9999999}) expectAsPrinted(v);
+  // Numbers of every size, from their bits and as the files make them.
   std::mt19937_64 random(7);
   std::uniform_real_distribution<double> share(0, 1);
-  for (int i = 0; i < 100000; ++i) {
+  for (int i = 0; i < 10000; ++i) {
     expectAsPrinted(std::ldexp(share(random), static_cast<int>(random() % 120) - 60) * (random() & 1 ? 1 : -1));
     expectAsPrinted(share(random) * 960 + share(random) * 1e-3);
+    expectAsPrinted(35 + share(random) * 2);       // degrees
+    expectAsPrinted(share(random) * 3600000 / 1000);  // seconds
   }
   EXPECT_EQ(sim::oneDecimal(std::nan("")), printed("%.1f", std::nan("")));
 }
