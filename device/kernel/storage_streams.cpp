@@ -326,17 +326,31 @@ void readLine(FILE* f, Stream& s) {
 
 // ---- writing ----
 
+// The UTF-8 path of the file last written a line to: a log gets a line at
+// a time, each through a stream of its own.
+struct LinePath {
+  std::u16string devicePath;
+  std::string utf8;
+};
+
+const std::string& linePath(const std::u16string& devicePath) {
+  LinePath& p = device().state<LinePath>();
+  if (p.utf8.empty() || p.devicePath != devicePath) {
+    p.devicePath = devicePath;
+    p.utf8 = utf8(devicePath);
+  }
+  return p.utf8;
+}
+
 void emitLines(Stream& s, std::u16string_view text) {
-  for (WCHAR c : text) {
-    if (c != u'\n') {
-      s.partialLine.push_back(c);
-      continue;
-    }
+  for (size_t end; (end = text.find(u'\n')) != std::u16string_view::npos; text.remove_prefix(end + 1)) {
     std::u16string line;
     line.swap(s.partialLine);
+    line.append(text.substr(0, end));
     if (!line.empty() && line.back() == u'\r') line.pop_back();
-    if (hasDevice()) device().emit("file", {{"path", utf8(s.devicePath)}, {"line", utf8(line)}});
+    if (hasDevice()) device().emit("file", {{"path", linePath(s.devicePath)}, {"line", utf8(line)}});
   }
+  s.partialLine.append(text);
 }
 
 // Writes text in the stream's mode; false when the stream refuses it.
