@@ -78,9 +78,10 @@ const char* artOf(const Glyph& g, ReadoutFontLayout layout) {
 
 // A bitmap's pixels that are not background, in the order the art lists
 // them (row by row, top row first): the art read once, not at each paint.
+enum InkKind : unsigned char { INK_PIXEL, SOFT_PIXEL, BLACK_ONLY_PIXEL };  // '#', '+', 'x'
 struct InkPixel {
   signed char column, row;
-  char kind;  // '#', '+' or 'x'
+  InkKind kind;
 };
 struct GlyphInk {
   int count = 0;
@@ -98,7 +99,8 @@ GlyphInk inkOf(const char* art) {
       continue;
     }
     if ((*p == '#' || *p == '+' || *p == 'x') && ink.count < MAX_GLYPH_PIXELS) {
-      ink.pixels[ink.count++] = InkPixel{static_cast<signed char>(column), static_cast<signed char>(row), *p};
+      InkKind kind = *p == '#' ? INK_PIXEL : *p == '+' ? SOFT_PIXEL : BLACK_ONLY_PIXEL;
+      ink.pixels[ink.count++] = InkPixel{static_cast<signed char>(column), static_cast<signed char>(row), kind};
       if (column >= ink.columns) ink.columns = column + 1;
       if (row >= ink.rows) ink.rows = row + 1;
     }
@@ -127,34 +129,41 @@ int layoutIndex(ReadoutFontLayout layout) {
   return layout == ReadoutFontLayout::SCALE1 ? 0 : layout == ReadoutFontLayout::LAYOUT_A ? 1 : 2;
 }
 
-// The colour of a pixel of the kind in the pen's look; CLR_INVALID where
-// it is not drawn.
+// The colour of each kind of pixel in the pen's look; CLR_INVALID where it
+// is not drawn (the black font's own pixels, smoothed).
 struct InkColours {
-  COLORREF ink, soft, blackOnly;
+  COLORREF byKind[3];
   explicit InkColours(bool smooth)
-      : ink(smooth ? SMOOTH_INK : INK), soft(smooth ? SMOOTH_SOFT_INK : SOFT_INK),
-        blackOnly(smooth ? CLR_INVALID : INK) {}
-  COLORREF of(char kind) const { return kind == '#' ? ink : kind == '+' ? soft : blackOnly; }
+      : byKind{smooth ? SMOOTH_INK : INK, smooth ? SMOOTH_SOFT_INK : SOFT_INK, smooth ? CLR_INVALID : INK} {}
 };
 
 void drawInk(const ReadoutPen& pen, const InkColours& colours, int x, int y, const GlyphInk& ink) {
   const bool smooth = pen.smooth;
   const ReadoutPixels& d = pen.direct;
   if (d.pixels && x >= 0 && y >= 0 && x + ink.columns <= d.width && y + ink.rows <= d.height) {
-    // The whole cell lies in the buffer: no test of each pixel's place.
+    // The whole cell lies in the buffer: no test of each pixel's place, and
+    // the kept pixel found by its address.
+    const size_t width = static_cast<size_t>(d.width);
+    COLORREF* origin = d.pixels + static_cast<size_t>(y) * width + static_cast<size_t>(x);
+    const POINT& k = pen.keepClear;
+    const COLORREF* keep = smooth && k.x >= 0 && k.y >= 0 && k.x < d.width && k.y < d.height
+                               ? d.pixels + static_cast<size_t>(k.y) * width + static_cast<size_t>(k.x)
+                               : nullptr;
+    const COLORREF stored[3] = {colours.byKind[0] & d.storedBits, colours.byKind[1] & d.storedBits,
+                                colours.byKind[2] & d.storedBits};
+    const bool blackOnly = colours.byKind[BLACK_ONLY_PIXEL] != CLR_INVALID;
     for (int i = 0; i < ink.count; ++i) {
       const InkPixel& p = ink.pixels[i];
-      int px = x + p.column, py = y + p.row;
-      COLORREF colour = colours.of(p.kind);
-      if (colour == CLR_INVALID || (smooth && pen.keepClear.x == px && pen.keepClear.y == py)) continue;
-      d.pixels[static_cast<size_t>(py) * static_cast<size_t>(d.width) + static_cast<size_t>(px)] = colour & d.storedBits;
+      if (p.kind == BLACK_ONLY_PIXEL && !blackOnly) continue;
+      COLORREF* at = origin + static_cast<size_t>(p.row) * width + static_cast<size_t>(p.column);
+      if (at != keep) *at = stored[p.kind];
     }
     return;
   }
   for (int i = 0; i < ink.count; ++i) {
     const InkPixel& p = ink.pixels[i];
     int px = x + p.column, py = y + p.row;
-    COLORREF colour = colours.of(p.kind);
+    COLORREF colour = colours.byKind[p.kind];
     if (colour == CLR_INVALID || (smooth && pen.keepClear.x == px && pen.keepClear.y == py)) continue;
     if (!d.pixels) pen.setPixel(pen.context, px, py, colour);
     else if (px >= 0 && py >= 0 && px < d.width && py < d.height)
