@@ -41,10 +41,12 @@ inline EventJson eventObject(int64_t milliseconds, const std::string& name, Even
   }
   // Appended in their order; a field named like one of the two in front
   // takes its place, as indexing would.
-  for (auto& [k, v] : fields.get_ref<EventJson::object_t&>()) {
+  EventJson::object_t& given = fields.get_ref<EventJson::object_t&>();
+  for (auto& [k, v] : given) {
     if (k == "t" || k == "event") e[k] = std::move(v);
     else entries.emplace_back(k, std::move(v));
   }
+  given.clear();  // only moved-from values are left: nothing to take apart
   return e;
 }
 

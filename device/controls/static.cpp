@@ -35,8 +35,12 @@ void emitLabel(HWND h) {
   if (!w || !ownedByNativeProgram(h)) return;
   auto& names = labelNames().names;
   auto it = names.find(w->id);
-  Json control = it != names.end() ? Json(it->second) : Json(w->id);
-  device().emit("label", {{"control", control}, {"text", utf8(w->title)}});
+  // Built field by field: a braced list makes and takes apart a pair for each.
+  Json fields = Json::object();
+  if (it != names.end()) fields["control"] = it->second;
+  else fields["control"] = w->id;
+  fields["text"] = utf8(w->title);
+  device().emit("label", std::move(fields));
 }
 
 bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }

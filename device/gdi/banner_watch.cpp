@@ -39,9 +39,15 @@ void noteText(HDC dc, const Dc& d, const WCHAR* text, size_t length) {
   if (!w.armed) return;
   w.armed = false;
   if (d.window || handleValue(dc) != w.dc) return;
-  device().emit("banner", {{"text", utf8(std::u16string(text, length))},
-                           {"style", w.fill == RED_FILL ? 1 : 0},
-                           {"rect", {w.rect.left, w.rect.top, w.rect.right, w.rect.bottom}}});
+  // Built field by field: a braced list makes and takes apart a pair for each.
+  Json fields = Json::object();
+  fields["text"] = utf8(std::u16string_view(text, length));
+  fields["style"] = w.fill == RED_FILL ? 1 : 0;
+  Json rect = Json::array();
+  rect.get_ref<Json::array_t&>().reserve(4);
+  for (LONG side : {w.rect.left, w.rect.top, w.rect.right, w.rect.bottom}) rect.push_back(side);
+  fields["rect"] = std::move(rect);
+  device().emit("banner", std::move(fields));
 }
 
 }  // namespace dev::gdi

@@ -348,7 +348,11 @@ void emitLines(Stream& s, std::u16string_view text) {
     line.swap(s.partialLine);
     line.append(text.substr(0, end));
     if (!line.empty() && line.back() == u'\r') line.pop_back();
-    if (hasDevice()) device().emit("file", {{"path", linePath(s.devicePath)}, {"line", utf8(line)}});
+    if (!hasDevice()) continue;
+    Json fields = Json::object();  // field by field: a braced list makes a pair for each
+    fields["path"] = linePath(s.devicePath);
+    fields["line"] = utf8(line);
+    device().emit("file", std::move(fields));
   }
   s.partialLine.append(text);
 }
