@@ -66,17 +66,23 @@ std::u16string utf16(std::string_view bytes, bool* invalid) {
   return out;
 }
 
+char32_t nextCodePoint(std::u16string_view text, size_t& i) {
+  char32_t cp = text[i];
+  if (isHighSurrogate(text[i]) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
+    cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+    ++i;
+  } else if (isHighSurrogate(text[i]) || isLowSurrogate(text[i])) {
+    cp = REPLACEMENT;
+  }
+  ++i;
+  return cp;
+}
+
 std::string utf8(std::u16string_view text) {
   std::string out;
   out.reserve(text.size() * 3);
-  for (size_t i = 0; i < text.size(); ++i) {
-    uint32_t cp = text[i];
-    if (isHighSurrogate(text[i]) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (isHighSurrogate(text[i]) || isLowSurrogate(text[i])) {
-      cp = REPLACEMENT;
-    }
+  for (size_t i = 0; i < text.size();) {
+    uint32_t cp = nextCodePoint(text, i);
     if (cp < 0x80) {
       out.push_back(static_cast<char>(cp));
     } else if (cp < 0x800) {
@@ -94,18 +100,6 @@ std::string utf8(std::u16string_view text) {
     }
   }
   return out;
-}
-
-char32_t nextCodePoint(std::u16string_view text, size_t& i) {
-  char32_t cp = text[i];
-  if (isHighSurrogate(text[i]) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
-    cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-    ++i;
-  } else if (isHighSurrogate(text[i]) || isLowSurrogate(text[i])) {
-    cp = REPLACEMENT;
-  }
-  ++i;
-  return cp;
 }
 
 std::u32string utf32(std::u16string_view text) {
