@@ -189,23 +189,29 @@ FontCache& fonts() {
   return cache;
 }
 
-std::vector<std::u32string> splitLines(const std::u32string& text, bool singleLine) {
-  std::vector<std::u32string> lines(1);
-  for (size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (!singleLine && (c == U'\r' || c == U'\n')) {
-      if (c == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') ++i;
-      lines.emplace_back();
-    } else {
-      lines.back().push_back(c);
-    }
+// The lines of a text as parts of it: CR, LF and CR LF end a line unless
+// singleLine. (They are single units, so splitting the units splits the
+// code points the same way.)
+std::vector<std::u16string_view> splitLines(std::u16string_view text, bool singleLine) {
+  std::vector<std::u16string_view> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size() && !singleLine; ++i) {
+    char16_t c = text[i];
+    if (c != u'\r' && c != u'\n') continue;
+    lines.push_back(text.substr(start, i - start));
+    if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    start = i + 1;
   }
+  lines.push_back(text.substr(start));
   return lines;
 }
 
-int64_t lineWidth(SizeCache& s, const std::u32string& line) {
+// The sum of the advances of a line's code points (as wtext::utf32 makes
+// them).
+int64_t lineWidth(SizeCache& s, std::u16string_view line) {
+  FontCache& f = fonts();
   int64_t width = 0;
-  for (char32_t c : line) width += fonts().glyph(s, c).advance;
+  for (size_t i = 0; i < line.size();) width += f.glyph(s, wtext::nextCodePoint(line, i)).advance;
   return width;
 }
 
@@ -241,7 +247,7 @@ int renderText(const gdi::Area& clip, const Box& box, const char16_t* text, size
                bool bold, COLORREF colour, UINT format, COLORREF background) {
   SizeCache& s = fonts().size(cellHeight, bold);
   bool singleLine = format & DT_SINGLELINE;
-  std::vector<std::u32string> lines = splitLines(wtext::utf32(std::u16string_view(text, count)), singleLine);
+  std::vector<std::u16string_view> lines = splitLines(std::u16string_view(text, count), singleLine);
   int64_t height = static_cast<int64_t>(lines.size()) * s.cellHeight;
   int64_t y = box.top;
   if (singleLine && (format & DT_VCENTER)) y = box.top + (box.bottom - box.top - height) / 2;
@@ -255,7 +261,7 @@ int renderText(const gdi::Area& clip, const Box& box, const char16_t* text, size
   gdi::ScreenState& screen = gdi::state();
   colour = gdi::storedColour(screen, colour);
   int64_t lineTop = y;
-  for (const std::u32string& line : lines) {
+  for (std::u16string_view line : lines) {
     int64_t width = lineWidth(s, line);
     int64_t x = box.left;
     if (format & DT_CENTER) x = box.left + (box.right - box.left - width) / 2;
@@ -263,8 +269,8 @@ int renderText(const gdi::Area& clip, const Box& box, const char16_t* text, size
     if (background != CLR_INVALID) gdi::fill(a, x, lineTop, x + width, lineTop + s.cellHeight, background);
     int64_t baseline = lineTop + s.ascent;
     if (!a.empty()) {
-      for (char32_t c : line) {
-        const Glyph& g = fonts().glyph(s, c);
+      for (size_t i = 0; i < line.size();) {
+        const Glyph& g = fonts().glyph(s, wtext::nextCodePoint(line, i));
         drawGlyph(screen, a, g, x + g.left, baseline - g.top, colour);
         x += g.advance;
       }
@@ -290,10 +296,7 @@ int fontCellHeight(const LOGFONTW& font) {
 
 int textWidth(std::u16string_view text, int pixelHeight, bool bold) {
   SizeCache& s = fonts().size(pixelHeight > 0 ? pixelHeight : defaultTextHeight(), bold);
-  // The code points as wtext::utf32 makes them, without making the string.
-  int64_t width = 0;
-  for (size_t i = 0; i < text.size();) width += fonts().glyph(s, wtext::nextCodePoint(text, i)).advance;
-  return static_cast<int>(std::min<int64_t>(width, INT32_MAX));
+  return static_cast<int>(std::min<int64_t>(lineWidth(s, text), INT32_MAX));
 }
 
 int drawScreenText(const RECT& clip, const RECT& box, std::u16string_view text, int pixelHeight,
