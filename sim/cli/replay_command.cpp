@@ -265,9 +265,8 @@ void addReplayCommand(CLI::App& app, CliStreams streams, CommandAction& action) 
   cmd->add_option("--screen", args->screen, "the device's screen")->check(CLI::IsMember({"240x320", "480x640"}));
   cmd->add_option("--cleartype", args->clearType, "the device's ClearType key")->check(CLI::IsMember({"on", "off"}));
   cmd->add_option("--screenshot-thread", args->screenshotThread,
-                  "write the screenshots (and replay.json, and remove an earlier replay's files) on threads of their own "
-                  "while the drive goes on (a batch turns it off for "
-                  "its drives while they fill the cores between them)")
+                  "write the screenshots, replay.json and the report's parts, and remove an earlier replay's files, on "
+                  "threads of their own (a batch turns it off for its drives while they fill the cores between them)")
       ->check(CLI::IsMember({"on", "off"}));
   cmd->add_option("--out", args->out, "the folder for the report, the screenshots and the device's files")
       ->type_name("DIR");
