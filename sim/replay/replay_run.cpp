@@ -585,17 +585,20 @@ ReplayResult runReplay(const Track& track, const ReplayOptions& options, std::fu
     return result;
   }
   // The report last: a report in the folder is one of a whole replay. The
-  // alert files are written on a thread of their own while the page is
+  // alerts' measures are worked out once for the page and the alert files;
+  // the alert files are written on a thread of their own while the page is
   // made (in turn where the replay keeps to one thread), and are whole
   // before the page takes its name.
   if (options.report) {
-    auto alertFiles = std::async(options.screenshotThread ? std::launch::async : std::launch::deferred,
-                                 [&] { return writeAlertFiles(options.outDir, track, result, options.csvCp932); });
+    const std::launch how = options.screenshotThread ? std::launch::async : std::launch::deferred;
+    AlertMeasuresWork measures = std::async(how, [&] { return alertMeasures(track, result.datum, result); }).share();
+    auto alertFiles = std::async(
+        how, [&, measures] { return writeAlertFiles(options.outDir, result, measures.get(), options.csvCp932); });
     std::vector<std::string> unwritten;
     auto alertFilesDone = [&] {
       if (alertFiles.valid()) unwritten = alertFiles.get();
     };
-    result.report = writeReplayReport(track, options, result, &result.reportProblem, alertFilesDone);
+    result.report = writeReplayReport(track, options, result, &result.reportProblem, alertFilesDone, measures);
     alertFilesDone();
     for (std::string& problem : unwritten) result.unwritten.push_back(std::move(problem));
   }

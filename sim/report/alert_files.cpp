@@ -90,12 +90,16 @@ void writeAlertsGpx(std::ostream& out, const Track& track, const ReplayResult& r
 
 std::vector<std::string> writeAlertFiles(const std::filesystem::path& dir, const Track& track, const ReplayResult& result,
                                          bool csvCp932) {
+  return writeAlertFiles(dir, result, alertMeasures(track, result.datum, result), csvCp932);
+}
+
+std::vector<std::string> writeAlertFiles(const std::filesystem::path& dir, const ReplayResult& result,
+                                         const std::vector<AlertMeasures>& measures, bool csvCp932) {
   std::vector<std::string> problems;
   auto write = [&](const char* name, const std::function<void(std::ostream&)>& fill) {
     std::string failed = writeWholeFile(dir / name, fill);
     if (!failed.empty()) problems.push_back(shownPath(dir / name) + ": writing failed: " + failed);
   };
-  std::vector<AlertMeasures> measures = alertMeasures(track, result.datum, result);
   write(ALERTS_CSV_FILE, [&](std::ostream& o) { writeCsvMeasured(o, result, measures, csvCp932); });
   write(ALERTS_GPX_FILE, [&](std::ostream& o) { writeGpxMeasured(o, result, measures); });
   return problems;

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "report/alert_measures.h"
 #include "report/replay_result.h"
 
 namespace sim {
@@ -40,6 +41,10 @@ void writeAlertsGpx(std::ostream& out, const Track& track, const ReplayResult& r
 // failed: REASON".
 std::vector<std::string> writeAlertFiles(const std::filesystem::path& dir, const Track& track, const ReplayResult& result,
                                          bool csvCp932 = false);
+// The same with the alerts' measures already worked out (the replay works
+// them out once for these files and the report).
+std::vector<std::string> writeAlertFiles(const std::filesystem::path& dir, const ReplayResult& result,
+                                         const std::vector<AlertMeasures>& measures, bool csvCp932);
 
 }  // namespace sim
 

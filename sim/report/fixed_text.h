@@ -19,8 +19,9 @@ inline constexpr int MAX_FIXED_DECIMALS = 7;
 void appendFixed(std::string& out, double v, int decimals);
 // The same as a text.
 std::string fixedText(double v, int decimals);
-// v as "%.1f" prints it, appended to out.
+// v as "%.1f" prints it, appended to out, and as a text.
 inline void appendOneDecimal(std::string& out, double v) { appendFixed(out, v, 1); }
+inline std::string oneDecimal(double v) { return fixedText(v, 1); }
 // v as "%.0f" prints it, appended to out.
 inline void appendWhole(std::string& out, double v) { appendFixed(out, v, 0); }
 // A ring's radii on the ground: "N m north–south, E m east–west".

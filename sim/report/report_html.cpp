@@ -201,7 +201,7 @@ std::string metresText(double m) {
 // points' close-ups come from work of their own.
 void writePlotSection(std::ostream& out, const ReplayOptions& o, const ReplayResult& r, SectionWork& drawing,
                       const std::vector<std::vector<size_t>>& groups,
-                      std::shared_future<std::vector<AlertMeasures>>& measureWork, std::future<PointParts>& partsWork,
+                      AlertMeasuresWork& measureWork, std::future<PointParts>& partsWork,
                       PointParts& parts) {
   out << "<section id=\"plot\"><h2>Route</h2><figure>";
   drawing.writeTo(out);
@@ -441,12 +441,6 @@ std::string urlPath(const std::string& path) {
   return out;
 }
 
-std::string oneDecimal(double v) {
-  std::string text;
-  appendOneDecimal(text, v);
-  return text;
-}
-
 std::string htmlEscape(const std::string& text) {
   // The plain runs between the bytes that need an entity go as they are.
   std::string out;
@@ -471,7 +465,7 @@ std::string htmlEscape(const std::string& text) {
 }
 
 void writeReplayReportHtml(std::ostream& out, const Track& track, const ReplayOptions& options,
-                           const ReplayResult& result) {
+                           const ReplayResult& result, AlertMeasuresWork measureWork = {}) {
   std::string title = "Replay of " + pathText(std::filesystem::path(track.file).filename());
   out << "<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"utf-8\">"
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>"
@@ -495,8 +489,8 @@ void writeReplayReportHtml(std::ostream& out, const Track& track, const ReplayOp
   SectionWork drawing(apart, [&](std::ostream& s) {
     writeRoutePlotSvg(s, track, result.datum, result.points, result.alerts, options.tiles, &groups);
   });
-  std::shared_future<std::vector<AlertMeasures>> measureWork =
-      std::async(how, [&] { return alertMeasures(track, result.datum, result); }).share();
+  if (!measureWork.valid())
+    measureWork = std::async(how, [&] { return alertMeasures(track, result.datum, result); }).share();
   SectionWork alertTable(apart, [&result, measureWork](std::ostream& s) { writeAlertsSection(s, result, measureWork.get()); });
   SectionWork banners(apart, [&](std::ostream& s) { writeBannersSection(s, options, result); });
   out << summarySection(track, options, result);
@@ -518,10 +512,11 @@ std::string replayReportHtml(const Track& track, const ReplayOptions& options, c
 }
 
 std::filesystem::path writeReplayReport(const Track& track, const ReplayOptions& options, const ReplayResult& result,
-                                        std::string* problem, const std::function<void()>& beforeInPlace) {
+                                        std::string* problem, const std::function<void()>& beforeInPlace,
+                                        AlertMeasuresWork measures) {
   std::filesystem::path file = options.outDir / "report.html";
   std::string failed = writeWholeFile(file, [&](std::ostream& out) {
-    writeReplayReportHtml(out, track, options, result);
+    writeReplayReportHtml(out, track, options, result, measures);
     if (beforeInPlace) beforeInPlace();
   });
   if (!failed.empty()) {

@@ -10,9 +10,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
+#include "report/alert_measures.h"
 #include "report/replay_result.h"
 
 namespace sim {
@@ -25,9 +27,13 @@ inline constexpr size_t MAX_EMBEDDED_SCREENSHOTS = 200;
 // whole, so a report is never half there) and gives its path; empty when
 // it cannot be written, with the reason in *problem. beforeInPlace, if
 // given, runs when the page is written and before it takes its name.
+// measures, if given, are the alerts' measures as they are being worked
+// out for the alert files too; else the page works them out itself.
+using AlertMeasuresWork = std::shared_future<std::vector<AlertMeasures>>;
 std::filesystem::path writeReplayReport(const Track& track, const ReplayOptions& options, const ReplayResult& result,
                                         std::string* problem = nullptr,
-                                        const std::function<void()>& beforeInPlace = {});
+                                        const std::function<void()>& beforeInPlace = {},
+                                        AlertMeasuresWork measures = {});
 std::string replayReportHtml(const Track& track, const ReplayOptions& options, const ReplayResult& result);
 
 // ---- pieces (report_plot.cpp, report_html.cpp) ----
@@ -58,9 +64,6 @@ void writeRoutePlotSvg(std::ostream& out, const Track& track, ReplayDatum datum,
 
 // Text for HTML text and attribute values.
 std::string htmlEscape(const std::string& text);
-
-// A number with one decimal, as "%.1f" prints it (the drawings' coordinates).
-std::string oneDecimal(double v);
 
 // A relative path as a URL: every byte but letters, digits, "-._~/"
 // percent-encoded (so "trip#1" and "javascript:x" stay paths).
